@@ -1,0 +1,217 @@
+#include "LedPrimitive.h"
+
+#include "PrimitivePainter.h"
+
+#include <QPainter>
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct LedKind
+{
+    const char *name;
+    const char *label;
+    const char *color;
+};
+
+// Indexed by kind code. The names are the palette's captions; its tr() context
+// is "LedBox".
+const LedKind Kinds[LedPrimitive::KindCount] = {
+    {QT_TRANSLATE_NOOP("LedBox", "Knight Rider"), "K", "azure"},
+    {QT_TRANSLATE_NOOP("LedBox", "Random"), "R", "lightgreen"},
+    {QT_TRANSLATE_NOOP("LedBox", "Alternate"), "A", "gold"},
+    {QT_TRANSLATE_NOOP("LedBox", "Blink"), "B", "orange"},
+    {QT_TRANSLATE_NOOP("LedBox", "Constant"), "C", "lightblue"},
+};
+
+constexpr double Pi = 3.141592653589793;
+constexpr int LedCount = 8;
+// Knight Rider maps the sine onto the seven positions of an LED pair.
+constexpr double SweepAmplitude = 3.49;
+constexpr double SweepCentre = 3.5;
+constexpr int SweepPositions = 7;
+
+bool isKind(int code)
+{
+    return code >= 0 && code < LedPrimitive::KindCount;
+}
+
+// Parity of trunc(value) without converting a possibly huge value to int.
+bool truncIsEven(double value)
+{
+    return std::fmod(std::trunc(value), 2.0) == 0.0;
+}
+
+} // namespace
+
+LedPrimitive::LedPrimitive(QWidget *parent, int width, int height) : QWidget(parent)
+{
+    init(width, height);
+}
+
+LedPrimitive::LedPrimitive(QWidget *parent, int width, int height, QDataStream &in)
+    : QWidget(parent)
+{
+    init(width, height);
+    readDragFields(in);
+}
+
+LedPrimitive::LedPrimitive(QWidget *parent, QDataStream &in) : QWidget(parent)
+{
+    init(0, 0);
+    readDragFields(in);
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 span = 0;
+    qint32 startBeat = 0;
+    in >> width >> height >> span >> startBeat;
+    setFixedSize(qMax(0, int(width)), qMax(0, int(height)));
+    m_span = span;
+    m_startBeat = startBeat;
+}
+
+LedPrimitive::~LedPrimitive() = default;
+
+const char *LedPrimitive::kindName(int code)
+{
+    return isKind(code) ? Kinds[code].name : nullptr;
+}
+
+void LedPrimitive::init(int width, int height)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(qMax(0, width), qMax(0, height));
+    setType(KnightRider);
+}
+
+void LedPrimitive::readDragFields(QDataStream &in)
+{
+    qint32 code = 0;
+    double frequency = 0.0;
+    qint16 mask = 0;
+    in >> code >> frequency >> mask;
+    // A code outside the table leaves the kind this instance already has.
+    if (isKind(code))
+        setType(code);
+    m_frequency = frequency;
+    m_ledMask = mask;
+}
+
+void LedPrimitive::setType(int code)
+{
+    if (isKind(code)) {
+        m_type = code;
+        m_color = QColor(QLatin1String(Kinds[code].color));
+        m_label = QLatin1String(Kinds[code].label);
+    }
+    update();
+}
+
+void LedPrimitive::select()
+{
+    m_selected = true;
+    update();
+}
+
+void LedPrimitive::deselect()
+{
+    m_selected = false;
+    update();
+}
+
+quint16 LedPrimitive::ledState(double x)
+{
+    const double f = m_frequency;
+    switch (m_type) {
+    case KnightRider: {
+        const double k = std::trunc(std::sin(2.0 * Pi * f * x) * SweepAmplitude + SweepCentre);
+        // Only a non-finite frequency from a damaged file lands outside.
+        if (!(k >= 0.0 && k < SweepPositions))
+            return 0;
+        return quint16(3u << int(k));
+    }
+    case Random: {
+        if (!m_randomBuilt)
+            buildRandomTable();
+        // A negative frequency leaves the table empty: all LEDs stay off.
+        if (m_randomCount == 0)
+            return 0;
+        const double i = std::trunc(2.0 * f * x);
+        int index = 0;
+        if (i >= m_randomCount)
+            index = m_randomCount - 1;
+        else if (i > 0.0)
+            index = int(i);
+        return m_randomTable[index];
+    }
+    case Alternate:
+        return truncIsEven(f * x) ? quint16(~quint16(m_ledMask)) : quint16(m_ledMask);
+    case Blink:
+        return truncIsEven(f * x) ? quint16(m_ledMask) : quint16(0);
+    case Constant:
+        return quint16(m_ledMask);
+    default:
+        return 0;
+    }
+}
+
+void LedPrimitive::buildRandomTable()
+{
+    m_randomBuilt = true;
+    const double f = m_frequency;
+    if (f >= 0.0) {
+        // Clamped as a double: a count past 16 bits must not wrap to a small table.
+        const double count = std::trunc(2.0 * m_span * f) + 1.0;
+        m_randomCount = quint16(qBound(1.0, count, double(MaxRandomStates)));
+    }
+    m_randomTable.resize(m_randomCount);
+    // Never seeded, so every run of the program draws the same tables.
+    for (quint16 &entry : m_randomTable)
+        entry = quint16(std::rand());
+}
+
+QString LedPrimitive::toolTipText() const
+{
+    QString leds;
+    for (int k = 0; k < LedCount; ++k)
+        leds += QLatin1Char((m_ledMask >> k) & 1 ? '1' : '0');
+    switch (m_type) {
+    case KnightRider:
+    case Random:
+        return QStringLiteral("Frequency: %1").arg(m_frequency, 0, 'f', 2);
+    case Alternate:
+    case Blink:
+        return QStringLiteral("Frequency: %1\nLED: %2").arg(m_frequency, 0, 'f', 2).arg(leds);
+    case Constant:
+        return QStringLiteral("LED: %1").arg(leds);
+    default:
+        return QStringLiteral("unkonwn primitive");
+    }
+}
+
+QPixmap *LedPrimitive::dragPixmap()
+{
+    m_dragPixmap =
+        std::make_unique<QPixmap>(PrimitivePainter::dragImage(size(), m_color, m_label, font()));
+    return m_dragPixmap.get();
+}
+
+void LedPrimitive::writeDragRecord(QDataStream &out) const
+{
+    out << qint32(m_type) << m_frequency << m_ledMask;
+}
+
+void LedPrimitive::writeFileRecord(QDataStream &out) const
+{
+    writeDragRecord(out);
+    out << qint32(width()) << qint32(height()) << qint32(m_span) << qint32(m_startBeat);
+}
+
+void LedPrimitive::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    PrimitivePainter::paintWidget(painter, size(), m_color, m_label, m_selected);
+}
