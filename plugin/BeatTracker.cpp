@@ -1,0 +1,293 @@
+// Beat tracking method
+// --------------------
+// 1. Onset strength (OnsetDetector): per frame of about 10 ms, the half-wave rectified
+//    rise of log-compressed magnitudes in quarter-octave bands (spectral flux). Here it is
+//    made sparse by subtracting a moving average of about 0.3 s and clipping at zero, and
+//    normalised by its standard deviation over the audible part of the song.
+// 2. Tempo: in windows of 6 s every 1 s, the autocorrelation of the onset strength is read
+//    through a comb of four harmonics of each candidate beat period (40 to 240 BPM), so a
+//    period scores high when its multiples (bars) line up too. The comb score is weighted by
+//    a log-normal prior around 120 BPM. A Viterbi path through the windows picks one period
+//    per window, with transitions that favour small changes but allow a sudden step, so
+//    gliding and stepped tempi are followed without jumping between metrical levels.
+// 3. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
+//    strength plus the best score of a predecessor between half and twice the local period
+//    before it, penalised by the squared log ratio of the interval to the period. The best
+//    end point in the last period is traced back. Each beat is then moved to the
+//    interpolated peak of the onset strength within a frame of it.
+// 4. Beats are placed only between the first and the last audible frame; a silent input
+//    gives none.
+#include "BeatTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+const double silenceDb = -70.0;    // frames below this level count as silence
+const double averageSeconds = 0.3; // span of the moving average removed from the flux
+const double windowSeconds = 6.0;  // tempo analysis window
+const double hopSeconds = 1.0;     // tempo analysis hop
+const double slowestBpm = 40.0;
+const double fastestBpm = 240.0;
+const double preferredBpm = 120.0;   // centre of the tempo prior
+const double priorOctaves = 0.9;     // spread of the tempo prior, in octaves
+const double changeOctaves = 0.05;   // usual tempo change from one window to the next
+const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
+const double tightness = 60.0;       // weight of the period penalty in the beat search
+const int combHarmonics = 4;
+// How strongly one window's comb scores count against the cost of a tempo step: a step
+// costs about as much as three windows of clear evidence for the new period.
+const double evidenceWeight = 4.0;
+} // namespace
+
+BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
+
+void BeatTracker::track(const std::vector<float> &flux, const std::vector<float> &level)
+{
+    m_beats.clear();
+    m_detection.assign(flux.size(), 0.0f);
+    m_period.assign(flux.size(), m_frameRate * 60.0 / preferredBpm);
+    m_tempo.assign(flux.size(), preferredBpm);
+    size_t first = 0;
+    while (first < level.size() && level[first] < silenceDb) {
+        ++first;
+    }
+    size_t last = level.size();
+    while (last > first && level[last - 1] < silenceDb) {
+        --last;
+    }
+    const double shortest = m_frameRate * 60.0 / fastestBpm;
+    if (last <= first || double(last - first) < 2.0 * shortest) {
+        return;
+    }
+    normalise(flux, first, last);
+    estimateTempo();
+    placeBeats(first, last);
+}
+
+void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t last)
+{
+    const size_t n = flux.size();
+    std::vector<double> prefix(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + flux[i];
+    }
+    const size_t half = std::max<size_t>(1, size_t(std::lround(averageSeconds * m_frameRate / 2)));
+    double sumSquares = 0.0;
+    for (size_t i = first; i < last; ++i) {
+        const size_t a = i > half ? i - half : 0;
+        const size_t b = std::min(n, i + half + 1);
+        const double mean = (prefix[b] - prefix[a]) / double(b - a);
+        const double value = std::max(0.0, double(flux[i]) - mean);
+        m_detection[i] = float(value);
+        sumSquares += value * value;
+    }
+    const double deviation = std::sqrt(sumSquares / double(last - first));
+    if (deviation > 0.0) {
+        for (size_t i = first; i < last; ++i) {
+            m_detection[i] = float(m_detection[i] / deviation);
+        }
+    }
+}
+
+void BeatTracker::estimateTempo()
+{
+    const size_t n = m_detection.size();
+    const int minLag = std::max(2, int(std::floor(m_frameRate * 60.0 / fastestBpm)));
+    const int maxLag = int(std::ceil(m_frameRate * 60.0 / slowestBpm));
+    const int states = maxLag - minLag + 1;
+    const size_t windowLength = std::min(n, size_t(std::lround(windowSeconds * m_frameRate)));
+    const size_t hop = std::max<size_t>(1, size_t(std::lround(hopSeconds * m_frameRate)));
+    const int acfLength = std::min(int(windowLength) - 1, combHarmonics * maxLag + combHarmonics);
+    if (acfLength < minLag + 1) {
+        return;
+    }
+    const size_t windows = n <= windowLength ? 1 : 1 + (n - windowLength + hop - 1) / hop;
+
+    std::vector<double> prior(states);
+    const double preferredLag = m_frameRate * 60.0 / preferredBpm;
+    for (int s = 0; s < states; ++s) {
+        const double octaves = std::log2((minLag + s) / preferredLag) / priorOctaves;
+        prior[s] = std::log(std::exp(-0.5 * octaves * octaves));
+    }
+    std::vector<double> transition(size_t(states) * states);
+    const double floorProbability = stepProbability / states;
+    for (int i = 0; i < states; ++i) {
+        for (int j = 0; j < states; ++j) {
+            const double octaves = std::log2(double(minLag + j) / (minLag + i)) / changeOctaves;
+            transition[size_t(i) * states + j] = std::log(
+                (1.0 - stepProbability) * std::exp(-0.5 * octaves * octaves) + floorProbability);
+        }
+    }
+
+    std::vector<float> segment(windowLength);
+    std::vector<double> acf(acfLength + 1);
+    std::vector<double> comb(states);
+    std::vector<std::vector<double>> combs(windows, std::vector<double>(states));
+    std::vector<double> score(states), nextScore(states);
+    std::vector<std::vector<int>> back(windows, std::vector<int>(states, 0));
+    for (size_t w = 0; w < windows; ++w) {
+        const size_t start = std::min(w * hop, n - windowLength);
+        double mean = 0.0;
+        for (size_t i = 0; i < windowLength; ++i) {
+            mean += m_detection[start + i];
+        }
+        mean /= double(windowLength);
+        for (size_t i = 0; i < windowLength; ++i) {
+            segment[i] = float(m_detection[start + i] - mean);
+        }
+        for (int lag = 0; lag <= acfLength; ++lag) {
+            float sum = 0.0f;
+            const float *a = segment.data();
+            const float *b = segment.data() + lag;
+            const size_t count = windowLength - size_t(lag);
+            for (size_t i = 0; i < count; ++i) {
+                sum += a[i] * b[i];
+            }
+            acf[lag] = sum / double(count);
+        }
+        double best = 0.0;
+        for (int s = 0; s < states; ++s) {
+            const int lag = minLag + s;
+            double sum = 0.0;
+            int terms = 0;
+            for (int k = 1; k <= combHarmonics; ++k) {
+                const int centre = k * lag;
+                if (centre + k - 1 > acfLength) {
+                    break;
+                }
+                double peak = acf[centre];
+                for (int j = 1 - k; j <= k - 1; ++j) {
+                    peak = std::max(peak, acf[centre + j]);
+                }
+                sum += peak;
+                ++terms;
+            }
+            comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
+            best = std::max(best, comb[s]);
+        }
+        combs[w] = comb;
+        for (int s = 0; s < states; ++s) {
+            const double observation =
+                evidenceWeight * (std::log(best > 0.0 ? comb[s] / best + 1e-3 : 1.0) + prior[s]);
+            if (w == 0) {
+                nextScore[s] = observation;
+                continue;
+            }
+            double bestScore = -std::numeric_limits<double>::infinity();
+            int bestState = 0;
+            for (int p = 0; p < states; ++p) {
+                const double candidate = score[p] + transition[size_t(p) * states + s];
+                if (candidate > bestScore) {
+                    bestScore = candidate;
+                    bestState = p;
+                }
+            }
+            nextScore[s] = bestScore + observation;
+            back[w][s] = bestState;
+        }
+        score.swap(nextScore);
+    }
+
+    std::vector<double> windowPeriod(windows);
+    int state = int(std::max_element(score.begin(), score.end()) - score.begin());
+    for (size_t w = windows; w-- > 0;) {
+        double lag = minLag + state;
+        const std::vector<double> &c = combs[w];
+        if (state > 0 && state + 1 < states) {
+            // Parabolic interpolation of the comb peak gives a period between whole frames.
+            const double denominator = c[state - 1] - 2.0 * c[state] + c[state + 1];
+            if (denominator < 0.0) {
+                const double offset = 0.5 * (c[state - 1] - c[state + 1]) / denominator;
+                lag += std::clamp(offset, -0.5, 0.5);
+            }
+        }
+        windowPeriod[w] = lag;
+        state = back[w][state];
+    }
+
+    const double centreOffset = double(windowLength) / 2.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double position = (double(i) - centreOffset) / double(hop);
+        double period;
+        if (position <= 0.0) {
+            period = windowPeriod.front();
+        } else if (position >= double(windows - 1)) {
+            period = windowPeriod.back();
+        } else {
+            const size_t w = size_t(position);
+            const double fraction = position - double(w);
+            period = windowPeriod[w] * (1.0 - fraction) + windowPeriod[w + 1] * fraction;
+        }
+        m_period[i] = period;
+        m_tempo[i] = 60.0 * m_frameRate / period;
+    }
+}
+
+void BeatTracker::placeBeats(size_t first, size_t last)
+{
+    const size_t n = last - first;
+    std::vector<double> cumulative(n);
+    std::vector<int> previous(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const double period = m_period[first + i];
+        const int nearest = int(std::lround(period / 2.0));
+        const int farthest = int(std::lround(2.0 * period));
+        double best = -std::numeric_limits<double>::infinity();
+        int bestFrame = -1;
+        for (int gap = std::max(1, nearest); gap <= farthest && gap <= int(i); ++gap) {
+            const double ratio = std::log(gap / period);
+            const double candidate = cumulative[i - gap] - tightness * ratio * ratio;
+            if (candidate > best) {
+                best = candidate;
+                bestFrame = int(i) - gap;
+            }
+        }
+        const double local = m_detection[first + i];
+        if (bestFrame >= 0 && best > 0.0) {
+            cumulative[i] = local + best;
+            previous[i] = bestFrame;
+        } else {
+            cumulative[i] = local;
+        }
+    }
+    const size_t lastPeriod = size_t(std::lround(m_period[last - 1]));
+    size_t end = n > lastPeriod ? n - lastPeriod : 0;
+    for (size_t i = end + 1; i < n; ++i) {
+        if (cumulative[i] > cumulative[end]) {
+            end = i;
+        }
+    }
+    std::vector<int> frames;
+    for (int i = int(end); i >= 0; i = previous[i]) {
+        frames.push_back(int(first) + i);
+    }
+    std::reverse(frames.begin(), frames.end());
+    refineBeats(frames);
+}
+
+void BeatTracker::refineBeats(const std::vector<int> &frames)
+{
+    const int n = int(m_detection.size());
+    for (int frame : frames) {
+        int peak = frame;
+        for (int i = std::max(0, frame - 1); i <= std::min(n - 1, frame + 1); ++i) {
+            if (m_detection[i] > m_detection[peak]) {
+                peak = i;
+            }
+        }
+        double position = peak;
+        if (peak > 0 && peak + 1 < n) {
+            const double left = m_detection[peak - 1];
+            const double centre = m_detection[peak];
+            const double right = m_detection[peak + 1];
+            const double denominator = left - 2.0 * centre + right;
+            if (denominator < 0.0) {
+                position += std::clamp(0.5 * (left - right) / denominator, -0.5, 0.5);
+            }
+        }
+        m_beats.push_back(position);
+    }
+}

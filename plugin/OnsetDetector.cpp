@@ -1,0 +1,78 @@
+#include "OnsetDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Bands a quarter of an octave wide between these edges: fine enough to tell a new note
+// from a held one, coarse enough to keep the per-frame cost small.
+const double lowestFrequency = 40.0;
+const double highestFrequency = 14000.0;
+const double bandsPerOctave = 4.0;
+// Log compression log(1 + gamma * magnitude): makes the flux nearly independent of the
+// song's level, so quiet intros count as much as the loud chorus.
+const float compression = 1000.0f;
+const float silenceFloor = 1e-12f;
+} // namespace
+
+OnsetDetector::OnsetDetector(float sampleRate, size_t blockSize)
+    : m_levelScale(0.0f), m_level(-120.0f), m_first(true)
+{
+    const size_t bins = blockSize / 2 + 1;
+    const double binWidth = sampleRate / double(blockSize);
+    const double top = std::min(highestFrequency, 0.5 * sampleRate);
+    size_t previousBin = std::max<size_t>(1, size_t(std::lround(lowestFrequency / binWidth)));
+    for (double f = lowestFrequency; f < top;) {
+        f *= std::pow(2.0, 1.0 / bandsPerOctave);
+        size_t bin = std::min(bins - 1, size_t(std::lround(std::min(f, top) / binWidth)));
+        if (bin > previousBin) {
+            m_bandStart.push_back(previousBin);
+            previousBin = bin;
+        }
+    }
+    m_bandStart.push_back(previousBin);
+    const size_t bands = m_bandStart.size() - 1;
+    // A full-scale sine under the Hann window peaks at blockSize / 4 in magnitude.
+    const float fullScale = float(blockSize) / 4.0f;
+    for (size_t b = 0; b < bands; ++b) {
+        const float width = float(m_bandStart[b + 1] - m_bandStart[b]);
+        m_bandScale.push_back(1.0f / (width * fullScale * fullScale));
+    }
+    m_levelScale = 1.0f / (fullScale * fullScale);
+    m_previous.assign(bands, 0.0f);
+    m_current.assign(bands, 0.0f);
+}
+
+void OnsetDetector::reset()
+{
+    std::fill(m_previous.begin(), m_previous.end(), 0.0f);
+    m_level = -120.0f;
+    m_first = true;
+}
+
+float OnsetDetector::process(const float *spectrum)
+{
+    const size_t bands = m_bandScale.size();
+    float total = 0.0f;
+    float flux = 0.0f;
+    for (size_t b = 0; b < bands; ++b) {
+        float power = 0.0f;
+        for (size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+            const float re = spectrum[2 * k];
+            const float im = spectrum[2 * k + 1];
+            power += re * re + im * im;
+        }
+        total += power;
+        const float value = std::log1p(compression * std::sqrt(power * m_bandScale[b]));
+        m_current[b] = value;
+        flux += std::max(0.0f, value - m_previous[b]);
+    }
+    m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
+    m_previous.swap(m_current);
+    if (m_first) {
+        // Nothing to compare the first frame with: a song that starts loud is no onset.
+        m_first = false;
+        return 0.0f;
+    }
+    return flux;
+}

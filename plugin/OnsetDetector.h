@@ -1,0 +1,30 @@
+#ifndef ONSETDETECTOR_H
+#define ONSETDETECTOR_H
+
+#include <cstddef>
+#include <vector>
+
+// Turns one short-time spectrum after another into an onset strength value:
+// the rectified rise of log-compressed band magnitudes (spectral flux).
+class OnsetDetector
+{
+public:
+    OnsetDetector(float sampleRate, size_t blockSize);
+
+    // spectrum: blockSize / 2 + 1 complex bins, real and imaginary parts interleaved.
+    // Returns the frame's onset strength; level() then holds its loudness in dB.
+    float process(const float *spectrum);
+    float level() const { return m_level; }
+    void reset();
+
+private:
+    std::vector<size_t> m_bandStart; // first bin of each band, plus one past the last band
+    std::vector<float> m_bandScale;  // turns a band's power sum into a normalised mean magnitude
+    std::vector<float> m_previous;   // log band magnitudes of the frame before
+    std::vector<float> m_current;
+    float m_levelScale;
+    float m_level;
+    bool m_first;
+};
+
+#endif

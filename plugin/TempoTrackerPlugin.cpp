@@ -1,0 +1,198 @@
+#include "TempoTrackerPlugin.h"
+
+#include "BeatTracker.h"
+
+#include <cmath>
+
+namespace {
+const double frameSeconds = 0.01;  // onset strength resolution
+const double windowSeconds = 0.02; // shortest analysis window
+// The onset strength of a sharp attack peaks slightly before the attack itself, where the
+// rising edge of the analysis window meets it; beats are moved back by this much.
+const double attackDelaySeconds = 0.0;
+enum Output
+{
+    BeatsOutput,
+    DetectionOutput,
+    TempoOutput
+};
+} // namespace
+
+TempoTrackerPlugin::TempoTrackerPlugin(float inputSampleRate)
+    : Vamp::Plugin(inputSampleRate), m_stepSize(0), m_blockSize(0), m_started(false)
+{
+}
+
+std::string TempoTrackerPlugin::getIdentifier() const
+{
+    return "qm-tempotracker";
+}
+std::string TempoTrackerPlugin::getName() const
+{
+    return "Tempo and Beat Tracker";
+}
+std::string TempoTrackerPlugin::getDescription() const
+{
+    return "Estimates the tempo and the beat positions of a piece of music";
+}
+std::string TempoTrackerPlugin::getMaker() const
+{
+    return "Zumbo Choreography Editor";
+}
+int TempoTrackerPlugin::getPluginVersion() const
+{
+    return 1;
+}
+std::string TempoTrackerPlugin::getCopyright() const
+{
+    return "GPL";
+}
+
+size_t TempoTrackerPlugin::getPreferredStepSize() const
+{
+    return std::max<size_t>(1, size_t(std::lround(m_inputSampleRate * frameSeconds)));
+}
+
+size_t TempoTrackerPlugin::getPreferredBlockSize() const
+{
+    // A power of two at least two steps long, so that neighbouring windows overlap.
+    size_t block = 64;
+    const double wanted = std::max(m_inputSampleRate * windowSeconds, 2.0 * getPreferredStepSize());
+    while (double(block) < wanted) {
+        block *= 2;
+    }
+    return block;
+}
+
+TempoTrackerPlugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const
+{
+    OutputList list;
+    OutputDescriptor beats;
+    beats.identifier = "beats";
+    beats.name = "Beats";
+    beats.description = "Estimated beat positions";
+    beats.unit = "";
+    beats.hasFixedBinCount = true;
+    beats.binCount = 0;
+    beats.hasKnownExtents = false;
+    beats.isQuantized = false;
+    beats.sampleType = OutputDescriptor::VariableSampleRate;
+    beats.sampleRate = 0.0f;
+    list.push_back(beats);
+
+    const double step = m_stepSize ? double(m_stepSize) : double(getPreferredStepSize());
+    OutputDescriptor detection;
+    detection.identifier = "detection_fn";
+    detection.name = "Onset Detection Function";
+    detection.description = "Normalised onset strength the beats are placed on";
+    detection.unit = "";
+    detection.hasFixedBinCount = true;
+    detection.binCount = 1;
+    detection.hasKnownExtents = false;
+    detection.isQuantized = false;
+    detection.sampleType = OutputDescriptor::FixedSampleRate;
+    detection.sampleRate = float(m_inputSampleRate / step);
+    list.push_back(detection);
+
+    OutputDescriptor tempo;
+    tempo.identifier = "tempo";
+    tempo.name = "Tempo";
+    tempo.description = "Estimated tempo, one value wherever it changes";
+    tempo.unit = "bpm";
+    tempo.hasFixedBinCount = true;
+    tempo.binCount = 1;
+    tempo.hasKnownExtents = false;
+    tempo.isQuantized = false;
+    tempo.sampleType = OutputDescriptor::VariableSampleRate;
+    tempo.sampleRate = float(m_inputSampleRate / step);
+    list.push_back(tempo);
+    return list;
+}
+
+bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize)
+{
+    if (channels < getMinChannelCount() || channels > getMaxChannelCount() || stepSize == 0 ||
+        blockSize < 16 || m_inputSampleRate <= 0.0f) {
+        return false;
+    }
+    m_stepSize = stepSize;
+    m_blockSize = blockSize;
+    m_detector = std::make_unique<OnsetDetector>(m_inputSampleRate, blockSize);
+    reset();
+    return true;
+}
+
+void TempoTrackerPlugin::reset()
+{
+    if (m_detector) {
+        m_detector->reset();
+    }
+    m_flux.clear();
+    m_level.clear();
+    m_origin = Vamp::RealTime::zeroTime;
+    m_started = false;
+}
+
+TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::process(const float *const *inputBuffers,
+                                                           Vamp::RealTime timestamp)
+{
+    if (!m_detector) {
+        return FeatureSet();
+    }
+    if (!m_started) {
+        m_origin = timestamp;
+        m_started = true;
+    }
+    m_flux.push_back(m_detector->process(inputBuffers[0]));
+    m_level.push_back(m_detector->level());
+    return FeatureSet();
+}
+
+Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
+{
+    const double seconds = frame * double(m_stepSize) / m_inputSampleRate;
+    return m_origin + Vamp::RealTime::fromSeconds(seconds);
+}
+
+TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
+{
+    FeatureSet result;
+    if (!m_detector || m_flux.empty()) {
+        return result;
+    }
+    BeatTracker tracker(m_inputSampleRate / double(m_stepSize));
+    tracker.track(m_flux, m_level);
+
+    const double delayFrames = attackDelaySeconds * m_inputSampleRate / double(m_stepSize);
+    for (double beat : tracker.beats()) {
+        Feature feature;
+        feature.hasTimestamp = true;
+        feature.timestamp = frameTime(std::max(0.0, beat - delayFrames));
+        result[BeatsOutput].push_back(feature);
+    }
+
+    const std::vector<float> &detection = tracker.detection();
+    for (size_t i = 0; i < detection.size(); ++i) {
+        Feature feature;
+        feature.hasTimestamp = true;
+        feature.timestamp = frameTime(double(i));
+        feature.values.push_back(detection[i]);
+        result[DetectionOutput].push_back(feature);
+    }
+
+    const std::vector<double> &tempo = tracker.tempo();
+    double reported = -1.0;
+    for (size_t i = 0; i < tempo.size(); ++i) {
+        const double rounded = std::round(tempo[i] * 10.0) / 10.0;
+        if (rounded != reported) {
+            Feature feature;
+            feature.hasTimestamp = true;
+            feature.timestamp = frameTime(double(i));
+            feature.values.push_back(float(rounded));
+            feature.label = std::to_string(int(std::lround(rounded))) + " bpm";
+            result[TempoOutput].push_back(feature);
+            reported = rounded;
+        }
+    }
+    return result;
+}

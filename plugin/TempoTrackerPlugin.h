@@ -1,0 +1,49 @@
+#ifndef TEMPOTRACKERPLUGIN_H
+#define TEMPOTRACKERPLUGIN_H
+
+#include "OnsetDetector.h"
+
+#include <memory>
+#include <vamp-sdk/Plugin.h>
+#include <vector>
+
+// The Vamp plugin "qm-tempotracker": beats (output 0), the onset detection function and
+// the tempo curve of a mono signal. Onset strength is gathered block by block; tempo and
+// beats are found over the whole signal when the host asks for the remaining features.
+class TempoTrackerPlugin : public Vamp::Plugin
+{
+public:
+    explicit TempoTrackerPlugin(float inputSampleRate);
+
+    std::string getIdentifier() const override;
+    std::string getName() const override;
+    std::string getDescription() const override;
+    std::string getMaker() const override;
+    int getPluginVersion() const override;
+    std::string getCopyright() const override;
+
+    InputDomain getInputDomain() const override { return FrequencyDomain; }
+    size_t getPreferredBlockSize() const override;
+    size_t getPreferredStepSize() const override;
+    size_t getMinChannelCount() const override { return 1; }
+    size_t getMaxChannelCount() const override { return 1; }
+    OutputList getOutputDescriptors() const override;
+
+    bool initialise(size_t channels, size_t stepSize, size_t blockSize) override;
+    void reset() override;
+    FeatureSet process(const float *const *inputBuffers, Vamp::RealTime timestamp) override;
+    FeatureSet getRemainingFeatures() override;
+
+private:
+    Vamp::RealTime frameTime(double frame) const;
+
+    size_t m_stepSize;
+    size_t m_blockSize;
+    std::unique_ptr<OnsetDetector> m_detector;
+    std::vector<float> m_flux;
+    std::vector<float> m_level;
+    Vamp::RealTime m_origin; // time stamp of the first block's centre
+    bool m_started;
+};
+
+#endif
