@@ -1,0 +1,39 @@
+#include "PaletteLook.h"
+
+#include "Constants.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+constexpr qreal BackgroundOpacity = 0.3;
+constexpr qreal BackgroundRadius = 25.0;
+} // namespace
+
+QFont PaletteLook::captionFont()
+{
+    return QFont(QString::fromLatin1(Zumbo::CaptionFontFamily), Zumbo::CaptionFontPointSize);
+}
+
+void PaletteLook::paintBackground(QWidget *palette, const QColor &color)
+{
+    QPainter painter(palette);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(BackgroundOpacity);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setBrush(QBrush(color, Qt::SolidPattern));
+    painter.drawRoundedRect(QRect(0, 0, palette->width(), palette->height()), BackgroundRadius,
+                            BackgroundRadius, Qt::AbsoluteSize);
+}
+
+bool PaletteLook::startsDrag(const QWidget *palette, const QWidget *preview,
+                             const QPoint &dragStart, const QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !palette->isEnabled())
+        return false;
+    if ((event->pos() - dragStart).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    return preview->geometry().contains(event->pos());
+}

@@ -1,0 +1,30 @@
+#ifndef ZUMBO_PALETTELOOK_H
+#define ZUMBO_PALETTELOOK_H
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+
+class QWidget;
+class QMouseEvent;
+
+// What the two palettes share: their fonts, their translucent rounded
+// background and the rule that decides when a drag starts.
+class PaletteLook
+{
+public:
+    // Size of the preview primitive each palette shows and drags.
+    static constexpr int PreviewWidth = 40;
+    static constexpr int PreviewHeight = 30;
+
+    // Font of captions, buttons and value labels.
+    static QFont captionFont();
+    // Draws the rounded, translucent background over the whole palette.
+    static void paintBackground(QWidget *palette, const QColor &color);
+    // True when a move should start dragging the preview: left button down,
+    // palette enabled, far enough from the press point and still on the preview.
+    static bool startsDrag(const QWidget *palette, const QWidget *preview, const QPoint &dragStart,
+                           const QMouseEvent *event);
+};
+
+#endif
