@@ -1,0 +1,585 @@
+#include "testDrop.h"
+
+#include "AppInfo.h"
+#include "Constants.h"
+
+#ifdef ZUMBO_HAVE_ANALYSIS
+#include "BeatList.h"
+#include "WaveData.h"
+#endif
+#ifdef ZUMBO_HAVE_PALETTES
+#include "LedBox.h"
+#include "MotorBox.h"
+#endif
+#ifdef ZUMBO_HAVE_TIMELINE
+#include "BarsContainer.h"
+#endif
+#ifdef ZUMBO_HAVE_OUTPUT
+#include "PrimitiveToWav.h"
+#endif
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <phonon/AudioOutput>
+#include <phonon/MediaObject>
+#include <phonon/MediaSource>
+#include <phonon/Path>
+#include <phonon/SeekSlider>
+#include <phonon/VolumeSlider>
+
+const char *const testDrop::DecodedSongFile = "./temp.wav";
+
+namespace {
+
+constexpr int TickIntervalMs = 50;
+constexpr int ProcessWaitSliceMs = 30000;
+constexpr int MinimumWindowWidth = 1024;
+constexpr int ExtraWindowHeight = 100;
+constexpr int CentralMargin = 5;
+constexpr int InfoBoxMinimumWidth = 200;
+constexpr int InfoBoxMaximumWidth = 250;
+constexpr int MotorBoxMinimumWidth = 250;
+constexpr int TimeDisplayDigits = 6;
+constexpr char StoppedTimeText[] = "00:00:0";
+constexpr char VolumeImageFile[] = "images/volume.png";
+constexpr char DecoderProgram[] = "mpg123";
+constexpr char NoBeatsText[] = "No beats found or canceled";
+constexpr char DanceFileFilter[] = "Zumbo File (*.dat *.DAT)";
+constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
+
+QFont infoFont()
+{
+    return QFont(QString::fromLatin1(Zumbo::CaptionFontFamily), Zumbo::CaptionFontPointSize);
+}
+
+// A label whose height is fixed to one line of its current text.
+QLabel *infoLabel(const QString &text, const QFont &font)
+{
+    auto *label = new QLabel(text);
+    label->setFont(font);
+    label->setFixedHeight(QFontMetrics(font).size(Qt::TextSingleLine, text).height());
+    return label;
+}
+
+// Local files go to the player as absolute file URLs, which the back end
+// resolves independently of its own working directory.
+Phonon::MediaSource localSource(const QString &fileName)
+{
+    return Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}
+
+} // namespace
+
+testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), m_newSong(false), m_motorBox(nullptr), m_ledBox(nullptr),
+      m_bars(nullptr), m_wave(nullptr), m_beatList(nullptr)
+{
+    m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
+    m_mediaObject = new Phonon::MediaObject(this);
+#ifdef ZUMBO_HAVE_ANALYSIS
+    m_wave = new WaveData(this);
+#endif
+    m_mediaObject->setTickInterval(TickIntervalMs);
+    Phonon::createPath(m_mediaObject, m_audioOutput);
+    connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
+    connect(m_mediaObject, &Phonon::MediaObject::stateChanged, this, &testDrop::stateChanged);
+    connect(m_mediaObject, &Phonon::MediaObject::metaDataChanged, this,
+            &testDrop::metaStateChanged);
+    createActions();
+    createLayout();
+    createMenus();
+    m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
+    m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
+    setFocusPolicy(Qt::StrongFocus);
+    m_beatList = nullptr;
+}
+
+testDrop::~testDrop()
+{
+#ifdef ZUMBO_HAVE_ANALYSIS
+    // The bars die with the window after this body; nothing uses the list then.
+    delete m_beatList;
+#endif
+}
+
+void testDrop::createActions()
+{
+    m_playAct = new QAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Play"), this);
+    m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
+    m_playAct->setDisabled(true);
+    connect(m_playAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::play);
+
+    m_pauseAct = new QAction(style()->standardIcon(QStyle::SP_MediaPause), tr("Pause"), this);
+    m_pauseAct->setDisabled(true);
+    connect(m_pauseAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::pause);
+
+    m_stopAct = new QAction(style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"), this);
+    m_stopAct->setShortcut(QKeySequence(Qt::Key_X));
+    m_stopAct->setDisabled(true);
+    connect(m_stopAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::stop);
+
+    m_exitAct = new QAction(tr("E&xit"), this);
+    m_exitAct->setShortcut(QKeySequence::Quit);
+    m_exitAct->setStatusTip(tr("Close the Application"));
+    connect(m_exitAct, &QAction::triggered, this, &testDrop::exitApp);
+
+    m_loadMp3Act = new QAction(tr("&Load MP3"), this);
+    m_loadMp3Act->setShortcut(QKeySequence(tr("Ctrl+M")));
+    connect(m_loadMp3Act, &QAction::triggered, this, &testDrop::loadMP3);
+
+    m_generateAct = new QAction(tr("&Generate Dance File"), this);
+    m_generateAct->setShortcut(QKeySequence(tr("Ctrl+G")));
+    m_generateAct->setDisabled(true);
+    connect(m_generateAct, &QAction::triggered, this, &testDrop::generateWave);
+
+    m_saveDanceAct = new QAction(tr("&Save Choreography"), this);
+    m_saveDanceAct->setShortcut(QKeySequence(tr("Ctrl+S")));
+    m_saveDanceAct->setDisabled(true);
+    connect(m_saveDanceAct, &QAction::triggered, this, &testDrop::saveDance);
+
+    m_loadDanceAct = new QAction(tr("&Load Choreography"), this);
+    m_loadDanceAct->setShortcut(QKeySequence(tr("Ctrl+L")));
+    m_loadDanceAct->setDisabled(true);
+    connect(m_loadDanceAct, &QAction::triggered, this, &testDrop::loadDance);
+
+    m_aboutAct = new QAction(tr("About"), this);
+    connect(m_aboutAct, &QAction::triggered, this, &testDrop::aboutApp);
+}
+
+void testDrop::createLayout()
+{
+    auto *transport = new QToolBar(this);
+    transport->addAction(m_playAct);
+    transport->addAction(m_pauseAct);
+    transport->addAction(m_stopAct);
+
+    m_seekSlider = new Phonon::SeekSlider(this);
+    m_seekSlider->setMediaObject(m_mediaObject);
+    m_volumeSlider = new Phonon::VolumeSlider(this);
+    m_volumeSlider->setAudioOutput(m_audioOutput);
+    m_volumeSlider->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+
+    const QFont font = infoFont();
+    auto *volumeIcon = new QLabel;
+    volumeIcon->setPixmap(QPixmap(QString::fromLatin1(VolumeImageFile)));
+
+    QLabel *artistCaption = infoLabel(tr("Artist:"), font);
+    QLabel *songCaption = infoLabel(tr("Song:"), font);
+    QLabel *beatsCaption = infoLabel(tr("Number of Beats Detected:"), font);
+    m_artistLabel = infoLabel(QString(), font);
+    m_songLabel = infoLabel(QString(), font);
+    m_beatsLabel = infoLabel(QString(), font);
+
+    QPalette displayPalette;
+    displayPalette.setBrush(QPalette::Light, QBrush(Qt::darkGray));
+    m_timeLcd = new QLCDNumber(this);
+    m_timeLcd->setDigitCount(TimeDisplayDigits);
+    m_timeLcd->setPalette(displayPalette);
+
+    auto *infoBox = new QGroupBox(tr("MP3 Info"), this);
+    infoBox->setFont(font);
+    auto *infoLayout = new QVBoxLayout(infoBox);
+    for (QLabel *label :
+         {artistCaption, m_artistLabel, songCaption, m_songLabel, beatsCaption, m_beatsLabel})
+        infoLayout->addWidget(label);
+    infoLayout->setAlignment(Qt::AlignTop);
+    infoBox->setMinimumWidth(InfoBoxMinimumWidth);
+    infoBox->setMaximumWidth(InfoBoxMaximumWidth);
+
+    auto *topRow = new QHBoxLayout;
+    topRow->setAlignment(Qt::AlignTop);
+    topRow->addWidget(infoBox);
+#ifdef ZUMBO_HAVE_PALETTES
+    m_motorBox = new MotorBox(this);
+    m_motorBox->setDisabled(true);
+    m_motorBox->setMinimumWidth(MotorBoxMinimumWidth);
+    m_motorBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_ledBox = new LedBox(this);
+    m_ledBox->setDisabled(true);
+    m_ledBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    topRow->addWidget(m_motorBox);
+    topRow->addWidget(m_ledBox);
+#endif
+    topRow->addStretch();
+
+    auto *transportRow = new QHBoxLayout;
+    transportRow->addWidget(transport);
+    transportRow->addWidget(m_timeLcd);
+    transportRow->addStretch();
+    transportRow->addWidget(volumeIcon);
+    transportRow->addWidget(m_volumeSlider);
+
+    auto *central = new QWidget;
+#ifdef ZUMBO_HAVE_TIMELINE
+    m_bars = new BarsContainer(this);
+#endif
+    auto *filler = new QWidget;
+    filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *mainLayout = new QVBoxLayout(central);
+    mainLayout->setContentsMargins(CentralMargin, CentralMargin, CentralMargin, CentralMargin);
+    mainLayout->addLayout(topRow);
+    mainLayout->addLayout(transportRow);
+    mainLayout->addWidget(m_seekSlider);
+#ifdef ZUMBO_HAVE_TIMELINE
+    mainLayout->addWidget(m_bars);
+#endif
+    mainLayout->addWidget(filler);
+
+    statusBar()->showMessage(tr("Welcome to the Zumbo Choreography Editor - %1")
+                                 .arg(QLatin1String(AppInfo::WebAddress)));
+    setMinimumSize(MinimumWindowWidth, central->height() + ExtraWindowHeight);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    setWindowTitle(tr(AppInfo::WindowTitle));
+    setCentralWidget(central);
+}
+
+void testDrop::createMenus()
+{
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(m_loadMp3Act);
+    fileMenu->addAction(m_saveDanceAct);
+    fileMenu->addAction(m_loadDanceAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_exitAct);
+    QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
+    generateMenu->addAction(m_generateAct);
+    QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
+    aboutMenu->addAction(m_aboutAct);
+}
+
+bool testDrop::confirmDropChoreography(const QString &text, const QString &informativeText,
+                                       const QString &title)
+{
+#ifdef ZUMBO_HAVE_TIMELINE
+    if (m_bars->isEmpty())
+        return true;
+#else
+    return true;
+#endif
+    QMessageBox box;
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setWindowTitle(title);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        saveDance();
+        return true;
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void testDrop::loadMP3()
+{
+    if (!confirmDropChoreography(tr("Confirm"),
+                                 tr("Do you want to save or discard your choreography?"),
+                                 tr("Confirm Dialog")))
+        return;
+    m_currentFile =
+        QFileDialog::getOpenFileName(this, tr("Select MP3 File"), QString(), tr(Mp3FileFilter));
+    if (m_currentFile.isEmpty())
+        return;
+    m_mediaObject->stop();
+    m_mediaObject->setCurrentSource(localSource(m_currentFile));
+    m_newSong = true;
+    // The player reads a file's tags only while it prepares to play it; pausing
+    // makes it load the file without making a sound.
+    m_mediaObject->pause();
+}
+
+void testDrop::metaStateChanged()
+{
+    if (m_mediaObject->state() == Phonon::ErrorState) {
+        QMessageBox::warning(this, tr("Error opening files"), m_mediaObject->errorString(),
+                             QMessageBox::Ok);
+        return;
+    }
+    if (m_mediaObject->currentSource().type() == Phonon::MediaSource::Invalid || !m_newSong)
+        return;
+    // Tags keep arriving until the file is ready to play; the first reports
+    // carry none of them. The pass waits for the player to be paused or playing.
+    const Phonon::State state = m_mediaObject->state();
+    if (state != Phonon::PausedState && state != Phonon::PlayingState)
+        return;
+    // Cleared at once: the progress dialogs below let further reports through.
+    m_newSong = false;
+
+    const QMultiMap<QString, QString> tags = m_mediaObject->metaData();
+    QString title = tags.value(QStringLiteral("TITLE"));
+    if (title.isEmpty())
+        title = m_mediaObject->currentSource().fileName();
+    m_songLabel->setText(title);
+    m_artistLabel->setText(tags.value(QStringLiteral("ARTIST")));
+    m_beatsLabel->setText(tr("Extracting..."));
+
+    if (!decodeSong()) {
+        m_beatsLabel->setText(tr(NoBeatsText));
+        m_mediaObject->stop();
+        return;
+    }
+    analyseSong();
+}
+
+bool testDrop::decodeSong()
+{
+    // A file left from an earlier song must never pass for this one.
+    QFile::remove(QString::fromLatin1(DecodedSongFile));
+    QProcess decoder(this);
+    const QStringList arguments{QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile),
+                                m_currentFile};
+    qDebug() << "calling with" << arguments;
+    qDebug() << "work dir:" << decoder.workingDirectory();
+    decoder.start(QString::fromLatin1(DecoderProgram), arguments, QIODevice::ReadWrite);
+    while (!decoder.waitForFinished(ProcessWaitSliceMs) && decoder.state() == QProcess::Running) {
+    }
+    if (decoder.error() == QProcess::FailedToStart) {
+        QMessageBox::warning(this, tr("Song not decoded"),
+                             tr("The song could not be decoded: the program \"%1\" could not be "
+                                "started. Please make sure that %1 is installed.")
+                                 .arg(QLatin1String(DecoderProgram)),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (decoder.exitStatus() != QProcess::NormalExit || decoder.exitCode() != 0) {
+        QMessageBox::warning(
+            this, tr("Song not decoded"),
+            tr("The song could not be decoded: %1 failed on\n%2")
+                .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_currentFile)),
+            QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+void testDrop::analyseSong()
+{
+#if defined(ZUMBO_HAVE_ANALYSIS) && defined(ZUMBO_HAVE_TIMELINE)
+    auto *beats = new BeatList(BeatListCapacity);
+    m_wave->load(QString::fromLatin1(DecodedSongFile), beats);
+    if (beats->count() == 0) {
+        // The timeline still uses the previous list, which therefore stays.
+        delete beats;
+        m_beatsLabel->setText(tr(NoBeatsText));
+        m_mediaObject->stop();
+        return;
+    }
+    m_bars->setBeats(beats);
+    delete m_beatList;
+    m_beatList = beats;
+#ifdef ZUMBO_HAVE_PALETTES
+    m_motorBox->setEnabled(true);
+    m_ledBox->setEnabled(true);
+#endif
+    m_loadDanceAct->setEnabled(true);
+    m_generateAct->setEnabled(true);
+    m_saveDanceAct->setEnabled(true);
+    m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
+    m_mediaObject->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
+#else
+    m_beatsLabel->setText(tr(NoBeatsText));
+    m_mediaObject->stop();
+#endif
+}
+
+void testDrop::stateChanged(Phonon::State newState, Phonon::State)
+{
+    switch (newState) {
+    case Phonon::StoppedState:
+        m_stopAct->setEnabled(false);
+        m_pauseAct->setEnabled(false);
+        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Print));
+        m_playAct->setEnabled(true);
+        m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
+        m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
+#ifdef ZUMBO_HAVE_TIMELINE
+        m_bars->setPosition(0.0);
+#endif
+        break;
+    case Phonon::PlayingState:
+        m_playAct->setEnabled(false);
+        m_playAct->setShortcut(QKeySequence(Qt::Key_Print));
+        m_pauseAct->setEnabled(true);
+        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Space));
+        m_stopAct->setEnabled(true);
+        break;
+    case Phonon::PausedState:
+        m_pauseAct->setEnabled(false);
+        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Print));
+        m_stopAct->setEnabled(true);
+        m_playAct->setEnabled(true);
+        m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
+        break;
+    case Phonon::ErrorState:
+        QMessageBox::warning(this,
+                             m_mediaObject->errorType() == Phonon::FatalError ? tr("Fatal Error")
+                                                                              : tr("Error"),
+                             m_mediaObject->errorString(), QMessageBox::Ok);
+        break;
+    default:
+        break;
+    }
+    // A newly chosen file is ready for its metadata pass once it is prepared.
+    if (m_newSong && (newState == Phonon::PausedState || newState == Phonon::PlayingState))
+        QMetaObject::invokeMethod(this, &testDrop::metaStateChanged, Qt::QueuedConnection);
+}
+
+void testDrop::tick(qint64 time)
+{
+    const int minutes = static_cast<int>((time / 60000) % 60);
+    const int seconds = static_cast<int>((time / 1000) % 60);
+    const int tenths = static_cast<int>((time / 100) % 10);
+    // "mm:ss" and then the tenths digit alone.
+    const QString text = QStringLiteral("%1:%2:%3")
+                             .arg(minutes, 2, 10, QLatin1Char('0'))
+                             .arg(seconds, 2, 10, QLatin1Char('0'))
+                             .arg(tenths);
+    m_timeLcd->display(text);
+#ifdef ZUMBO_HAVE_TIMELINE
+    m_bars->setPosition(time / 1000.0);
+#endif
+}
+
+void testDrop::saveDance()
+{
+#ifdef ZUMBO_HAVE_TIMELINE
+    if (m_bars->isEmpty()) {
+        QMessageBox box;
+        box.setText(tr("Please Excuse"));
+        box.setInformativeText(tr("There is nothing to save."));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setWindowTitle(tr("Nothing to do..."));
+        box.exec();
+        return;
+    }
+    m_currentFile = QFileDialog::getSaveFileName(this, tr("Select Filename to Save"), QString(),
+                                                 tr(DanceFileFilter));
+    if (m_currentFile.isEmpty())
+        return;
+    // Written beside the old file and swapped in only when complete, so a
+    // failed save never destroys an earlier choreography.
+    QSaveFile file(m_currentFile);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QDataStream out(&file);
+        Zumbo::setStreamFormat(out);
+        out << m_artistLabel->text() << m_songLabel->text()
+            << static_cast<qint32>(m_bars->slotCount())
+            << static_cast<qint32>(m_bars->songLength());
+        written = m_bars->save(out) && out.status() == QDataStream::Ok && file.commit();
+    }
+    if (!written) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setText(tr("The choreography could not be saved."));
+        box.setInformativeText(
+            tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), file.errorString()));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setWindowTitle(tr("Save Error"));
+        box.exec();
+    }
+#endif
+}
+
+void testDrop::loadDance()
+{
+#ifdef ZUMBO_HAVE_TIMELINE
+    if (!confirmDropChoreography(tr("Confirm"),
+                                 tr("Do you want to save or discard your existing choreography?"),
+                                 tr("Confirm Dialog")))
+        return;
+    m_currentFile = QFileDialog::getOpenFileName(this, tr("Select Zumbo to Load"), QString(),
+                                                 tr(DanceFileFilter));
+    QFile file(m_currentFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&file);
+    Zumbo::setStreamFormat(in);
+    QString artist;
+    QString title;
+    qint32 slots = 0;
+    qint32 length = 0;
+    in >> artist >> title >> slots >> length;
+    if (slots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
+        m_bars->load(in);
+    } else {
+        QMessageBox box;
+        box.setText(
+            tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2").arg(artist, title));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setWindowTitle(tr("Confirm Dialog"));
+        box.exec();
+    }
+    file.close();
+#endif
+}
+
+void testDrop::generateWave()
+{
+#if defined(ZUMBO_HAVE_ANALYSIS) && defined(ZUMBO_HAVE_OUTPUT) && defined(ZUMBO_HAVE_TIMELINE)
+    m_mediaObject->stop();
+    m_wave->fillControl();
+    m_currentFile = QFileDialog::getSaveFileName(this, tr("Select MP3 File to Save"), QString(),
+                                                 tr(Mp3FileFilter));
+    if (m_currentFile.isEmpty())
+        return;
+    auto *encoder = new PrimitiveToWav(this);
+    if (encoder->generate(m_currentFile, m_wave, m_bars, m_artistLabel->text(),
+                          m_songLabel->text()))
+        delete encoder;
+    else
+        qDebug() << "wave generation failed";
+#endif
+}
+
+void testDrop::aboutApp()
+{
+    QMessageBox box;
+    box.setText(tr(AppInfo::Credits));
+    box.setInformativeText(tr("More information: ") + QLatin1String(AppInfo::WebAddress));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setWindowTitle(tr("About Zumbos"));
+    box.exec();
+}
+
+void testDrop::exitApp()
+{
+    // The question about an unsaved choreography is asked by closeEvent.
+    close();
+}
+
+void testDrop::closeEvent(QCloseEvent *event)
+{
+    if (confirmDropChoreography(tr("Before leaving,"),
+                                tr("do you want to save or discard your existing choreography?"),
+                                tr("Exit Dialog")))
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,97 @@
+#ifndef ZUMBO_TESTDROP_H
+#define ZUMBO_TESTDROP_H
+
+#include <QMainWindow>
+#include <QString>
+#include <phonon/phononnamespace.h>
+
+class QAction;
+class QCloseEvent;
+class QLCDNumber;
+class QLabel;
+class QMessageBox;
+class BarsContainer;
+class BeatList;
+class LedBox;
+class MotorBox;
+class WaveData;
+
+namespace Phonon {
+class AudioOutput;
+class MediaObject;
+class SeekSlider;
+class VolumeSlider;
+} // namespace Phonon
+
+// The editor's main window: player, song information, palettes, timeline and
+// every user command.
+class testDrop : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit testDrop(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~testDrop() override;
+
+    // The decoded song the player switches to and the song buffer reads.
+    static const char *const DecodedSongFile;
+    // Capacity of the beat list made for every analysed song.
+    static const unsigned BeatListCapacity = 2000;
+
+private slots:
+    void loadMP3();
+    void saveDance();
+    void stateChanged(Phonon::State newState, Phonon::State oldState);
+    void tick(qint64 time);
+    void metaStateChanged();
+    void loadDance();
+    void generateWave();
+    void exitApp();
+    void aboutApp();
+
+protected:
+    // Closing through the frame asks the same question as "E&xit", so no
+    // choreography is lost by a click on the frame.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Tests reach the window's state through this probe.
+    friend struct testDropProbe;
+
+    void createActions();
+    void createLayout();
+    void createMenus();
+    // Save/Discard/Cancel box before a choreography is replaced or dropped;
+    // true when the command may go on.
+    bool confirmDropChoreography(const QString &text, const QString &informativeText,
+                                 const QString &title);
+    bool decodeSong();
+    void analyseSong();
+
+    bool m_newSong;
+    MotorBox *m_motorBox;
+    LedBox *m_ledBox;
+    BarsContainer *m_bars;
+    WaveData *m_wave;
+    BeatList *m_beatList;
+    QAction *m_generateAct;
+    QAction *m_loadDanceAct;
+    QAction *m_loadMp3Act;
+    QAction *m_saveDanceAct;
+    QAction *m_exitAct;
+    QAction *m_aboutAct;
+    Phonon::SeekSlider *m_seekSlider;
+    Phonon::MediaObject *m_mediaObject;
+    Phonon::AudioOutput *m_audioOutput;
+    Phonon::VolumeSlider *m_volumeSlider;
+    QAction *m_playAct;
+    QAction *m_pauseAct;
+    QAction *m_stopAct;
+    QLCDNumber *m_timeLcd;
+    QString m_currentFile;
+    QLabel *m_artistLabel;
+    QLabel *m_songLabel;
+    QLabel *m_beatsLabel;
+};
+
+#endif
