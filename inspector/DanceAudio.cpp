@@ -1,0 +1,163 @@
+#include "DanceAudio.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <limits>
+
+namespace {
+
+constexpr int ChunkHeaderBytes = 8;
+constexpr quint16 FormatPcm = 1;
+constexpr quint16 FormatExtensible = 0xFFFE;
+// Frames read per block while the control channel is picked out.
+constexpr qint64 BlockFrames = 1 << 16;
+constexpr int DecoderWaitMs = 30000;
+
+bool startsWithRiffWave(QFile &file)
+{
+    const QByteArray head = file.peek(12);
+    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+}
+
+} // namespace
+
+bool DanceAudio::fail(Status status, const QString &message)
+{
+    m_status = status;
+    m_error = message;
+    m_control.clear();
+    return false;
+}
+
+double DanceAudio::durationSeconds() const
+{
+    return m_sampleRate > 0 ? double(frameCount()) / m_sampleRate : 0.0;
+}
+
+bool DanceAudio::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Unreadable, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    const bool wav = startsWithRiffWave(file);
+    file.close();
+    return wav ? loadWav(path) : loadMp3(path);
+}
+
+bool DanceAudio::loadWav(const QString &path)
+{
+    return readWav(path, path);
+}
+
+bool DanceAudio::readWav(const QString &path, const QString &name)
+{
+    m_sampleRate = 0;
+    m_channels = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Unreadable, QStringLiteral("cannot open %1: %2").arg(name, file.errorString()));
+    if (!startsWithRiffWave(file))
+        return fail(Unreadable, QStringLiteral("%1 is not a WAV file").arg(name));
+    file.seek(12);
+
+    // Walk the chunks: "fmt " gives the layout, "data" the samples.
+    quint16 format = 0;
+    quint16 bits = 0;
+    bool haveFormat = false;
+    for (;;) {
+        const QByteArray header = file.read(ChunkHeaderBytes);
+        if (header.size() < ChunkHeaderBytes)
+            return fail(Unreadable, QStringLiteral("%1 has no audio data").arg(name));
+        const QByteArray id = header.left(4);
+        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (id == "fmt ") {
+            const QByteArray fmt = file.read(qMin<quint32>(size, 40));
+            if (fmt.size() < 16)
+                return fail(Unreadable, QStringLiteral("%1 has a damaged format").arg(name));
+            format = qFromLittleEndian<quint16>(fmt.constData());
+            m_channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
+            m_sampleRate = int(qFromLittleEndian<quint32>(fmt.constData() + 4));
+            bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
+            if (format == FormatExtensible && fmt.size() >= 26)
+                format = qFromLittleEndian<quint16>(fmt.constData() + 24);
+            haveFormat = true;
+            file.seek(file.pos() - fmt.size() + size + (size & 1));
+        } else if (id == "data") {
+            if (!haveFormat)
+                return fail(Unreadable,
+                            QStringLiteral("%1 has no format before its data").arg(name));
+            break;
+        } else if (!file.seek(file.pos() + size + (size & 1))) {
+            return fail(Unreadable, QStringLiteral("%1 is damaged").arg(name));
+        }
+    }
+    if (format != FormatPcm || bits != 16 || m_sampleRate <= 0 || m_channels < 1)
+        return fail(Unreadable,
+                    QStringLiteral("%1 is not 16-bit PCM audio (format %2, %3 bits, %4 Hz)")
+                        .arg(name)
+                        .arg(format)
+                        .arg(bits)
+                        .arg(m_sampleRate));
+    if (m_channels == 1)
+        return fail(Mono, QStringLiteral("%1 is mono: a dance file carries the robot's control "
+                                         "signal on a second channel")
+                              .arg(name));
+
+    // Writers that stream may leave the data size open; the file's end counts.
+    const qint64 frameBytes = qint64(m_channels) * 2;
+    const qint64 frames = (file.size() - file.pos()) / frameBytes;
+    m_control.resize(int(qMin<qint64>(frames, std::numeric_limits<int>::max())));
+    QByteArray block;
+    qint64 done = 0;
+    while (done < m_control.size()) {
+        const qint64 want = qMin<qint64>(BlockFrames, m_control.size() - done);
+        block = file.read(want * frameBytes);
+        const qint64 got = block.size() / frameBytes;
+        const char *frame = block.constData() + 2;
+        for (qint64 i = 0; i < got; ++i, frame += frameBytes)
+            m_control[int(done + i)] = qFromLittleEndian<qint16>(frame);
+        done += got;
+        if (got < want)
+            break;
+    }
+    m_control.resize(int(done));
+    m_status = Ok;
+    m_error.clear();
+    return true;
+}
+
+bool DanceAudio::loadMp3(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return fail(Unreadable, QStringLiteral("cannot open %1").arg(path));
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(
+            Unreadable,
+            QStringLiteral("cannot create a temporary folder: %1").arg(folder.errorString()));
+    const QString decoded = folder.filePath(QStringLiteral("decoded.wav"));
+    // An absolute path never reads as an option of the decoder.
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-w"), decoded,
+                                QFileInfo(path).absoluteFilePath()};
+    QProcess decoder;
+    decoder.start(QStringLiteral("mpg123"), arguments, QIODevice::ReadOnly);
+    if (!decoder.waitForStarted())
+        return fail(
+            Unreadable,
+            QStringLiteral("cannot run mpg123 (is it installed?): %1").arg(decoder.errorString()));
+    while (!decoder.waitForFinished(DecoderWaitMs) && decoder.state() != QProcess::NotRunning) {
+    }
+    if (decoder.exitStatus() != QProcess::NormalExit || decoder.exitCode() != 0 ||
+        !QFileInfo(decoded).isFile())
+        return fail(Unreadable,
+                    QStringLiteral("mpg123 could not decode %1 (not an MP3 file?)").arg(path));
+    if (!readWav(decoded, path))
+        return false;
+    if (m_control.isEmpty())
+        return fail(Unreadable, QStringLiteral("%1 holds no audio").arg(path));
+    return true;
+}

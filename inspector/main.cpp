@@ -1,0 +1,111 @@
+// zumbo-inspect: decodes the robot's control channel of a dance file and tells
+// what the robot will do, whether the signal survived, and where it did not.
+
+#include "ControlDecoder.h"
+#include "DanceAudio.h"
+#include "DancePicture.h"
+#include "DanceReport.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+enum ExitCode
+{
+    Success = 0,
+    CannotRead = 1, // usage, unreadable file, or an output that could not be written
+    NotADance = 2   // mono, or no control signal on the second channel
+};
+
+int complain(const QString &message, int code)
+{
+    QTextStream(stderr) << "zumbo-inspect: " << message << '\n';
+    return code;
+}
+
+bool writeCsv(const QString &target, const DanceReport &report)
+{
+    if (target == QLatin1String("-")) {
+        QFile out;
+        return out.open(stdout, QIODevice::WriteOnly) && report.writeCsv(out);
+    }
+    QSaveFile out(target);
+    return out.open(QIODevice::WriteOnly) && report.writeCsv(out) && out.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A command-line tool: it paints into images and never opens a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zumbo-inspect"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Decodes the robot's control signal from the second channel of a dance MP3 "
+                       "(or stereo WAV) and reports what the robot will do."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("dance MP3 or WAV file"));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"),
+        QStringLiteral("Write every frame (time,left,right,leds) as CSV; - for stdout."),
+        QStringLiteral("file"));
+    const QCommandLineOption pngOption(
+        QStringLiteral("png"), QStringLiteral("Draw the dance over time into a PNG picture."),
+        QStringLiteral("file"));
+    const QCommandLineOption rowOption(
+        QStringLiteral("seconds-per-row"),
+        QStringLiteral("Seconds of dance per picture row (default 30)."), QStringLiteral("seconds"),
+        QStringLiteral("30"));
+    parser.addOptions({csvOption, pngOption, rowOption});
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return complain(QStringLiteral("give one dance file (see --help)"), CannotRead);
+    bool rowOk = false;
+    const double secondsPerRow = parser.value(rowOption).toDouble(&rowOk);
+    if (!rowOk || secondsPerRow <= 0 || secondsPerRow > 3600)
+        return complain(QStringLiteral("--seconds-per-row needs a number of seconds"), CannotRead);
+
+    const QString file = files.first();
+    DanceAudio audio;
+    if (!audio.load(file))
+        return complain(audio.errorString(),
+                        audio.status() == DanceAudio::Mono ? NotADance : CannotRead);
+
+    const ControlDecoder decoder(audio.sampleRate());
+    if (!decoder.signal().isUsable())
+        return complain(QStringLiteral("%1 Hz is too low a sample rate for the control signal")
+                            .arg(audio.sampleRate()),
+                        NotADance);
+    const ControlDecoder::Result result =
+        decoder.decode(audio.control().constData(), audio.frameCount());
+    const DanceReport report(result, audio.sampleRate(), audio.frameCount());
+    if (result.frames.isEmpty())
+        return complain(
+            QStringLiteral("%1 carries no control signal on its second channel").arg(file),
+            NotADance);
+
+    QTextStream(stdout) << report.text(QFileInfo(file).fileName());
+
+    if (parser.isSet(csvOption) && !writeCsv(parser.value(csvOption), report))
+        return complain(QStringLiteral("cannot write %1").arg(parser.value(csvOption)), CannotRead);
+    if (parser.isSet(pngOption)) {
+        const QImage picture = DancePicture::render(result, audio.sampleRate(), audio.frameCount(),
+                                                    QFileInfo(file).fileName(), secondsPerRow);
+        QSaveFile out(parser.value(pngOption));
+        if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
+            return complain(QStringLiteral("cannot write %1").arg(parser.value(pngOption)),
+                            CannotRead);
+    }
+    return Success;
+}
