@@ -7,7 +7,6 @@
 
 #include <QButtonGroup>
 #include <QDrag>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,9 +172,10 @@ QLabel *MotorBox::createValueLabel(const QFont &font)
     auto *label = new QLabel(QString::fromLatin1(WidestValue), this);
     label->setFont(font);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Fixed to the widest value so the row does not shift as the value changes.
+    // Fixed to the widest value, measured as the label will draw it, so the
+    // row does not shift as the value changes.
     label->setFixedWidth(
-        QFontMetrics(font).size(Qt::TextSingleLine, QString::fromLatin1(WidestValue)).width());
+        label->fontMetrics().size(Qt::TextSingleLine, QString::fromLatin1(WidestValue)).width());
     return label;
 }
 
