@@ -62,6 +62,7 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     if (last <= first || double(last - first) < 2.0 * shortest) {
         return;
     }
+    m_flux = flux;
     normalise(flux, first, last);
     estimateTempo();
     placeBeats(first, last);
@@ -122,6 +123,14 @@ void BeatTracker::estimateTempo()
         }
     }
 
+    // Peaks spread over three frames, so that a period between whole frames still lines up
+    // in the autocorrelation.
+    std::vector<float> smooth(n, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        const float left = i > 0 ? m_detection[i - 1] : 0.0f;
+        const float right = i + 1 < n ? m_detection[i + 1] : 0.0f;
+        smooth[i] = 0.25f * left + 0.5f * m_detection[i] + 0.25f * right;
+    }
     std::vector<float> segment(windowLength);
     std::vector<double> acf(acfLength + 1);
     std::vector<double> comb(states);
@@ -132,11 +141,11 @@ void BeatTracker::estimateTempo()
         const size_t start = std::min(w * hop, n - windowLength);
         double mean = 0.0;
         for (size_t i = 0; i < windowLength; ++i) {
-            mean += m_detection[start + i];
+            mean += smooth[start + i];
         }
         mean /= double(windowLength);
         for (size_t i = 0; i < windowLength; ++i) {
-            segment[i] = float(m_detection[start + i] - mean);
+            segment[i] = float(smooth[start + i] - mean);
         }
         for (int lag = 0; lag <= acfLength; ++lag) {
             float sum = 0.0f;
@@ -270,19 +279,20 @@ void BeatTracker::placeBeats(size_t first, size_t last)
 
 void BeatTracker::refineBeats(const std::vector<int> &frames)
 {
-    const int n = int(m_detection.size());
+    // The raw flux keeps the shape of the peak; the normalised curve is clipped at zero.
+    const int n = int(m_flux.size());
     for (int frame : frames) {
         int peak = frame;
         for (int i = std::max(0, frame - 1); i <= std::min(n - 1, frame + 1); ++i) {
-            if (m_detection[i] > m_detection[peak]) {
+            if (m_flux[i] > m_flux[peak]) {
                 peak = i;
             }
         }
         double position = peak;
         if (peak > 0 && peak + 1 < n) {
-            const double left = m_detection[peak - 1];
-            const double centre = m_detection[peak];
-            const double right = m_detection[peak + 1];
+            const double left = m_flux[peak - 1];
+            const double centre = m_flux[peak];
+            const double right = m_flux[peak + 1];
             const double denominator = left - 2.0 * centre + right;
             if (denominator < 0.0) {
                 position += std::clamp(0.5 * (left - right) / denominator, -0.5, 0.5);

@@ -28,6 +28,7 @@ private:
     void refineBeats(const std::vector<int> &frames);
 
     double m_frameRate;
+    std::vector<float> m_flux;
     std::vector<float> m_detection;
     std::vector<double> m_period; // beat period in frames, per frame
     std::vector<double> m_tempo;

@@ -1,0 +1,10 @@
+# Beat tracker benchmark: accuracy and speed of the qm-tempotracker plugin against aubio and
+# essentia.js on a rendered MIDI song set (regenerated under bench-data/ when absent).
+add_executable(plugin_bench ${CMAKE_CURRENT_LIST_DIR}/plugin_bench.cpp)
+target_link_libraries(plugin_bench PRIVATE PkgConfig::VAMPHOST)
+target_compile_definitions(plugin_bench PRIVATE
+    ZUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUMBO_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
+set_target_properties(plugin_bench PROPERTIES AUTOMOC OFF)
+if(TARGET qm-vamp-plugins)
+    add_dependencies(plugin_bench qm-vamp-plugins)
+endif()

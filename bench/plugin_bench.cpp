@@ -1,0 +1,586 @@
+// Beat tracker benchmark. Runs the qm-tempotracker plugin through the Vamp host SDK (with
+// the editor's adapter flags and its block feeding) over a set of rendered songs with known
+// beats, runs aubio and essentia.js on the same files, and prints per song and as means:
+// F-measure (70 ms), CMLt and AMLt (17.5 %, first 5 s ignored), and speed as a multiple of
+// real time on one core. Then times a 4-minute song and the plugin's memory growth on it.
+//
+// usage: plugin_bench [--data DIR] [--no-refs] [--filter TEXT]
+#include <vamp-hostsdk/PluginInputDomainAdapter.h>
+#include <vamp-hostsdk/PluginLoader.h>
+#include <vamp-hostsdk/PluginWrapper.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Beats = std::vector<double>;
+
+struct Audio
+{
+    std::vector<short> samples; // mono
+    int rate = 0;
+    double seconds() const { return rate ? double(samples.size()) / rate : 0.0; }
+};
+
+bool readWav(const std::string &path, Audio &audio)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0) {
+        return false;
+    }
+    auto u16 = [&](size_t o) {
+        return unsigned(uint8_t(data[o])) | unsigned(uint8_t(data[o + 1])) << 8;
+    };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    size_t offset = 12;
+    unsigned channels = 1;
+    while (offset + 8 <= data.size()) {
+        const std::string id(data.data() + offset, 4);
+        const size_t size = u32(offset + 4);
+        if (id == "fmt ") {
+            channels = u16(offset + 10);
+            audio.rate = int(u32(offset + 12));
+        } else if (id == "data") {
+            const size_t bytes = std::min(size, data.size() - offset - 8);
+            const size_t frames = bytes / (2 * channels);
+            audio.samples.resize(frames);
+            const char *p = data.data() + offset + 8;
+            for (size_t i = 0; i < frames; ++i) {
+                int sum = 0;
+                for (unsigned c = 0; c < channels; ++c) {
+                    short s;
+                    std::memcpy(&s, p + 2 * (i * channels + c), 2);
+                    sum += s;
+                }
+                audio.samples[i] = short(sum / int(channels));
+            }
+            return audio.rate > 0;
+        }
+        offset += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+void writeWav(const std::string &path, const Audio &audio)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
+    auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
+    const uint32_t bytes = uint32_t(audio.samples.size() * 2);
+    out.write("RIFF", 4);
+    put32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(uint32_t(audio.rate));
+    put32(uint32_t(audio.rate * 2));
+    put16(2);
+    put16(16);
+    out.write("data", 4);
+    put32(bytes);
+    out.write(reinterpret_cast<const char *>(audio.samples.data()), bytes);
+}
+
+double threadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+double childCpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+long maxRssKb()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs a command without a shell and returns its standard output.
+std::string capture(const std::vector<std::string> &args)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (!freopen("/dev/null", "w", stderr)) {
+            _exit(127);
+        }
+        std::vector<char *> argv;
+        for (const std::string &a : args) {
+            argv.push_back(const_cast<char *>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string output;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+}
+
+// ---- the plugin, fed like the editor feeds it -------------------------------------------
+
+struct PluginRun
+{
+    Beats beats;
+    double cpuSeconds = 0.0;
+    bool ok = false;
+};
+
+PluginRun runPlugin(const Audio &audio)
+{
+    using namespace Vamp;
+    using namespace Vamp::HostExt;
+    PluginRun run;
+    const double start = threadCpuSeconds();
+    PluginLoader *loader = PluginLoader::getInstance();
+    const PluginLoader::PluginKey key =
+        loader->composePluginKey("qm-vamp-plugins", "qm-tempotracker");
+    std::unique_ptr<Plugin> plugin(
+        loader->loadPlugin(key, float(audio.rate),
+                           PluginLoader::ADAPT_INPUT_DOMAIN | PluginLoader::ADAPT_CHANNEL_COUNT));
+    if (!plugin) {
+        return run;
+    }
+    size_t block = plugin->getPreferredBlockSize();
+    if (block == 0) {
+        block = 1024;
+    }
+    size_t step = plugin->getPreferredStepSize();
+    if (step == 0) {
+        step = plugin->getInputDomain() == Plugin::FrequencyDomain ? block / 2 : block;
+    }
+    if (plugin->getOutputDescriptors().empty() || !plugin->initialise(1, step, block)) {
+        return run;
+    }
+    std::vector<float> buffer(block);
+    float *channels[1] = {buffer.data()};
+    const size_t count = audio.samples.size();
+    auto collect = [&](const Plugin::FeatureSet &features) {
+        auto it = features.find(0);
+        if (it == features.end()) {
+            return;
+        }
+        for (const Plugin::Feature &f : it->second) {
+            if (f.hasTimestamp) {
+                run.beats.push_back(f.timestamp.sec + 1e-9 * f.timestamp.nsec);
+            }
+        }
+    };
+    for (size_t s = 0; s < count; s += step) {
+        const size_t n = std::min(block, count - s);
+        for (size_t j = 0; j < n; ++j) {
+            buffer[j] = float(audio.samples[s + j]) / 32768.0f;
+        }
+        std::fill(buffer.begin() + long(n), buffer.end(), 0.0f);
+        collect(plugin->process(channels, RealTime::frame2RealTime(long(s), unsigned(audio.rate))));
+    }
+    collect(plugin->getRemainingFeatures());
+    plugin.reset();
+    run.cpuSeconds = threadCpuSeconds() - start;
+    run.ok = true;
+    return run;
+}
+
+// ---- references ------------------------------------------------------------------------
+
+Beats parseTimes(std::istream &in)
+{
+    Beats beats;
+    double t;
+    while (in >> t) {
+        beats.push_back(t);
+    }
+    return beats;
+}
+
+PluginRun runAubio(const std::string &file)
+{
+    PluginRun run;
+    const double start = childCpuSeconds();
+    const std::string out = capture({"aubio", "beat", file});
+    run.cpuSeconds = childCpuSeconds() - start;
+    std::istringstream in(out);
+    run.beats = parseTimes(in);
+    run.ok = !out.empty();
+    return run;
+}
+
+std::map<std::string, PluginRun> runEssentia(const std::string &moduleDir,
+                                             const std::vector<std::string> &files)
+{
+    std::map<std::string, PluginRun> runs;
+    std::vector<std::string> args = {"node", std::string(ZUMBO_BENCH_DIR) + "/plugin_essentia.js",
+                                     moduleDir};
+    args.insert(args.end(), files.begin(), files.end());
+    std::istringstream lines(capture(args));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string file;
+        PluginRun run;
+        in >> file >> run.cpuSeconds;
+        run.beats = parseTimes(in);
+        run.ok = true;
+        runs[file] = run;
+    }
+    return runs;
+}
+
+// ---- scores ----------------------------------------------------------------------------
+
+Beats trim(const Beats &beats)
+{
+    Beats out;
+    for (double b : beats) {
+        if (b >= 5.0) {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+double fMeasure(const Beats &reference, const Beats &estimate)
+{
+    if (reference.empty() || estimate.empty()) {
+        return 0.0;
+    }
+    std::vector<bool> used(estimate.size(), false);
+    size_t hits = 0;
+    for (double r : reference) {
+        int best = -1;
+        for (size_t i = 0; i < estimate.size(); ++i) {
+            if (!used[i] && std::fabs(estimate[i] - r) <= 0.07 &&
+                (best < 0 || std::fabs(estimate[i] - r) < std::fabs(estimate[best] - r))) {
+                best = int(i);
+            }
+        }
+        if (best >= 0) {
+            used[best] = true;
+            ++hits;
+        }
+    }
+    const double precision = double(hits) / estimate.size();
+    const double recall = double(hits) / reference.size();
+    return hits ? 2.0 * precision * recall / (precision + recall) : 0.0;
+}
+
+// Fraction of beats that are correct in phase and period against one metrical variation
+// of the reference (continuity-based evaluation, total rather than longest run).
+double continuityTotal(const Beats &reference, const Beats &estimate)
+{
+    if (reference.size() < 2 || estimate.size() < 2) {
+        return 0.0;
+    }
+    const double tolerance = 0.175;
+    std::vector<bool> used(reference.size(), false);
+    size_t correct = 0;
+    for (size_t m = 0; m < estimate.size(); ++m) {
+        size_t nearest = 0;
+        for (size_t i = 1; i < reference.size(); ++i) {
+            if (std::fabs(estimate[m] - reference[i]) <
+                std::fabs(estimate[m] - reference[nearest])) {
+                nearest = i;
+            }
+        }
+        if (used[nearest]) {
+            continue;
+        }
+        const double difference = std::fabs(estimate[m] - reference[nearest]);
+        double referenceInterval, estimateInterval;
+        if (m == 0 || nearest == 0) {
+            referenceInterval = nearest + 1 < reference.size()
+                                    ? reference[nearest + 1] - reference[nearest]
+                                    : reference[nearest] - reference[nearest - 1];
+            estimateInterval = m + 1 < estimate.size() ? estimate[m + 1] - estimate[m]
+                                                       : estimate[m] - estimate[m - 1];
+        } else {
+            referenceInterval = reference[nearest] - reference[nearest - 1];
+            estimateInterval = estimate[m] - estimate[m - 1];
+        }
+        if (referenceInterval <= 0.0) {
+            continue;
+        }
+        const double phase = difference / referenceInterval;
+        const double period = std::fabs(1.0 - estimateInterval / referenceInterval);
+        if (phase < tolerance && period < tolerance) {
+            used[nearest] = true;
+            ++correct;
+        }
+    }
+    return double(correct) / double(std::max(reference.size(), estimate.size()));
+}
+
+struct Scores
+{
+    double f = 0.0, cmlt = 0.0, amlt = 0.0, speed = 0.0;
+};
+
+Scores score(const Beats &referenceAll, const Beats &estimateAll)
+{
+    const Beats reference = trim(referenceAll);
+    const Beats estimate = trim(estimateAll);
+    Scores s;
+    s.f = fMeasure(reference, estimate);
+    s.cmlt = continuityTotal(reference, estimate);
+    // Allowed metrical levels: as annotated, off-beat, double, and both halves.
+    Beats doubled;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        doubled.push_back(reference[i]);
+        if (i + 1 < reference.size()) {
+            doubled.push_back(0.5 * (reference[i] + reference[i + 1]));
+        }
+    }
+    Beats offbeat, odd, even;
+    for (size_t i = 1; i < doubled.size(); i += 2) {
+        offbeat.push_back(doubled[i]);
+    }
+    for (size_t i = 0; i < reference.size(); ++i) {
+        (i % 2 ? even : odd).push_back(reference[i]);
+    }
+    s.amlt = s.cmlt;
+    for (const Beats *variation : {&offbeat, &doubled, &odd, &even}) {
+        s.amlt = std::max(s.amlt, continuityTotal(*variation, estimate));
+    }
+    return s;
+}
+
+struct Row
+{
+    std::string song;
+    double seconds;
+    Scores tracker[3];
+    bool present[3];
+};
+
+const char *trackerNames[3] = {"ours", "aubio", "essentia.js"};
+
+void printMeans(const std::string &label, const std::vector<Row> &rows, const std::string &suffix)
+{
+    for (int t = 0; t < 3; ++t) {
+        double f = 0, c = 0, a = 0, audio = 0, cpu = 0;
+        int n = 0;
+        for (const Row &r : rows) {
+            const bool clean = r.song.find('-') == std::string::npos;
+            const bool match =
+                suffix.empty() ? true
+                : suffix == "clean"
+                    ? clean
+                    : r.song.size() > suffix.size() &&
+                          r.song.compare(r.song.size() - suffix.size(), suffix.size(), suffix) == 0;
+            if (!match || !r.present[t]) {
+                continue;
+            }
+            f += r.tracker[t].f;
+            c += r.tracker[t].cmlt;
+            a += r.tracker[t].amlt;
+            audio += r.seconds;
+            cpu += r.seconds / r.tracker[t].speed;
+            ++n;
+        }
+        if (n) {
+            std::printf("| %-7s | %-11s | %3d | %5.3f | %5.3f | %5.3f | %7.0fx |\n", label.c_str(),
+                        trackerNames[t], n, f / n, c / n, a / n, audio / cpu);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-songs";
+    std::string filter;
+    bool references = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            dataDir = argv[++i];
+        } else if (a == "--no-refs") {
+            references = false;
+        } else if (a == "--filter" && i + 1 < argc) {
+            filter = argv[++i];
+        }
+    }
+    // The plugin comes from this program's own folder, like the editor's.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = 0;
+        std::string dir(self);
+        setenv("VAMP_PATH", dir.substr(0, dir.rfind('/')).c_str(), 1);
+    }
+
+    std::ifstream list(dataDir + "/songs.txt");
+    if (!list) {
+        std::fprintf(stderr, "Rendering the song set into %s ...\n", dataDir.c_str());
+        const std::string out =
+            capture({"python3", std::string(ZUMBO_BENCH_DIR) + "/plugin_songs.py", dataDir});
+        list.open(dataDir + "/songs.txt");
+        if (!list) {
+            std::fprintf(stderr, "could not render the song set\n");
+            return 1;
+        }
+    }
+    std::vector<std::string> songs;
+    for (std::string name; std::getline(list, name);) {
+        if (!name.empty() && name.find(filter) != std::string::npos) {
+            songs.push_back(name);
+        }
+    }
+
+    std::map<std::string, PluginRun> essentia;
+    std::string moduleDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/node/node_modules";
+    if (references) {
+        std::ifstream probe(moduleDir + "/essentia.js/package.json");
+        if (!probe) {
+            std::fprintf(stderr, "Installing essentia.js under bench-data/node ...\n");
+            capture({"npm", "install", "--prefix",
+                     std::string(ZUMBO_SOURCE_DIR) + "/bench-data/node", "--no-audit", "--no-fund",
+                     "essentia.js@0.1.3"});
+        }
+        std::ifstream again(moduleDir + "/essentia.js/package.json");
+        if (again) {
+            std::vector<std::string> files;
+            for (const std::string &s : songs) {
+                files.push_back(dataDir + "/" + s + ".wav");
+            }
+            std::fprintf(stderr, "Running essentia.js on %zu files ...\n", files.size());
+            essentia = runEssentia(moduleDir, files);
+        } else {
+            std::fprintf(stderr, "essentia.js could not be installed: its column stays empty\n");
+        }
+    }
+
+    std::vector<Row> rows;
+    std::printf("| song | length | F ours | F aubio | F ess. | CMLt ours | CMLt aubio | CMLt ess. "
+                "| AMLt ours | AMLt aubio | AMLt ess. | speed ours | speed aubio | speed ess. |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const std::string &song : songs) {
+        Audio audio;
+        const std::string wav = dataDir + "/" + song + ".wav";
+        if (!readWav(wav, audio)) {
+            std::fprintf(stderr, "cannot read %s\n", wav.c_str());
+            continue;
+        }
+        std::ifstream beatFile(dataDir + "/" + song + ".beats");
+        const Beats reference = parseTimes(beatFile);
+        Row row{song, audio.seconds(), {}, {false, false, false}};
+        PluginRun runs[3];
+        runs[0] = runPlugin(audio);
+        if (references) {
+            runs[1] = runAubio(wav);
+            auto it = essentia.find(wav);
+            if (it != essentia.end()) {
+                runs[2] = it->second;
+            }
+        }
+        for (int t = 0; t < 3; ++t) {
+            if (runs[t].ok) {
+                row.present[t] = true;
+                row.tracker[t] = score(reference, runs[t].beats);
+                row.tracker[t].speed = audio.seconds() / std::max(1e-6, runs[t].cpuSeconds);
+            }
+        }
+        std::printf("| %s | %.0f s |", song.c_str(), row.seconds);
+        auto cell = [&](int t, double v, const char *format) {
+            if (row.present[t]) {
+                std::printf(format, v);
+            } else {
+                std::printf(" - |");
+            }
+        };
+        for (int t = 0; t < 3; ++t)
+            cell(t, row.tracker[t].f, " %.3f |");
+        for (int t = 0; t < 3; ++t)
+            cell(t, row.tracker[t].cmlt, " %.3f |");
+        for (int t = 0; t < 3; ++t)
+            cell(t, row.tracker[t].amlt, " %.3f |");
+        for (int t = 0; t < 3; ++t)
+            cell(t, row.tracker[t].speed, " %.0fx |");
+        std::printf("\n");
+        std::fflush(stdout);
+        rows.push_back(row);
+    }
+
+    std::printf("\n| set | tracker | songs | F | CMLt | AMLt | speed |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    printMeans("clean", rows, "clean");
+    printMeans("mp3", rows, "-mp3");
+    printMeans("noise", rows, "-noise");
+    printMeans("all", rows, "");
+
+    // A 4-minute song at 44.1 kHz: the clean songs end to end.
+    Audio longSong;
+    longSong.rate = 44100;
+    for (const std::string &song : songs) {
+        Audio audio;
+        if (song.find('-') == std::string::npos && readWav(dataDir + "/" + song + ".wav", audio) &&
+            audio.rate == longSong.rate) {
+            longSong.samples.insert(longSong.samples.end(), audio.samples.begin(),
+                                    audio.samples.end());
+        }
+        if (longSong.seconds() >= 240.0) {
+            break;
+        }
+    }
+    longSong.samples.resize(size_t(240 * longSong.rate), 0);
+    const long rssBefore = maxRssKb();
+    const PluginRun ours = runPlugin(longSong);
+    const long rssGrowth = maxRssKb() - rssBefore;
+    std::printf("\n4-minute song, 44.1 kHz, CPU seconds on one core:\n");
+    std::printf("| tracker | CPU s | x real time |\n|---|---|---|\n");
+    std::printf("| ours (incl. host FFT) | %.3f | %.0fx |\n", ours.cpuSeconds,
+                240.0 / ours.cpuSeconds);
+    if (references) {
+        const std::string longWav = dataDir + "/long240.wav";
+        writeWav(longWav, longSong);
+        const PluginRun a = runAubio(longWav);
+        std::printf("| aubio (whole CLI) | %.3f | %.0fx |\n", a.cpuSeconds, 240.0 / a.cpuSeconds);
+        const auto e = runEssentia(moduleDir, {longWav});
+        if (!e.empty()) {
+            const double cpu = e.begin()->second.cpuSeconds;
+            std::printf("| essentia.js (tracker only) | %.3f | %.0fx |\n", cpu, 240.0 / cpu);
+        }
+    }
+    std::printf("\nplugin peak memory growth on the 4-minute song: %ld kB\n", rssGrowth);
+    return 0;
+}

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Writes the beat tracker's development set: MIDI songs with exactly known beat times,
+rendered with fluidsynth and the FluidR3 GM sound font, plus degraded copies (MP3 round
+trip at 128 kbit/s, added pink noise).
+
+usage: plugin_songs.py OUTPUT_DIR
+
+For every song NAME it leaves NAME.wav (mono, 44.1 kHz), NAME.beats (one beat time in
+seconds per line), NAME-mp3.wav and NAME-noise.wav (same beats) in OUTPUT_DIR, and a
+list of all songs in OUTPUT_DIR/songs.txt. Deterministic: fixed random seeds."""
+
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+
+SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+RATE = 44100
+TICKS_PER_SECOND = 2000  # MIDI at 120 BPM with 1000 ticks per quarter: 0.5 ms per tick
+
+# General MIDI drum keys
+KICK, SNARE, RIM, CLOSED_HAT, PEDAL_HAT, OPEN_HAT, CRASH, RIDE, TAMBOURINE = (
+    36, 38, 37, 42, 44, 46, 49, 51, 54)
+
+# name, meter, tempo curve, drums, syncopation, quiet intro, break, instruments, seed, seconds
+# meter: (beats per bar, subdivisions per beat); tempo: ("steady", bpm) | ("step", a, b) |
+# ("glide", a, b). instruments: GM programs for bass, chords, melody.
+SONGS = [
+    ("pop120", (4, 2), ("steady", 120), True, False, False, False, (33, 4, 73), 1, 36),
+    ("funk96", (4, 4), ("steady", 96), True, True, False, False, (36, 16, 65), 2, 40),
+    ("rock140", (4, 2), ("steady", 140), True, False, False, True, (34, 29, 30), 3, 34),
+    ("punk172", (4, 2), ("steady", 172), True, False, False, False, (34, 30, 29), 4, 30),
+    ("ballad68", (4, 4), ("steady", 68), True, False, True, False, (33, 0, 48), 5, 45),
+    ("waltz150", (3, 2), ("steady", 150), False, False, False, False, (32, 0, 40), 6, 36),
+    ("jazzwaltz104", (3, 2), ("steady", 104), True, True, False, False, (32, 4, 65), 7, 40),
+    ("jig80", (2, 3), ("steady", 80), True, False, False, False, (33, 24, 73), 8, 36),
+    ("barcarolle66", (2, 3), ("steady", 66), False, False, True, False, (42, 0, 71), 9, 45),
+    ("stepup100", (4, 2), ("step", 100, 125), True, False, False, False, (33, 4, 56), 10, 40),
+    ("stepdown132", (4, 2), ("step", 132, 110), False, True, False, False, (32, 0, 11), 11, 40),
+    ("accel90", (4, 2), ("glide", 90, 130), True, False, False, False, (33, 5, 66), 12, 44),
+    ("ritard150", (4, 2), ("glide", 150, 115), False, False, False, False, (32, 0, 73), 13, 40),
+    ("latin110", (4, 4), ("steady", 110), False, True, True, False, (32, 24, 11), 14, 40),
+    ("house126", (4, 4), ("steady", 126), True, True, True, True, (38, 81, 80), 15, 40),
+    ("hymn84", (4, 2), ("steady", 84), False, False, False, True, (32, 48, 19), 16, 45),
+]
+
+MAJOR = [0, 2, 4, 5, 7, 9, 11]
+PROGRESSIONS = [[0, 4, 5, 3], [0, 5, 3, 4], [5, 3, 0, 4], [0, 3, 4, 4], [1, 4, 0, 0]]
+
+
+def beat_times(tempo, seconds, start):
+    """Beat onsets in seconds from start until the song's length is reached."""
+    kind = tempo[0]
+    times = [start]
+    while times[-1] < seconds:
+        position = (times[-1] - start) / max(1e-9, seconds - start)
+        if kind == "steady":
+            bpm = tempo[1]
+        elif kind == "step":
+            bpm = tempo[1] if position < 0.5 else tempo[2]
+        else:
+            bpm = tempo[1] + (tempo[2] - tempo[1]) * min(1.0, position)
+        times.append(times[-1] + 60.0 / bpm)
+    return times
+
+
+class Song:
+    def __init__(self):
+        self.events = []  # (tick, order, bytes)
+
+    def note(self, channel, key, velocity, start, end):
+        a = int(round(start * TICKS_PER_SECOND))
+        b = max(a + 1, int(round(end * TICKS_PER_SECOND)))
+        velocity = max(1, min(127, int(velocity)))
+        self.events.append((a, 1, bytes([0x90 | channel, key, velocity])))
+        self.events.append((b, 0, bytes([0x80 | channel, key, 0])))
+
+    def program(self, channel, program):
+        self.events.append((0, -1, bytes([0xC0 | channel, program])))
+
+    def write(self, path):
+        body = bytearray()
+        body += b"\x00\xff\x51\x03" + (500000).to_bytes(3, "big")
+        last = 0
+        for tick, _, data in sorted(self.events, key=lambda e: (e[0], e[1])):
+            body += varlen(tick - last) + data
+            last = tick
+        body += b"\x00\xff\x2f\x00"
+        with open(path, "wb") as f:
+            f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1000))
+            f.write(b"MTrk" + struct.pack(">I", len(body)) + bytes(body))
+
+
+def varlen(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(out))
+
+
+def compose(spec):
+    name, meter, tempo, drums, syncopated, quiet_intro, has_break, programs, seed, seconds = spec
+    rng = random.Random(seed)
+    per_bar, subdivisions = meter
+    start = 0.5 + rng.random() * 0.5
+    beats = beat_times(tempo, seconds, start)
+    song = Song()
+    bass_ch, chord_ch, melody_ch, drum_ch = 0, 1, 2, 9
+    song.program(bass_ch, programs[0])
+    song.program(chord_ch, programs[1])
+    song.program(melody_ch, programs[2])
+    key = 40 + rng.randrange(12)
+    progression = rng.choice(PROGRESSIONS)
+    bars = (len(beats) - 1) // per_bar
+    intro_bars = 2 if quiet_intro else 0
+    break_start = bars // 2 if has_break else -1
+
+    def at(beat, fraction):
+        """Time of a fractional position inside beat number `beat`."""
+        if beat + 1 >= len(beats):
+            return None
+        return beats[beat] + fraction * (beats[beat + 1] - beats[beat])
+
+    def degree_key(degree, octave):
+        return key + 12 * octave + MAJOR[degree % 7] + 12 * (degree // 7)
+
+    melody_rhythm = [rng.choice([0, 1]) for _ in range(per_bar * subdivisions)]
+    for bar in range(bars):
+        first = bar * per_bar
+        root = progression[bar % len(progression)]
+        intro = bar < intro_bars
+        in_break = break_start <= bar < break_start + 2
+        loud = 0.45 if intro else 1.0
+        chord = [degree_key(root, 1), degree_key(root + 2, 1), degree_key(root + 4, 1)]
+        # chords: pad on a break, a comping rhythm otherwise
+        if in_break:
+            end = at(first + per_bar - 1, 1.0) or beats[-1]
+            for k in chord:
+                song.note(chord_ch, k, 50, beats[first], end)
+            continue
+        for b in range(per_bar):
+            beat = first + b
+            t0 = at(beat, 0.0)
+            t1 = at(beat, 1.0)
+            if t0 is None:
+                break
+            accent = 1.0 if b == 0 else 0.8
+            if syncopated and b == per_bar - 1 and subdivisions >= 2:
+                push = at(beat, 0.5)
+                for k in chord:
+                    song.note(chord_ch, k, 80 * loud, push, t1 + 0.5 * (t1 - t0))
+            elif subdivisions == 3:
+                for s in range(3):
+                    ts = at(beat, s / 3)
+                    te = at(beat, (s + 1) / 3)
+                    note = chord[(s + b) % 3]
+                    song.note(chord_ch, note, (85 if s == 0 else 60) * loud * accent, ts, te)
+            else:
+                for k in chord:
+                    song.note(chord_ch, k, 78 * loud * accent, t0, at(beat, 0.9))
+            # bass: root on the bar's first beat, fifth or octave elsewhere
+            bass = degree_key(root, -1) if b % 2 == 0 else degree_key(root + 4, -1)
+            if not intro:
+                if syncopated and b == 1:
+                    song.note(bass_ch, bass, 95, at(beat, 0.5), at(beat, 0.95))
+                else:
+                    song.note(bass_ch, bass, 100 * accent, t0, at(beat, 0.8))
+            # melody: a fixed rhythm over the scale, resting half the time
+            if not intro and bar % 4 < 3:
+                for s in range(subdivisions):
+                    if melody_rhythm[b * subdivisions + s]:
+                        ts = at(beat, s / subdivisions)
+                        te = at(beat, (s + 1) / subdivisions)
+                        degree = root + rng.choice([0, 2, 4, 5, 7])
+                        song.note(melody_ch, degree_key(degree, 2), 70 + rng.randrange(20), ts, te)
+            if drums and not intro:
+                add_drums(song, drum_ch, meter, b, syncopated, bar, lambda f, beat=beat: at(beat, f))
+    return name, song, beats[: bars * per_bar]
+
+
+def add_drums(song, ch, meter, b, syncopated, bar, at):
+    per_bar, subdivisions = meter
+
+    def hit(key, velocity, fraction):
+        t = at(fraction)
+        if t is not None:
+            song.note(ch, key, velocity, t, t + 0.08)
+
+    if b == 0 and bar % 8 == 0:
+        hit(CRASH, 90, 0.0)
+    if per_bar == 4:
+        if b in (0, 2):
+            hit(KICK, 115, 0.0)
+        if b in (1, 3):
+            hit(SNARE, 105, 0.0)
+        if syncopated and b == 1:
+            hit(KICK, 95, 0.75 if subdivisions == 4 else 0.5)
+        if syncopated and b == 3 and bar % 2:
+            hit(KICK, 90, 0.5)
+    elif per_bar == 3:
+        if b == 0:
+            hit(KICK, 115, 0.0)
+        else:
+            hit(SNARE if not syncopated else RIM, 80, 0.0)
+        if syncopated and b == 2:
+            hit(KICK, 85, 0.5)
+    else:  # compound meter: two dotted beats per bar
+        hit(KICK if b == 0 else SNARE, 110, 0.0)
+    for s in range(subdivisions):
+        hat = OPEN_HAT if (subdivisions == 2 and s == 1 and b == per_bar - 1) else CLOSED_HAT
+        hit(hat, 75 if s == 0 else 55, s / subdivisions)
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def render(spec, out_dir, work):
+    name, song, beats = compose(spec)
+    mid = os.path.join(work, name + ".mid")
+    song.write(mid)
+    stereo = os.path.join(work, name + "-stereo.wav")
+    run("fluidsynth", "-n", "-i", "-q", "-F", stereo, "-r", str(RATE), "-g", "0.5", SOUND_FONT, mid)
+    wav = os.path.join(out_dir, name + ".wav")
+    run("sox", stereo, "-b", "16", "-c", "1", wav, "norm", "-3")
+    mp3 = os.path.join(work, name + ".mp3")
+    run("lame", "--quiet", "-b", "128", wav, mp3)
+    run("mpg123", "-q", "-m", "-w", os.path.join(out_dir, name + "-mp3.wav"), mp3)
+    noise = os.path.join(work, name + "-pink.wav")
+    length = subprocess.run(["soxi", "-D", wav], check=True, capture_output=True, text=True)
+    # pink noise about 12 dB below the normalised song
+    run("sox", "-n", "-r", str(RATE), "-b", "16", "-c", "1", noise, "synth", length.stdout.strip(),
+        "pinknoise", "vol", "0.08")
+    run("sox", "-m", wav, noise, "-b", "16", os.path.join(out_dir, name + "-noise.wav"))
+    text = "".join("%.4f\n" % t for t in beats)
+    for suffix in ("", "-mp3", "-noise"):
+        with open(os.path.join(out_dir, name + suffix + ".beats"), "w") as f:
+            f.write(text)
+    return [name, name + "-mp3", name + "-noise"]
+
+
+def main():
+    out_dir = sys.argv[1]
+    os.makedirs(out_dir, exist_ok=True)
+    names = []
+    with tempfile.TemporaryDirectory() as work:
+        for spec in SONGS:
+            names += render(spec, out_dir, work)
+            print("rendered", spec[0], flush=True)
+    with open(os.path.join(out_dir, "songs.txt"), "w") as f:
+        f.write("".join(n + "\n" for n in names))
+
+
+if __name__ == "__main__":
+    main()
