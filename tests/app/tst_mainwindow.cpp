@@ -1,11 +1,16 @@
 // The main window right after construction: actions, menus, labels, time
 // display, layout, size limits and the transport states.
 #include "AppInfo.h"
+#include "LedBox.h"
+#include "LedPrimitive.h"
 #include "ModalDriver.h"
+#include "MotorBox.h"
+#include "MotorPrimitive.h"
 #include "testDrop.h"
 #include "testDropProbe.h"
 
 #include <QDir>
+#include <QDrag>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenuBar>
@@ -58,6 +63,7 @@ private slots:
     void sizeLimits();
     void layoutOrder();
     void infoBoxWidthWithLongTexts();
+    void palettesStartDisabled();
     void volumeIconFromWorkingDirectory();
     void disabledShortcutsDoNothing_data();
     void disabledShortcutsDoNothing();
@@ -249,6 +255,56 @@ void MainWindowTest::infoBoxWidthWithLongTexts()
     window.resize(1900, 900);
     QTRY_COMPARE(window.width(), 1900);
     QVERIFY(box->width() <= 250);
+}
+
+void MainWindowTest::palettesStartDisabled()
+{
+    testDrop window;
+    testDropProbe probe(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MotorBox *motor = probe.motorBox();
+    LedBox *led = probe.ledBox();
+    QVERIFY(motor && led);
+    QVERIFY(!motor->isEnabled());
+    QVERIFY(!led->isEnabled());
+    QCOMPARE(motor->parentWidget(), window.centralWidget());
+    QVERIFY(motor->minimumWidth() >= 250);
+    QVERIFY(motor->width() >= 250);
+    QCOMPARE(motor->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    QCOMPARE(motor->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(led->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(led->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+
+    // Row 1: information box, motor palette, LED palette, stretch.
+    QLayout *row = window.centralWidget()->layout()->itemAt(0)->layout();
+    QCOMPARE(row->count(), 4);
+    QCOMPARE(row->itemAt(0)->widget(), static_cast<QWidget *>(window.findChild<QGroupBox *>()));
+    QCOMPARE(row->itemAt(1)->widget(), static_cast<QWidget *>(motor));
+    QCOMPARE(row->itemAt(2)->widget(), static_cast<QWidget *>(led));
+    QVERIFY(row->itemAt(3)->spacerItem());
+    QVERIFY(row->alignment() & Qt::AlignTop);
+
+    // Press and move on each preview: a disabled palette starts no drag.
+    for (QWidget *palette : {static_cast<QWidget *>(motor), static_cast<QWidget *>(led)}) {
+        QWidget *preview = palette == motor ? static_cast<QWidget *>(probe.motorBox()->preview())
+                                            : static_cast<QWidget *>(probe.ledBox()->preview());
+        bool dragged = false;
+        const QPoint start = preview->geometry().center();
+        QTest::mousePress(palette, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 3; ++step) {
+            // Far enough for a drag, still inside the preview.
+            const QPoint to = start + QPoint(4 * step + QApplication::startDragDistance(), 0);
+            QMouseEvent move(QEvent::MouseMove, to, palette->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(palette, &move);
+            // A started drag leaves its QDrag behind until events run again.
+            dragged = dragged || !palette->findChildren<QDrag *>().isEmpty();
+        }
+        QTest::qWait(150);
+        QTest::mouseRelease(palette, Qt::LeftButton, Qt::NoModifier, start);
+        QVERIFY(!dragged);
+    }
 }
 
 void MainWindowTest::volumeIconFromWorkingDirectory()
