@@ -11,7 +11,8 @@ namespace {
 constexpr int Margin = 12;
 constexpr int LabelWidth = 64;
 constexpr int PixelsPerSecond = 50;
-constexpr int CaptionHeight = 28;
+constexpr int CaptionHeight = 40;
+constexpr int RightMargin = 24;
 constexpr int RowTitleHeight = 16;
 constexpr int LaneHeight = 11;
 constexpr int LedCount = 8;
@@ -74,7 +75,7 @@ public:
         font.setPointSize(8);
         font.setBold(false);
         m_p.setFont(font);
-        legend(Margin + LabelWidth + 520, Margin + 10);
+        legend(Margin + LabelWidth, Margin + 30);
     }
 
     void row(const Row &row)
@@ -278,7 +279,8 @@ QImage DancePicture::render(const ControlDecoder::Result &result, int sampleRate
         return QImage();
     const double end = double(sampleCount) / sampleRate;
     const int rows = qMax(1, int(std::ceil(end / secondsPerRow)));
-    const int width = 2 * Margin + LabelWidth + int(std::ceil(secondsPerRow * PixelsPerSecond));
+    const int width =
+        Margin + LabelWidth + int(std::ceil(secondsPerRow * PixelsPerSecond)) + RightMargin;
     const int height = Margin + CaptionHeight + rows * rowHeight() + Margin;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Background);

@@ -38,6 +38,14 @@ bool writeCsv(const QString &target, const DanceReport &report)
     return out.open(QIODevice::WriteOnly) && report.writeCsv(out) && out.commit();
 }
 
+// The report goes to stdout and the tool's own errors to stderr; the toolkit's
+// warnings about the offscreen platform are no business of the user.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << message << '\n';
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -45,6 +53,7 @@ int main(int argc, char *argv[])
     // A command-line tool: it paints into images and never opens a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zumbo-inspect"));
 
