@@ -1,0 +1,124 @@
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+// Writes a 16-bit PCM WAV file with `channels` interleaved channels.
+void writeWav(const QString &path, int rate, int channels, const QVector<qint16> &interleaved,
+              int bits = 16)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QDataStream s(&f);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = quint32(interleaved.size()) * (bits / 8);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + bytes);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(channels) << quint32(rate)
+      << quint32(rate * channels * bits / 8) << quint16(channels * bits / 8) << quint16(bits);
+    s.writeRawData("data", 4);
+    s << bytes;
+    for (qint16 x : interleaved) {
+        if (bits == 16)
+            s << x;
+        else
+            s << quint8(x / 256 + 128);
+    }
+}
+
+QVector<qint16> tone(int frames, int channels)
+{
+    QVector<qint16> x(frames * channels);
+    for (int i = 0; i < x.size(); ++i)
+        x[i] = qint16(12000 * std::sin(2 * M_PI * 440 * (i / channels) / 44100.0));
+    return x;
+}
+
+struct Run
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run inspect(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", arguments);
+    p.waitForFinished(120000);
+    return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+               QString::fromUtf8(p.readAllStandardOutput()),
+               QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestInspectCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refusesWhatIsNoDanceFile_data();
+    void refusesWhatIsNoDanceFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestInspectCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString monoWav = m_dir.filePath("mono.wav");
+    writeWav(monoWav, 44100, 1, tone(44100, 1));
+    writeWav(m_dir.filePath("song.wav"), 44100, 2, tone(44100, 2));
+    writeWav(m_dir.filePath("eightbit.wav"), 44100, 2, tone(4410, 2), 8);
+    QFile text(m_dir.filePath("notes.mp3"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("these are not the sounds you are looking for\n");
+    text.close();
+    QCOMPARE(QProcess::execute("lame", {"--quiet", "-m", "m", monoWav, m_dir.filePath("mono.mp3")}),
+             0);
+    QCOMPARE(QProcess::execute("lame", {"--quiet", "-m", "s", m_dir.filePath("song.wav"),
+                                        m_dir.filePath("song.mp3")}),
+             0);
+}
+
+void TestInspectCli::refusesWhatIsNoDanceFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mono WAV") << QStringList{"mono.wav"} << 2 << "is mono";
+    QTest::newRow("mono MP3") << QStringList{"mono.mp3"} << 2 << "is mono";
+    QTest::newRow("stereo song WAV") << QStringList{"song.wav"} << 2 << "no control signal";
+    QTest::newRow("stereo song MP3") << QStringList{"song.mp3"} << 2 << "no control signal";
+    QTest::newRow("8-bit WAV") << QStringList{"eightbit.wav"} << 1 << "not 16-bit PCM";
+    QTest::newRow("text file") << QStringList{"notes.mp3"} << 1 << "could not decode";
+    QTest::newRow("missing file") << QStringList{"nothing-here.mp3"} << 1 << "cannot open";
+    QTest::newRow("no file") << QStringList{} << 1 << "give one dance file";
+    QTest::newRow("bad row length")
+        << QStringList{"--seconds-per-row", "x", "song.wav"} << 1 << "--seconds-per-row";
+}
+
+void TestInspectCli::refusesWhatIsNoDanceFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    for (QString &a : arguments)
+        if (a.endsWith(".wav") || a.endsWith(".mp3"))
+            a = m_dir.filePath(a);
+    const Run run = inspect(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestInspectCli)
+#include "tst_inspectcli.moc"
