@@ -5,6 +5,8 @@ target_link_libraries(plugin_bench PRIVATE PkgConfig::VAMPHOST)
 target_compile_definitions(plugin_bench PRIVATE
     ZUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUMBO_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
 set_target_properties(plugin_bench PROPERTIES AUTOMOC OFF)
+# The bench replaces the global operator new/delete with counting versions over malloc/free.
+target_compile_options(plugin_bench PRIVATE -Wno-mismatched-new-delete)
 if(TARGET qm-vamp-plugins)
     add_dependencies(plugin_bench qm-vamp-plugins)
 endif()

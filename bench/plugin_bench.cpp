@@ -9,6 +9,7 @@
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -22,9 +23,49 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Heap accounting for the memory figures: every operator new in the process, the plugin's
+// included, comes through here.
+static size_t heapInUse = 0;
+static size_t heapPeak = 0;
+
+void *operator new(size_t size)
+{
+    void *p = std::malloc(size ? size : 1);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    heapInUse += malloc_usable_size(p);
+    heapPeak = std::max(heapPeak, heapInUse);
+    return p;
+}
+void *operator new[](size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void *p) noexcept
+{
+    if (p) {
+        heapInUse -= malloc_usable_size(p);
+        std::free(p);
+    }
+}
+void operator delete[](void *p) noexcept
+{
+    operator delete(p);
+}
+void operator delete(void *p, size_t) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void *p, size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -111,13 +152,6 @@ double childCpuSeconds()
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-long maxRssKb()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Runs a command without a shell and returns its standard output.
@@ -548,24 +582,31 @@ int main(int argc, char **argv)
     printMeans("noise", rows, "-noise");
     printMeans("all", rows, "");
 
-    // A 4-minute song at 44.1 kHz: the clean songs end to end.
+    // A 4-minute song at 44.1 kHz: the clean songs end to end, as often as it takes.
     Audio longSong;
     longSong.rate = 44100;
+    std::vector<Audio> clean;
     for (const std::string &song : songs) {
         Audio audio;
         if (song.find('-') == std::string::npos && readWav(dataDir + "/" + song + ".wav", audio) &&
             audio.rate == longSong.rate) {
-            longSong.samples.insert(longSong.samples.end(), audio.samples.begin(),
-                                    audio.samples.end());
-        }
-        if (longSong.seconds() >= 240.0) {
-            break;
+            clean.push_back(std::move(audio));
         }
     }
+    for (size_t i = 0; !clean.empty() && longSong.seconds() < 240.0; ++i) {
+        const Audio &audio = clean[i % clean.size()];
+        longSong.samples.insert(longSong.samples.end(), audio.samples.begin(), audio.samples.end());
+    }
     longSong.samples.resize(size_t(240 * longSong.rate), 0);
-    const long rssBefore = maxRssKb();
+    Audio oneMinute = longSong;
+    oneMinute.samples.resize(size_t(60 * longSong.rate));
+    const size_t base = heapInUse;
+    heapPeak = base;
+    runPlugin(oneMinute);
+    const size_t oneMinutePeak = heapPeak - base;
+    heapPeak = heapInUse;
     const PluginRun ours = runPlugin(longSong);
-    const long rssGrowth = maxRssKb() - rssBefore;
+    const size_t fourMinutePeak = heapPeak - base;
     std::printf("\n4-minute song, 44.1 kHz, CPU seconds on one core:\n");
     std::printf("| tracker | CPU s | x real time |\n|---|---|---|\n");
     std::printf("| ours (incl. host FFT) | %.3f | %.0fx |\n", ours.cpuSeconds,
@@ -581,6 +622,8 @@ int main(int argc, char **argv)
             std::printf("| essentia.js (tracker only) | %.3f | %.0fx |\n", cpu, 240.0 / cpu);
         }
     }
-    std::printf("\nplugin peak memory growth on the 4-minute song: %ld kB\n", rssGrowth);
+    std::printf("\nplugin peak heap (loader, plugin and its buffers): %zu kB for 1 minute, %zu kB "
+                "for 4 minutes\n",
+                oneMinutePeak / 1024, fourMinutePeak / 1024);
     return 0;
 }

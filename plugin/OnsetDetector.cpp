@@ -15,11 +15,11 @@ const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
 } // namespace
 
-OnsetDetector::OnsetDetector(float sampleRate, size_t blockSize)
+OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
     : m_levelScale(0.0f), m_level(-120.0f), m_first(true)
 {
-    const size_t bins = blockSize / 2 + 1;
-    const double binWidth = sampleRate / double(blockSize);
+    const size_t bins = fftSize / 2 + 1;
+    const double binWidth = sampleRate / double(fftSize);
     const double top = std::min(highestFrequency, 0.5 * sampleRate);
     size_t previousBin = std::max<size_t>(1, size_t(std::lround(lowestFrequency / binWidth)));
     for (double f = lowestFrequency; f < top;) {
@@ -32,8 +32,8 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t blockSize)
     }
     m_bandStart.push_back(previousBin);
     const size_t bands = m_bandStart.size() - 1;
-    // A full-scale sine under the Hann window peaks at blockSize / 4 in magnitude.
-    const float fullScale = float(blockSize) / 4.0f;
+    // A full-scale sine under the Hann window peaks at windowLength / 4 in magnitude.
+    const float fullScale = float(windowLength) / 4.0f;
     for (size_t b = 0; b < bands; ++b) {
         const float width = float(m_bandStart[b + 1] - m_bandStart[b]);
         m_bandScale.push_back(1.0f / (width * fullScale * fullScale));

@@ -9,9 +9,10 @@
 class OnsetDetector
 {
 public:
-    OnsetDetector(float sampleRate, size_t blockSize);
+    // fftSize: length of the transform; windowLength: samples under the Hann window in it.
+    OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength);
 
-    // spectrum: blockSize / 2 + 1 complex bins, real and imaginary parts interleaved.
+    // spectrum: fftSize / 2 + 1 complex bins, real and imaginary parts interleaved.
     // Returns the frame's onset strength; level() then holds its loudness in dB.
     float process(const float *spectrum);
     float level() const { return m_level; }

@@ -55,13 +55,7 @@ size_t TempoTrackerPlugin::getPreferredStepSize() const
 
 size_t TempoTrackerPlugin::getPreferredBlockSize() const
 {
-    // A power of two at least two steps long, so that neighbouring windows overlap.
-    size_t block = 64;
-    const double wanted = std::max(m_inputSampleRate * windowSeconds, 2.0 * getPreferredStepSize());
-    while (double(block) < wanted) {
-        block *= 2;
-    }
-    return block;
+    return 2 * getPreferredStepSize();
 }
 
 TempoTrackerPlugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const
@@ -117,7 +111,19 @@ bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blo
     }
     m_stepSize = stepSize;
     m_blockSize = blockSize;
-    m_detector = std::make_unique<OnsetDetector>(m_inputSampleRate, blockSize);
+    size_t fftSize = 16;
+    while (fftSize < blockSize) {
+        fftSize *= 2;
+    }
+    const double pi = std::acos(-1.0);
+    m_window.resize(blockSize);
+    for (size_t i = 0; i < blockSize; ++i) {
+        m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * pi * (double(i) + 0.5) / double(blockSize)));
+    }
+    m_frame.assign(fftSize, 0.0f);
+    m_spectrum.assign(fftSize + 2, 0.0f);
+    m_fft = std::make_unique<RealFft>(fftSize);
+    m_detector = std::make_unique<OnsetDetector>(m_inputSampleRate, fftSize, blockSize);
     reset();
     return true;
 }
@@ -140,10 +146,16 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::process(const float *const *i
         return FeatureSet();
     }
     if (!m_started) {
-        m_origin = timestamp;
+        m_origin = timestamp + Vamp::RealTime::fromSeconds(0.5 * double(m_blockSize) /
+                                                           double(m_inputSampleRate));
         m_started = true;
     }
-    m_flux.push_back(m_detector->process(inputBuffers[0]));
+    const float *input = inputBuffers[0];
+    for (size_t i = 0; i < m_blockSize; ++i) {
+        m_frame[i] = input[i] * m_window[i];
+    }
+    m_fft->forward(m_frame.data(), m_spectrum.data());
+    m_flux.push_back(m_detector->process(m_spectrum.data()));
     m_level.push_back(m_detector->level());
     return FeatureSet();
 }

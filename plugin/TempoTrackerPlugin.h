@@ -2,6 +2,7 @@
 #define TEMPOTRACKERPLUGIN_H
 
 #include "OnsetDetector.h"
+#include "RealFft.h"
 
 #include <memory>
 #include <vamp-sdk/Plugin.h>
@@ -22,7 +23,7 @@ public:
     int getPluginVersion() const override;
     std::string getCopyright() const override;
 
-    InputDomain getInputDomain() const override { return FrequencyDomain; }
+    InputDomain getInputDomain() const override { return TimeDomain; }
     size_t getPreferredBlockSize() const override;
     size_t getPreferredStepSize() const override;
     size_t getMinChannelCount() const override { return 1; }
@@ -40,9 +41,13 @@ private:
     size_t m_stepSize;
     size_t m_blockSize;
     std::unique_ptr<OnsetDetector> m_detector;
+    std::unique_ptr<RealFft> m_fft;
+    std::vector<float> m_window;
+    std::vector<float> m_frame;
+    std::vector<float> m_spectrum;
     std::vector<float> m_flux;
     std::vector<float> m_level;
-    Vamp::RealTime m_origin; // time stamp of the first block's centre
+    Vamp::RealTime m_origin; // time of the first block's centre
     bool m_started;
 };
 

@@ -1,0 +1,330 @@
+// The qm-tempotracker plugin, loaded from the build folder through the real Vamp host SDK
+// and fed the way the editor feeds it; and run by Debian's vamp-simple-host.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+#include <vamp-hostsdk/PluginLoader.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using Vamp::Plugin;
+using Vamp::RealTime;
+using Vamp::HostExt::PluginLoader;
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+
+// A short decaying 1 kHz burst: a metronome click.
+void addClick(std::vector<float> &signal, int rate, double seconds, float gain = 0.8f)
+{
+    const long start = std::lround(seconds * rate);
+    for (long j = 0; j < long(0.01 * rate) && start + j < long(signal.size()); ++j) {
+        signal[size_t(start + j)] += gain * float(std::sin(2 * pi * 1000.0 * j / rate) *
+                                                  std::exp(-double(j) / (0.002 * rate)));
+    }
+}
+
+std::vector<float> clickTrack(int rate, double length, const std::vector<double> &clicks)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    for (double t : clicks) {
+        addClick(signal, rate, t);
+    }
+    return signal;
+}
+
+std::vector<double> clicksAt(double bpm, double first, double until)
+{
+    std::vector<double> times;
+    for (double t = first; t < until; t += 60.0 / bpm) {
+        times.push_back(t);
+    }
+    return times;
+}
+
+std::unique_ptr<Plugin> loadTracker(int rate)
+{
+    PluginLoader *loader = PluginLoader::getInstance();
+    return std::unique_ptr<Plugin>(loader->loadPlugin(
+        loader->composePluginKey("qm-vamp-plugins", "qm-tempotracker"), float(rate),
+        PluginLoader::ADAPT_INPUT_DOMAIN | PluginLoader::ADAPT_CHANNEL_COUNT));
+}
+
+// Feeds the signal in the plugin's preferred block and step sizes, as the editor does, and
+// returns the time stamps of output 0 in seconds.
+std::vector<double> runTracker(Plugin &plugin, const std::vector<float> &signal, int rate,
+                               bool initialise = true)
+{
+    const size_t block = plugin.getPreferredBlockSize() ? plugin.getPreferredBlockSize() : 1024;
+    size_t step = plugin.getPreferredStepSize();
+    if (step == 0) {
+        step = plugin.getInputDomain() == Plugin::FrequencyDomain ? block / 2 : block;
+    }
+    if (initialise && !plugin.initialise(1, step, block)) {
+        QTest::qFail("plugin refused initialisation", __FILE__, __LINE__);
+        return {};
+    }
+    std::vector<double> beats;
+    auto collect = [&beats](const Plugin::FeatureSet &features) {
+        auto it = features.find(0);
+        if (it == features.end()) {
+            return;
+        }
+        for (const Plugin::Feature &f : it->second) {
+            if (f.hasTimestamp) {
+                beats.push_back(f.timestamp.sec + 1e-9 * f.timestamp.nsec);
+            }
+        }
+    };
+    std::vector<float> buffer(block);
+    float *channels[1] = {buffer.data()};
+    for (size_t s = 0; s < signal.size(); s += step) {
+        const size_t n = std::min(block, signal.size() - s);
+        std::copy(signal.begin() + long(s), signal.begin() + long(s + n), buffer.begin());
+        std::fill(buffer.begin() + long(n), buffer.end(), 0.0f);
+        collect(plugin.process(channels, RealTime::frame2RealTime(long(s), unsigned(rate))));
+    }
+    collect(plugin.getRemainingFeatures());
+    return beats;
+}
+
+std::vector<double> track(const std::vector<float> &signal, int rate)
+{
+    std::unique_ptr<Plugin> plugin = loadTracker(rate);
+    if (!plugin) {
+        QTest::qFail("qm-vamp-plugins:qm-tempotracker not loaded", __FILE__, __LINE__);
+        return {};
+    }
+    return runTracker(*plugin, signal, rate);
+}
+
+double distanceToNearest(double t, const std::vector<double> &times)
+{
+    double best = 1e9;
+    for (double u : times) {
+        best = std::min(best, std::fabs(u - t));
+    }
+    return best;
+}
+
+// Something like music: kick and snare on the beats, hi-hat noise on the off-beats, a bass
+// tone pushed ahead of the third beat. The same continuous signal at any sample rate.
+std::vector<float> groove(int rate, double bpm, double length)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    std::mt19937 noise(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const double period = 60.0 / bpm;
+    int beat = 0;
+    for (double t = 0.4; t + period < length; t += period, ++beat) {
+        const double freq = beat % 2 == 0 ? 60.0 : 180.0;
+        const long start = std::lround(t * rate);
+        for (long j = 0; j < long(0.15 * rate); ++j) {
+            const double x = double(j) / rate;
+            signal[size_t(start + j)] +=
+                0.6f * float(std::sin(2 * pi * freq * x) * std::exp(-x / 0.05));
+        }
+        const long hat = std::lround((t + period / 2) * rate);
+        for (long j = 0; j < long(0.03 * rate); ++j) {
+            signal[size_t(hat + j)] +=
+                0.15f * uniform(noise) * float(std::exp(-double(j) / (0.008 * rate)));
+        }
+        if (beat % 4 == 1) {
+            const long push = std::lround((t + 0.75 * period) * rate);
+            for (long j = 0; j < long(0.3 * rate); ++j) {
+                const double x = double(j) / rate;
+                signal[size_t(push + j)] +=
+                    0.3f * float(std::sin(2 * pi * 110.0 * x) * std::exp(-x / 0.2));
+            }
+        }
+    }
+    return signal;
+}
+
+bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = quint32(signal.size() * 2);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (float v : signal) {
+        out << qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    return out.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+class tst_TempoTrackerPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The host SDK looks for the library beside the test, where the build puts it.
+        qputenv("VAMP_PATH", QCoreApplication::applicationDirPath().toLocal8Bit());
+        QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/qm-vamp-plugins.so"));
+    }
+
+    void clickTrackGivesBeatsOnTheClicks_data()
+    {
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("120 BPM at 44.1 kHz") << 120.0 << 44100;
+        QTest::newRow("72 BPM at 48 kHz") << 72.0 << 48000;
+        QTest::newRow("168 BPM at 22.05 kHz") << 168.0 << 22050;
+        QTest::newRow("97 BPM at 8 kHz") << 97.0 << 8000;
+        QTest::newRow("143 BPM at 96 kHz") << 143.0 << 96000;
+    }
+    void clickTrackGivesBeatsOnTheClicks()
+    {
+        QFETCH(double, bpm);
+        QFETCH(int, rate);
+        const std::vector<double> clicks = clicksAt(bpm, 0.3, 19.5);
+        const std::vector<double> beats = track(clickTrack(rate, 20.0, clicks), rate);
+        for (double b : beats)
+            QVERIFY(std::is_sorted(beats.begin(), beats.end()));
+        for (double b : beats) {
+            QVERIFY2(distanceToNearest(b, clicks) <= 0.010,
+                     qPrintable(QString("beat at %1 s").arg(b)));
+        }
+        // Every click after the first second has its beat.
+        for (double c : clicks) {
+            if (c > 1.0) {
+                QVERIFY2(distanceToNearest(c, beats) <= 0.010,
+                         qPrintable(QString("click at %1 s").arg(c)));
+            }
+        }
+    }
+
+    void tempoStepIsFollowedWithinTwoBeats_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::newRow("100 to 130 BPM") << 100.0 << 130.0;
+        QTest::newRow("150 to 110 BPM") << 150.0 << 110.0;
+    }
+    void tempoStepIsFollowedWithinTwoBeats()
+    {
+        QFETCH(double, before);
+        QFETCH(double, after);
+        const int rate = 44100;
+        std::vector<double> clicks = clicksAt(before, 0.5, 12.0);
+        const double change = clicks.back() + 60.0 / after;
+        const size_t firstAfter = clicks.size();
+        for (double t : clicksAt(after, change, 24.0)) {
+            clicks.push_back(t);
+        }
+        const std::vector<double> beats = track(clickTrack(rate, 24.5, clicks), rate);
+        // From the second click at the new tempo on, every click has its beat.
+        for (size_t i = firstAfter + 1; i < clicks.size(); ++i) {
+            QVERIFY2(distanceToNearest(clicks[i], beats) <= 0.010,
+                     qPrintable(QString("click at %1 s").arg(clicks[i])));
+        }
+        for (double b : beats) {
+            QVERIFY2(distanceToNearest(b, clicks) <= 0.010,
+                     qPrintable(QString("beat at %1 s").arg(b)));
+        }
+    }
+
+    void silenceGivesNoBeats_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("10 s at 44.1 kHz") << 10.0 << 44100;
+        QTest::newRow("3 s at 8 kHz") << 3.0 << 8000;
+        QTest::newRow("no samples at all") << 0.0 << 44100;
+    }
+    void silenceGivesNoBeats()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, rate);
+        QVERIFY(track(std::vector<float>(size_t(seconds * rate), 0.0f), rate).empty());
+    }
+
+    void sameBeatsAt44100And48000()
+    {
+        const std::vector<double> a = track(groove(44100, 112.0, 20.0), 44100);
+        const std::vector<double> b = track(groove(48000, 112.0, 20.0), 48000);
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            QVERIFY(a.size() > 30);
+        QCOMPARE(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            QVERIFY2(std::fabs(a[i] - b[i]) <= 0.004,
+                     qPrintable(QString("beat %1: %2 s against %3 s").arg(i).arg(a[i]).arg(b[i])));
+        }
+    }
+
+    void resetStartsAFreshRun()
+    {
+        const int rate = 44100;
+        const std::vector<float> song = groove(rate, 131.0, 15.0);
+        const std::vector<float> other = clickTrack(rate, 12.0, clicksAt(77.0, 0.2, 11.5));
+        std::unique_ptr<Plugin> plugin = loadTracker(rate);
+        QVERIFY(plugin);
+        const std::vector<double> first = runTracker(*plugin, song, rate);
+        QVERIFY(!first.empty());
+        // A different song through the same instance, then the first song again after reset:
+        // nothing of the earlier runs may show.
+        plugin->reset();
+        runTracker(*plugin, other, rate, false);
+        plugin->reset();
+        QCOMPARE(runTracker(*plugin, song, rate, false), first);
+        QCOMPARE(track(song, rate), first);
+    }
+
+    void vampSimpleHostListsAndRunsThePlugin()
+    {
+        const int rate = 44100;
+        const std::vector<double> clicks = clicksAt(110.0, 0.5, 14.5);
+        const QString wav = QDir::current().absoluteFilePath("clicks110.wav");
+        QVERIFY(writeWav(wav, clickTrack(rate, 15.0, clicks), rate));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start("vamp-simple-host", {"-l"});
+        QVERIFY(host.waitForFinished(60000));
+        QVERIFY(
+            QString::fromLocal8Bit(host.readAllStandardOutput()).contains("\"qm-tempotracker\""));
+
+        host.start("vamp-simple-host", {"qm-vamp-plugins:qm-tempotracker", wav, "0"});
+        QVERIFY(host.waitForFinished(60000));
+        QCOMPARE(host.exitCode(), 0);
+        std::vector<double> beats;
+        for (const QByteArray &line : host.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const double t = line.trimmed().split(':').value(0).toDouble(&ok);
+            if (ok) {
+                beats.push_back(t);
+            }
+        }
+        QVERIFY(beats.size() >= clicks.size() - 2);
+        for (double b : beats) {
+            QVERIFY2(distanceToNearest(b, clicks) <= 0.010,
+                     qPrintable(QString("beat at %1 s").arg(b)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TempoTrackerPlugin)
+#include "tst_TempoTrackerPlugin.moc"
