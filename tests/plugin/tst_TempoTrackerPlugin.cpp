@@ -200,8 +200,7 @@ private slots:
         QFETCH(int, rate);
         const std::vector<double> clicks = clicksAt(bpm, 0.3, 19.5);
         const std::vector<double> beats = track(clickTrack(rate, 20.0, clicks), rate);
-        for (double b : beats)
-            QVERIFY(std::is_sorted(beats.begin(), beats.end()));
+        QVERIFY(std::is_sorted(beats.begin(), beats.end()));
         for (double b : beats) {
             QVERIFY2(distanceToNearest(b, clicks) <= 0.010,
                      qPrintable(QString("beat at %1 s").arg(b)));
