@@ -1,0 +1,386 @@
+// Saving and loading the choreography, the confirm boxes, leaving the program
+// and the dance-file command, on a song loaded through the real parts.
+#include "Constants.h"
+#include "TestSongs.h"
+#include "TestWindow.h"
+#include "WaveData.h"
+
+#include <QCloseEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A choreography file with the given header and two empty sections.
+void writeHeader(const QString &fileName, const QString &artist, const QString &title,
+                 qint32 slots, qint32 length)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    Zumbo::setStreamFormat(out);
+    out << artist << title << slots << length;
+    out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(0);
+    out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+}
+
+} // namespace
+
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void saveWithNothingPlaced();
+    void headerAndSections();
+    void saveAndLoadRoundTrip();
+    void mismatchedHeaderLoadsNothing_data();
+    void mismatchedHeaderLoadsNothing();
+    void loadAsksBeforeReplacing_data();
+    void loadAsksBeforeReplacing();
+    void leavingAsksFirst_data();
+    void leavingAsksFirst();
+    void failedSaveKeepsOldFileAndTells();
+    void cancelledDanceFileStillStopsAndResets();
+
+private:
+    // A window with the test song loaded.
+    void openWindow();
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    QString m_song;
+    std::unique_ptr<testDrop> m_window;
+};
+
+void FileCommandsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_song = TestSongs::beatSong(m_dir.path(), QStringLiteral("song"), 16,
+                                 QStringLiteral("File Song"), QStringLiteral("File Artist"));
+    QVERIFY(!m_song.isEmpty());
+}
+
+void FileCommandsTest::cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+
+void FileCommandsTest::init() { openWindow(); }
+
+void FileCommandsTest::cleanup() { m_window.reset(); }
+
+void FileCommandsTest::openWindow()
+{
+    m_window = std::make_unique<testDrop>();
+    m_window->show();
+    QVERIFY(TestWindow::loadSong(*m_window, m_song));
+    QVERIFY(testDropProbe(*m_window).bars()->slotCount() > 6);
+}
+
+void FileCommandsTest::saveWithNothingPlaced()
+{
+    testDropProbe probe(*m_window);
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Ok);
+    probe.saveDance()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(driver.titles, QStringList({"Nothing to do..."}));
+    QCOMPARE(driver.texts, QStringList({"Please Excuse"}));
+    QCOMPARE(driver.informativeTexts, QStringList({"There is nothing to save."}));
+    QCOMPARE(driver.parents.first(), nullptr);
+    QTest::qWait(200);
+    QCOMPARE(driver.titles.size(), 1);
+}
+
+void FileCommandsTest::headerAndSections()
+{
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    QVERIFY(TestWindow::dropLed(*m_window, 6));
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    probe.artistLabel()->setText(QStringLiteral("A"));
+    probe.songLabel()->setText(QStringLiteral("T"));
+
+    const QString fileName = m_dir.filePath(QStringLiteral("header.dat"));
+    ModalDriver driver;
+    driver.thenFile(fileName);
+    probe.saveDance()->trigger();
+    QCOMPARE(driver.titles, QStringList({"Select Filename to Save"}));
+    QCOMPARE(driver.filters, QStringList({"Zumbo File (*.dat *.DAT)"}));
+    QCOMPARE(probe.currentFile(), fileName);
+
+    const QByteArray bytes = readAll(fileName);
+    QCOMPARE(bytes.left(12), QByteArray::fromHex("000000020041"
+                                                 "000000020054"));
+    QDataStream in(bytes.mid(12));
+    Zumbo::setStreamFormat(in);
+    qint32 slots = 0;
+    qint32 length = 0;
+    QString motorTag;
+    qint32 motorCount = 0;
+    in >> slots >> length >> motorTag >> motorCount;
+    QCOMPARE(slots, qint32(probe.bars()->slotCount()));
+    QCOMPARE(length, probe.bars()->songLength());
+    QCOMPARE(length, probe.beatList()->length());
+    QCOMPARE(motorTag, QString::fromLatin1(Zumbo::MotorMimeType));
+    QCOMPARE(motorCount, 1);
+    in.skipRawData(29);
+    QString ledTag;
+    qint32 ledCount = 0;
+    in >> ledTag >> ledCount;
+    QCOMPARE(ledTag, QString::fromLatin1(Zumbo::LedMimeType));
+    QCOMPARE(ledCount, 2);
+    QCOMPARE(in.skipRawData(60), 60);
+    QVERIFY(in.atEnd());
+}
+
+void FileCommandsTest::saveAndLoadRoundTrip()
+{
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    auto *motorBar = probe.bars()->motorBar();
+    auto *ledBar = probe.bars()->ledBar();
+    const int motorSpan = motorBar->primitiveAt(3)->span();
+    const int ledSpan = ledBar->primitiveAt(2)->span();
+    const int motorKind = motorBar->primitiveAt(3)->type();
+    const qint16 ledMask = ledBar->primitiveAt(2)->ledMask();
+
+    // Saved under other labels: the file's artist and title never replace the song's.
+    probe.artistLabel()->setText(QStringLiteral("Saved Artist"));
+    probe.songLabel()->setText(QStringLiteral("Saved Title"));
+    const QString fileName = m_dir.filePath(QStringLiteral("round.dat"));
+    ModalDriver saving;
+    saving.thenFile(fileName);
+    probe.saveDance()->trigger();
+    QCOMPARE(saving.pending(), 0);
+    probe.artistLabel()->setText(QStringLiteral("File Artist"));
+    probe.songLabel()->setText(QStringLiteral("File Song"));
+
+    ModalDriver loading;
+    loading.thenButton(QMessageBox::Discard);
+    loading.thenFile(fileName);
+    probe.loadDance()->trigger();
+    QCOMPARE(loading.pending(), 0);
+    QCOMPARE(loading.titles, QStringList({"Confirm Dialog", "Select Zumbo to Load"}));
+    QCOMPARE(loading.filters.last(), QStringLiteral("Zumbo File (*.dat *.DAT)"));
+    QVERIFY(motorBar->primitiveAt(3));
+    QVERIFY(ledBar->primitiveAt(2));
+    QCOMPARE(motorBar->primitiveAt(3)->span(), motorSpan);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), ledSpan);
+    QCOMPARE(motorBar->primitiveAt(3)->type(), motorKind);
+    QCOMPARE(ledBar->primitiveAt(2)->ledMask(), ledMask);
+    QCOMPARE(probe.artistLabel()->text(), QStringLiteral("File Artist"));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("File Song"));
+    QCOMPARE(probe.currentFile(), fileName);
+}
+
+void FileCommandsTest::mismatchedHeaderLoadsNothing_data()
+{
+    QTest::addColumn<int>("slotDelta");
+    QTest::addColumn<int>("lengthDelta");
+    QTest::addColumn<bool>("truncated");
+    QTest::newRow("slot count") << 1 << 0 << false;
+    QTest::newRow("song length") << 0 << -1 << false;
+    // Shorter than the header: empty texts and zeros.
+    QTest::newRow("empty file") << 0 << 0 << true;
+}
+
+void FileCommandsTest::mismatchedHeaderLoadsNothing()
+{
+    QFETCH(int, slotDelta);
+    QFETCH(int, lengthDelta);
+    QFETCH(bool, truncated);
+
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    const QString fileName = m_dir.filePath(QStringLiteral("other.dat"));
+    QString artist = QStringLiteral("Other Artist");
+    QString title = QStringLiteral("Other Title");
+    if (truncated) {
+        QFile empty(fileName);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        artist.clear();
+        title.clear();
+    } else {
+        writeHeader(fileName, artist, title, qint32(probe.bars()->slotCount()) + slotDelta,
+                    probe.bars()->songLength() + lengthDelta);
+    }
+
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(fileName);
+    driver.thenButton(QMessageBox::Ok);
+    probe.loadDance()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(driver.titles.last(), QStringLiteral("Confirm Dialog"));
+    QCOMPARE(driver.texts.last(),
+             QStringLiteral("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
+                 .arg(artist, title));
+    QCOMPARE(driver.parents.last(), nullptr);
+    // The current choreography is still in place.
+    QVERIFY(probe.bars()->ledBar()->primitiveAt(2));
+}
+
+void FileCommandsTest::loadAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("nothing placed: no question")
+        << false << int(QMessageBox::NoButton) << QStringList({"Select Zumbo to Load"});
+    QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << QStringList({"Confirm Dialog"});
+    QTest::newRow("discard") << true << int(QMessageBox::Discard)
+                             << QStringList({"Confirm Dialog", "Select Zumbo to Load"});
+    QTest::newRow("save") << true << int(QMessageBox::Save)
+                          << QStringList({"Confirm Dialog", "Select Filename to Save",
+                                          "Select Zumbo to Load"});
+}
+
+void FileCommandsTest::loadAsksBeforeReplacing()
+{
+    QFETCH(bool, placed);
+    QFETCH(int, answer);
+    QFETCH(QStringList, dialogs);
+
+    testDropProbe probe(*m_window);
+    if (placed)
+        QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    ModalDriver driver;
+    if (answer != QMessageBox::NoButton)
+        driver.thenButton(QMessageBox::StandardButton(answer));
+    if (answer == QMessageBox::Save)
+        driver.thenCancel();
+    if (dialogs.last() == QLatin1String("Select Zumbo to Load"))
+        driver.thenCancel();
+    probe.loadDance()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QTest::qWait(100);
+    QCOMPARE(driver.titles, dialogs);
+    if (placed) {
+        QCOMPARE(driver.texts.first(), QStringLiteral("Confirm"));
+        QCOMPARE(driver.informativeTexts.first(),
+                 QStringLiteral("Do you want to save or discard your existing choreography?"));
+        QVERIFY(probe.bars()->motorBar()->primitiveAt(2));
+    }
+}
+
+void FileCommandsTest::leavingAsksFirst_data()
+{
+    QTest::addColumn<bool>("throughFrame");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    for (bool frame : {false, true}) {
+        const char *how = frame ? "frame" : "exit";
+        QTest::addRow("%s, cancel", how) << frame << int(QMessageBox::Cancel) << false;
+        QTest::addRow("%s, discard", how) << frame << int(QMessageBox::Discard) << true;
+        // Save, then a cancelled save dialog: nothing saved, still closes.
+        QTest::addRow("%s, save cancelled", how) << frame << int(QMessageBox::Save) << true;
+    }
+}
+
+void FileCommandsTest::leavingAsksFirst()
+{
+    QFETCH(bool, throughFrame);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::StandardButton(answer));
+    if (answer == QMessageBox::Save)
+        driver.thenCancel();
+    if (throughFrame)
+        m_window->close();
+    else
+        probe.exit()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(driver.titles.first(), QStringLiteral("Exit Dialog"));
+    QCOMPARE(driver.texts.first(), QStringLiteral("Before leaving,"));
+    QCOMPARE(driver.informativeTexts.first(),
+             QStringLiteral("do you want to save or discard your existing choreography?"));
+    QCOMPARE(driver.parents.first(), nullptr);
+    QCOMPARE(m_window->isVisible(), !closed);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+void FileCommandsTest::failedSaveKeepsOldFileAndTells()
+{
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    const QString fileName = m_dir.filePath(QStringLiteral("keep.dat"));
+    ModalDriver first;
+    first.thenFile(fileName);
+    probe.saveDance()->trigger();
+    const QByteArray saved = readAll(fileName);
+    QVERIFY(saved.size() > 50);
+
+    // More on the timeline, but the disk takes only a few bytes: the write fails.
+    QVERIFY(TestWindow::dropMotor(*m_window, 6));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ModalDriver second;
+    second.thenFile(fileName);
+    second.thenButton(QMessageBox::Ok);
+    probe.saveDance()->trigger();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    QCOMPARE(second.pending(), 0);
+    QCOMPARE(second.titles.size(), 2);
+    QVERIFY(second.texts.last().contains(QLatin1String("could not be saved")));
+    QCOMPARE(readAll(fileName), saved);
+
+    // A folder that does not exist: told as well, nothing written.
+    const QString nowhere = m_dir.filePath(QStringLiteral("missing/dance.dat"));
+    ModalDriver third;
+    third.thenFile(nowhere);
+    third.thenButton(QMessageBox::Ok);
+    probe.saveDance()->trigger();
+    QCOMPARE(third.pending(), 0);
+    QCOMPARE(probe.currentFile(), nowhere);
+    QCOMPARE(third.titles.size(), 2);
+    QVERIFY(third.texts.last().contains(QLatin1String("could not be saved")));
+    QVERIFY(!QFile::exists(nowhere));
+}
+
+void FileCommandsTest::cancelledDanceFileStillStopsAndResets()
+{
+    testDropProbe probe(*m_window);
+    probe.play()->trigger();
+    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
+    ModalDriver driver;
+    driver.thenCancel();
+    probe.generate()->trigger();
+    QCOMPARE(driver.titles, QStringList({"Select MP3 File to Save"}));
+    QCOMPARE(driver.filters, QStringList({"MP3 Files (*.mp3 *.MP3)"}));
+    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
+    QVERIFY(probe.currentFile().isEmpty());
+    const qint16 *control = probe.wave()->control();
+    QVERIFY(control);
+    const quint32 count = probe.wave()->sampleCount();
+    QVERIFY(count > 44100);
+    quint32 idle = 0;
+    for (quint32 i = 0; i < count; ++i)
+        idle += control[i] == 26214;
+    QCOMPARE(idle, count);
+}
+
+QTEST_MAIN(FileCommandsTest)
+#include "tst_filecommands.moc"
