@@ -15,7 +15,7 @@
 //    before it, penalised by the squared log ratio of the interval to the period. The best
 //    end point in the last period is traced back. Each beat is then moved to the
 //    interpolated peak of the onset strength within a frame of it.
-// 4. Beats are placed only between the first and the last audible frame; a silent input
+// 4. Beats are placed only between the first and the last clear onset; a silent input
 //    gives none.
 #include "BeatTracker.h"
 
@@ -37,6 +37,7 @@ const double changeOctaves = 0.05;   // usual tempo change from one window to th
 const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
 const double tightness = 60.0;       // weight of the period penalty in the beat search
 const int combHarmonics = 4;
+const double edgeSeconds = 0.07; // beats kept this far outside the first and last onset
 // How strongly one window's comb scores count against the cost of a tempo step: a step
 // costs about as much as three windows of clear evidence for the new period.
 const double evidenceWeight = 4.0;
@@ -66,6 +67,46 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     normalise(flux, first, last);
     estimateTempo();
     placeBeats(first, last);
+    trimEnds();
+}
+
+void BeatTracker::trimEnds()
+{
+    // The search carries the beat on through silence, reverb tails and noise before the
+    // music starts or after it stops; nobody dances there. Beats are kept from a little
+    // before the first clear onset to a little after the last one, a clear onset being one
+    // at least half as strong as the median beat.
+    if (m_beats.empty()) {
+        return;
+    }
+    const int n = int(m_detection.size());
+    std::vector<float> strengths;
+    for (double beat : m_beats) {
+        const int centre = int(std::lround(beat));
+        float strength = 0.0f;
+        for (int i = std::max(0, centre - 2); i <= std::min(n - 1, centre + 2); ++i) {
+            strength = std::max(strength, m_detection[i]);
+        }
+        strengths.push_back(strength);
+    }
+    std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
+    const float clear = 0.5f * strengths[strengths.size() / 2];
+    int firstOnset = 0;
+    while (firstOnset < n && m_detection[firstOnset] < clear) {
+        ++firstOnset;
+    }
+    int lastOnset = n - 1;
+    while (lastOnset > firstOnset && m_detection[lastOnset] < clear) {
+        --lastOnset;
+    }
+    const double margin = edgeSeconds * m_frameRate;
+    std::vector<double> kept;
+    for (double beat : m_beats) {
+        if (beat >= firstOnset - margin && beat <= lastOnset + margin) {
+            kept.push_back(beat);
+        }
+    }
+    m_beats.swap(kept);
 }
 
 void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t last)

@@ -26,6 +26,7 @@ private:
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     void refineBeats(const std::vector<int> &frames);
+    void trimEnds();
 
     double m_frameRate;
     std::vector<float> m_flux;
