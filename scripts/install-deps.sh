@@ -17,7 +17,7 @@ packages=(
   # tests: sound generation, virtual display, sanitizers
   sox xvfb xauth
   # benchmarks: rendered MIDI songs and reference beat trackers
-  fluidsynth fluid-soundfont-gm aubio-tools
+  fluidsynth fluid-soundfont-gm aubio-tools python3 nodejs
 )
 
 missing=()
