@@ -1,0 +1,470 @@
+#include "WaveData.h"
+
+#include "BeatList.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QWidget>
+#include <QtEndian>
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <vamp-hostsdk/PluginHostAdapter.h>
+#include <vamp-hostsdk/PluginInputDomainAdapter.h>
+#include <vamp-hostsdk/PluginLoader.h>
+#include <vamp-hostsdk/PluginWrapper.h>
+#include <vector>
+
+using Vamp::Plugin;
+using Vamp::RealTime;
+using Vamp::HostExt::PluginInputDomainAdapter;
+using Vamp::HostExt::PluginLoader;
+using Vamp::HostExt::PluginWrapper;
+
+namespace {
+
+constexpr qint16 ControlIdleLevel = 26214;
+constexpr int ReadBlockBytes = 1 << 20;
+constexpr int LameWaitMs = 30000;
+constexpr int DanceChannels = 2;
+constexpr int DanceSampleBits = 16;
+
+constexpr char TrackerLibrary[] = "qm-vamp-plugins.dll";
+constexpr char TrackerIdentifier[] = "qm-tempotracker";
+constexpr size_t DefaultBlockSize = 1024;
+constexpr float SampleScale = 1.0f / 32768.0f;
+
+constexpr int LameTagLength = 30;
+constexpr char LameProgram[] = "lame";
+constexpr char DanceComment[] = "Created with Korvel GUI 2011";
+constexpr char TitlePrefix[] = "RD: ";
+constexpr int HighBitRateFrequency = 44100;
+
+// One sample of `bytesPerSample` bytes as a signed 16-bit value: 8-bit
+// samples are unsigned and get centred and scaled up.
+template <int bytesPerSample, bool bigEndian> inline int sampleAt(const uchar *p)
+{
+    if constexpr (bytesPerSample == 1) {
+        return (int(p[0]) - 128) * 256;
+    } else if constexpr (bigEndian) {
+        return qFromBigEndian<qint16>(p);
+    } else {
+        return qFromLittleEndian<qint16>(p);
+    }
+}
+
+// Mixes whole frames to mono: the mean of the channels, truncated toward zero.
+template <int bytesPerSample, bool bigEndian>
+void mixFrames(const uchar *data, quint32 frames, int channels, qint16 *mono)
+{
+    const int frameBytes = bytesPerSample * channels;
+    for (quint32 i = 0; i < frames; ++i, data += frameBytes) {
+        if (channels == 1) {
+            mono[i] = static_cast<qint16>(sampleAt<bytesPerSample, bigEndian>(data));
+        } else if (channels == 2) {
+            mono[i] =
+                static_cast<qint16>((sampleAt<bytesPerSample, bigEndian>(data) +
+                                     sampleAt<bytesPerSample, bigEndian>(data + bytesPerSample)) /
+                                    2);
+        } else {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c) {
+                sum += sampleAt<bytesPerSample, bigEndian>(data + c * bytesPerSample);
+            }
+            mono[i] = static_cast<qint16>(sum / channels);
+        }
+    }
+}
+
+void mix(const QAudioFormat &format, const uchar *data, quint32 frames, qint16 *mono)
+{
+    const int channels = format.channelCount();
+    const bool bigEndian = format.byteOrder() == QAudioFormat::BigEndian;
+    if (format.sampleSize() == 8) {
+        mixFrames<1, false>(data, frames, channels, mono);
+    } else if (bigEndian) {
+        mixFrames<2, true>(data, frames, channels, mono);
+    } else {
+        mixFrames<2, false>(data, frames, channels, mono);
+    }
+}
+
+qint32 featurePosition(const Plugin::Feature &feature, qint32 fallback, int rate)
+{
+    if (feature.hasTimestamp) {
+        return static_cast<qint32>(RealTime::realTime2Frame(feature.timestamp, rate));
+    }
+    return fallback;
+}
+
+void addFeatures(BeatList *beats, const Plugin::FeatureList &features, qint32 fallback, int rate)
+{
+    for (const Plugin::Feature &feature : features) {
+        beats->addBeat(featurePosition(feature, fallback, rate));
+    }
+}
+
+int progressValue(quint32 frame)
+{
+    return static_cast<int>(std::min<quint32>(frame, INT_MAX));
+}
+
+// The tracker library is taken from the program's own folder and nowhere else.
+// The host SDK searches only the folders in VAMP_PATH when that is set, so it
+// is pointed at this folder before every use of the loader.
+Plugin *loadTracker(float sampleRate)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    // An empty value would bring back the standard folders, and ':' would
+    // split the folder in two.
+    const bool usable = !folder.isEmpty() && !folder.contains(QLatin1Char(':'));
+    if (usable) {
+        qputenv("VAMP_PATH", QFile::encodeName(folder));
+    }
+    PluginLoader *loader = PluginLoader::getInstance();
+    const PluginLoader::PluginKey key = loader->composePluginKey(TrackerLibrary, TrackerIdentifier);
+    QStringList searchPath;
+    for (const std::string &dir : Vamp::PluginHostAdapter::getPluginPath()) {
+        searchPath << QString::fromStdString(dir);
+    }
+    qDebug().noquote() << "\nVamp plugin search path: " + searchPath.join(QLatin1Char(' '));
+    if (!usable) {
+        return nullptr;
+    }
+    return loader->loadPlugin(key, sampleRate,
+                              PluginLoader::ADAPT_INPUT_DOMAIN | PluginLoader::ADAPT_CHANNEL_COUNT);
+}
+
+} // namespace
+
+WaveData::WaveData(QWidget *parent)
+    : QObject(parent), m_parent(parent), m_wavFile(QAudioFormat(), 0)
+{
+}
+
+WaveData::~WaveData() = default;
+
+int WaveData::frequency() const
+{
+    return m_song ? m_format.sampleRate() : -1;
+}
+
+bool WaveData::writeControl(const qint16 *values, quint32 start, quint32 n)
+{
+    if (!values || n == 0 || quint64(start) + n - 1 >= m_sampleCount) {
+        return false;
+    }
+    std::copy(values, values + n, m_control.get() + start);
+    return true;
+}
+
+void WaveData::fillControl()
+{
+    if (m_control) {
+        std::fill(m_control.get(), m_control.get() + m_sampleCount, ControlIdleLevel);
+    }
+}
+
+bool WaveData::load(const QString &fileName, BeatList *beats)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "cannot open" << fileName + ":" << file.errorString();
+        beats->clear();
+        return false;
+    }
+    const bool accepted = m_wavFile.readHeader(file);
+    const QAudioFormat format = m_wavFile.format();
+    qDebug().noquote() << QStringLiteral("channels = %1").arg(format.channelCount());
+    qDebug().noquote() << QStringLiteral("byte order = %1").arg(int(format.byteOrder()));
+    qDebug().noquote() << QStringLiteral("length = %1 freq: %2 samp rate: %3")
+                              .arg(format.sampleSize())
+                              .arg(format.sampleRate())
+                              .arg(format.sampleRate());
+    qDebug().noquote() << QStringLiteral("dataL = %1 dataHL = %2")
+                              .arg(m_wavFile.dataLength())
+                              .arg(m_wavFile.headerDataLength());
+    const int frameBytes = format.sampleSize() * format.channelCount() / 8;
+    if (!accepted || frameBytes <= 0) {
+        qDebug().noquote() << "not a 8- or 16-bit PCM WAV file:" << fileName;
+        beats->clear();
+        return false;
+    }
+    const quint32 frames =
+        static_cast<quint32>(std::max<qint64>(m_wavFile.dataLength(), 0) / frameBytes);
+    std::unique_ptr<qint16[]> song(new (std::nothrow) qint16[frames]);
+    std::unique_ptr<qint16[]> control(new (std::nothrow) qint16[frames]());
+    if (!song || !control) {
+        qDebug().noquote() << "not enough memory for" << frames << "frames of" << fileName;
+        beats->clear();
+        return false;
+    }
+    if (!readFrames(file, format, frames, song.get())) {
+        qDebug().noquote() << "cannot read the samples of" << fileName + ":" << file.errorString();
+        beats->clear();
+        return false;
+    }
+    file.close();
+
+    m_format = format;
+    m_song = std::move(song);
+    m_control = std::move(control);
+    m_sampleCount = frames;
+    beats->setLength(static_cast<int>(m_sampleCount));
+    beats->setSampleRate(m_format.sampleRate());
+
+    if (!extractBeats(beats)) {
+        qDebug() << "failed to get beats";
+    }
+    return true;
+}
+
+bool WaveData::readFrames(QFile &file, const QAudioFormat &format, quint32 frames, qint16 *mono)
+{
+    if (!file.seek(WavFile::HeaderSize)) {
+        return false;
+    }
+    const int frameBytes = format.sampleSize() * format.channelCount() / 8;
+    const quint32 framesPerBlock = std::max(1, ReadBlockBytes / frameBytes);
+    QByteArray block(int(framesPerBlock) * frameBytes, Qt::Uninitialized);
+    for (quint32 done = 0; done < frames;) {
+        const quint32 n = std::min(framesPerBlock, frames - done);
+        const qint64 wanted = qint64(n) * frameBytes;
+        if (file.read(block.data(), wanted) != wanted) {
+            return false;
+        }
+        mix(format, reinterpret_cast<const uchar *>(block.constData()), n, mono + done);
+        done += n;
+    }
+    return true;
+}
+
+bool WaveData::extractBeats(BeatList *beats)
+{
+    const int rate = m_format.sampleRate();
+    std::unique_ptr<Plugin> plugin(loadTracker(static_cast<float>(rate)));
+    if (!plugin) {
+        qDebug().noquote() << ": ERROR: Failed to load plugin \"qm-tempotracker\" from library "
+                              "\"qm-vamp-plugins\"";
+        return false;
+    }
+    qDebug().noquote() << "Running plugin: \"qm-vamp-plugins\"...";
+
+    size_t blockSize = plugin->getPreferredBlockSize();
+    size_t stepSize = plugin->getPreferredStepSize();
+    if (blockSize == 0) {
+        blockSize = DefaultBlockSize;
+    }
+    if (stepSize == 0) {
+        stepSize = plugin->getInputDomain() == Plugin::FrequencyDomain ? blockSize / 2 : blockSize;
+    } else if (stepSize > blockSize) {
+        qDebug().noquote() << QStringLiteral(
+                                  "WARNING: stepSize %1 > blockSize %2, resetting blockSize to ")
+                                  .arg(stepSize)
+                                  .arg(blockSize);
+        blockSize = plugin->getInputDomain() == Plugin::FrequencyDomain ? stepSize * 2 : stepSize;
+        qDebug() << blockSize;
+    }
+    qDebug().noquote()
+        << QStringLiteral("Using block size = %1, step size = %2").arg(blockSize).arg(stepSize);
+
+    if (plugin->getOutputDescriptors().empty()) {
+        qDebug().noquote() << "ERROR: Plugin has no outputs!";
+        return false;
+    }
+    if (!plugin->initialise(1, stepSize, blockSize)) {
+        qDebug().noquote() << QStringLiteral(
+                                  "ERROR: Plugin initialise (channels = 1, stepSize = %1, "
+                                  "blockSize = %2) failed.")
+                                  .arg(stepSize)
+                                  .arg(blockSize);
+        return false;
+    }
+
+    RealTime adjustment = RealTime::zeroTime;
+    if (auto *wrapper = dynamic_cast<PluginWrapper *>(plugin.get())) {
+        if (auto *adapter = wrapper->getWrapper<PluginInputDomainAdapter>()) {
+            adjustment = adapter->getTimestampAdjustment();
+        }
+    }
+
+    QProgressDialog progress(tr("Extracting Beats..."), tr("Abort"), 0,
+                             progressValue(m_sampleCount), m_parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowTitle(tr("Beatextractor"));
+    progress.show();
+
+    beats->clear();
+    std::vector<float> buffer(blockSize);
+    float *channels[1] = {buffer.data()};
+    for (quint64 s = 0; s < m_sampleCount; s += stepSize) {
+        const size_t n = std::min<quint64>(blockSize, m_sampleCount - s);
+        const qint16 *samples = m_song.get() + s;
+        for (size_t j = 0; j < n; ++j) {
+            buffer[j] = samples[j] * SampleScale;
+        }
+        std::fill(buffer.begin() + n, buffer.end(), 0.0f);
+        const RealTime t =
+            RealTime::frame2RealTime(static_cast<long>(s), static_cast<unsigned>(rate));
+        const qint32 fallback = static_cast<qint32>(RealTime::realTime2Frame(t + adjustment, rate));
+        Plugin::FeatureSet features = plugin->process(channels, t);
+        addFeatures(beats, features[0], fallback, rate);
+
+        progress.setValue(progressValue(quint32(s)));
+        if (progress.wasCanceled()) {
+            beats->reset();
+            progress.close();
+            return false;
+        }
+    }
+
+    Plugin::FeatureSet remaining = plugin->getRemainingFeatures();
+    const RealTime end =
+        RealTime::frame2RealTime(static_cast<long>(m_sampleCount), static_cast<unsigned>(rate));
+    const qint32 fallback = static_cast<qint32>(RealTime::realTime2Frame(end + adjustment, rate));
+    qDebug() << "feat rem." << remaining[0].size();
+    addFeatures(beats, remaining[0], fallback, rate);
+
+    progress.setValue(progressValue(m_sampleCount));
+    progress.close();
+    return true;
+}
+
+QStringList WaveData::lameArguments(const QString &fileName, const QString &artist,
+                                    const QString &title, int frequency)
+{
+    QString base = fileName.size() >= 4 ? fileName.left(fileName.size() - 4) : QString();
+    base = base.mid(base.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString titleTag = (QLatin1String(TitlePrefix) + base + title).left(LameTagLength);
+    return {QStringLiteral("-s"),
+            QString::number(frequency / 1000.0, 'f', 3),
+            QStringLiteral("-b"),
+            frequency >= HighBitRateFrequency ? QStringLiteral("192") : QStringLiteral("128"),
+            QStringLiteral("-h"),
+            QStringLiteral("-m"),
+            QStringLiteral("s"),
+            QStringLiteral("--quiet"),
+            QStringLiteral("--tt"),
+            titleTag,
+            QStringLiteral("--ta"),
+            artist.left(LameTagLength),
+            QStringLiteral("--tc"),
+            QLatin1String(DanceComment),
+            QLatin1String(TempWavName),
+            fileName};
+}
+
+bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress, QString *error)
+{
+    error->clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = tr("Could not create the temporary file %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    // The header describes exactly what follows: 16-bit stereo at the song's rate.
+    QAudioFormat format;
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setChannelCount(DanceChannels);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setSampleRate(m_format.sampleRate());
+    format.setSampleSize(DanceSampleBits);
+    format.setSampleType(QAudioFormat::SignedInt);
+    const WavFile header(format, qint64(m_sampleCount) * DanceChannels * 2);
+    bool written = header.writeHeader(file);
+
+    // One second of audio per block: the progress value moves once per second.
+    const quint32 step =
+        frequency() > 0 ? quint32(frequency()) : std::max<quint32>(m_sampleCount, 1);
+    std::vector<qint16> block(size_t(std::min(step, m_sampleCount)) * DanceChannels);
+    for (quint32 start = 0; written && start < m_sampleCount;
+         start += std::min(step, m_sampleCount - start)) {
+        if (progress) {
+            progress->setValue(progressValue(start));
+            if (progress->wasCanceled()) {
+                file.close();
+                file.remove();
+                return false;
+            }
+        }
+        const quint32 n = std::min(step, m_sampleCount - start);
+        for (quint32 i = 0; i < n; ++i) {
+            block[2 * i] = qToLittleEndian(m_song[start + i]);
+            block[2 * i + 1] = qToLittleEndian(m_control[start + i]);
+        }
+        const qint64 bytes = qint64(n) * DanceChannels * 2;
+        written = file.write(reinterpret_cast<const char *>(block.data()), bytes) == bytes;
+    }
+    written = file.flush() && written;
+    if (!written) {
+        *error = tr("Could not write the temporary file %1: %2").arg(fileName, file.errorString());
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+bool WaveData::runLame(const QStringList &arguments, QString *error)
+{
+    std::unique_ptr<QProcess> lame(new QProcess(m_parent));
+    lame->start(QLatin1String(LameProgram), arguments, QIODevice::ReadWrite);
+    if (lame->waitForStarted(-1)) {
+        while (lame->state() != QProcess::NotRunning) {
+            lame->waitForFinished(LameWaitMs);
+        }
+    }
+    if (lame->error() == QProcess::FailedToStart) {
+        *error = tr("The MP3 encoder \"lame\" could not be started: %1.\n"
+                    "It must be installed (Debian package \"lame\") to write dance files.")
+                     .arg(lame->errorString());
+        return false;
+    }
+    if (lame->exitStatus() == QProcess::CrashExit) {
+        *error = tr("The MP3 encoder \"lame\" crashed; the dance file was not written.");
+        return false;
+    }
+    if (lame->exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(lame->readAllStandardError()).trimmed();
+        *error =
+            tr("The MP3 encoder \"lame\" failed with exit code %1; the dance file was not written.")
+                .arg(lame->exitCode());
+        if (!output.isEmpty()) {
+            *error += QLatin1Char('\n') + output.right(500);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool WaveData::writeMp3(QString fileName, QString artist, QString title)
+{
+    QProgressDialog progress(tr("Writing Wave..."), tr("Abort"), 0, progressValue(m_sampleCount),
+                             m_parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowTitle(tr("MP3 Writer"));
+    progress.show();
+
+    QString error;
+    bool written = writeStereoWav(QLatin1String(TempWavName), &progress, &error);
+    if (written) {
+        progress.setLabelText(tr("Converting to MP3"));
+        progress.repaint();
+        progress.show();
+        const QStringList arguments = lameArguments(fileName, artist, title, frequency());
+        qDebug() << "calling with" << arguments;
+        written = runLame(arguments, &error);
+        progress.setValue(progressValue(m_sampleCount));
+        QFile::remove(QLatin1String(TempWavName));
+    }
+    progress.close();
+    if (!written && !error.isEmpty()) {
+        QMessageBox::warning(m_parent, tr("MP3 Writer"), error);
+    }
+    return written;
+}

@@ -1,0 +1,70 @@
+#ifndef WAVEDATA_H
+#define WAVEDATA_H
+
+#include "WavFile.h"
+
+#include <QAudioFormat>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class BeatList;
+class QFile;
+class QProgressDialog;
+class QWidget;
+
+// The song being choreographed: a mono mix of the decoded song and, beside it,
+// the control channel the robot reads, both signed 16-bit and of equal length.
+// Loads the decoded WAV, finds the beats and writes the dance MP3.
+class WaveData : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The temporary stereo WAV handed to the encoder.
+    static constexpr char TempWavName[] = "./mp3temp.wav";
+
+    explicit WaveData(QWidget *parent);
+    ~WaveData() override;
+
+    // Reads the decoded song, mixes it to mono and fills `beats`. A file that
+    // cannot be opened or read as PCM WAV keeps the previous song, leaves
+    // `beats` empty and returns false.
+    bool load(const QString &fileName, BeatList *beats);
+    // Sample rate in Hz, or -1 while no song is loaded.
+    int frequency() const;
+    // Copies n values into the control channel from `start`; all or nothing.
+    bool writeControl(const qint16 *values, quint32 start, quint32 n);
+    // Sets the whole control channel to the idle level.
+    void fillControl();
+    // Runs the tempo tracker over the mono song; false when the plugin could
+    // not be used or the user cancelled.
+    bool extractBeats(BeatList *beats);
+    // Writes song and control channel through lame into the dance MP3; false,
+    // after telling the user why, when no dance file was written.
+    bool writeMp3(QString fileName, QString artist, QString title);
+    // Writes song and control channel as a 16-bit stereo WAV file. Sets the
+    // progress value once per second of audio. Returns false on cancel (with
+    // `error` left empty) or on a failed write (with `error` saying why).
+    bool writeStereoWav(const QString &fileName, QProgressDialog *progress, QString *error);
+
+    static QStringList lameArguments(const QString &fileName, const QString &artist,
+                                     const QString &title, int frequency);
+
+    quint32 sampleCount() const { return m_sampleCount; }
+    const qint16 *song() const { return m_song.get(); }
+    const qint16 *control() const { return m_control.get(); }
+
+private:
+    bool readFrames(QFile &file, const QAudioFormat &format, quint32 frames, qint16 *mono);
+    bool runLame(const QStringList &arguments, QString *error);
+
+    QWidget *m_parent;
+    WavFile m_wavFile;
+    QAudioFormat m_format;
+    std::unique_ptr<qint16[]> m_song;
+    std::unique_ptr<qint16[]> m_control;
+    quint32 m_sampleCount = 0;
+};
+
+#endif
