@@ -199,10 +199,12 @@ void TestLedBox::dragFromPreview()
 
     LedPrimitive *preview = box.preview();
     const QPoint origin = preview->pos();
+    // Sent to the preview as the user's pointer would: the preview leaves the
+    // mouse to the palette.
     QTest::ignoreMessage(QtDebugMsg, "recorded drag start pos, contains:  true");
-    PaletteTestKit::sendMouse(&box, QEvent::MouseButtonPress, origin + QPoint(30, 25),
-                              Qt::LeftButton, Qt::LeftButton);
-    PaletteTestKit::sendMouse(&box, QEvent::MouseMove, origin + QPoint(12, 7), Qt::NoButton,
+    PaletteTestKit::sendMouse(preview, QEvent::MouseButtonPress, QPoint(30, 25), Qt::LeftButton,
+                              Qt::LeftButton);
+    PaletteTestKit::sendMouse(preview, QEvent::MouseMove, QPoint(12, 7), Qt::NoButton,
                               Qt::LeftButton);
 
     QDrag *drag = PaletteTestKit::pendingDrag(&box);
