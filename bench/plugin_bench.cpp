@@ -386,6 +386,7 @@ double continuityTotal(const Beats &reference, const Beats &estimate)
 struct Scores
 {
     double f = 0.0, cmlt = 0.0, amlt = 0.0, speed = 0.0;
+    double spanF = 0.0; // F-measure of the beats inside the annotated span only
 };
 
 Scores score(const Beats &referenceAll, const Beats &estimateAll)
@@ -414,6 +415,20 @@ Scores score(const Beats &referenceAll, const Beats &estimateAll)
     for (const Beats *variation : {&offbeat, &doubled, &odd, &even}) {
         s.amlt = std::max(s.amlt, continuityTotal(*variation, estimate));
     }
+    // Beats before the music starts or after it stops (reverb tail, trailing noise) are
+    // false positives in the figures above; this one forgives them, to show what they cost.
+    if (reference.size() >= 2) {
+        const double before = reference.front() - 0.5 * (reference[1] - reference[0]);
+        const size_t n = reference.size();
+        const double after = reference.back() + 0.5 * (reference[n - 1] - reference[n - 2]);
+        Beats inside;
+        for (double b : estimate) {
+            if (b >= before && b <= after) {
+                inside.push_back(b);
+            }
+        }
+        s.spanF = fMeasure(reference, inside);
+    }
     return s;
 }
 
@@ -430,7 +445,7 @@ const char *trackerNames[3] = {"ours", "aubio", "essentia.js"};
 void printMeans(const std::string &label, const std::vector<Row> &rows, const std::string &suffix)
 {
     for (int t = 0; t < 3; ++t) {
-        double f = 0, c = 0, a = 0, audio = 0, cpu = 0;
+        double f = 0, c = 0, a = 0, inner = 0, audio = 0, cpu = 0;
         int n = 0;
         for (const Row &r : rows) {
             const bool clean = r.song.find('-') == std::string::npos;
@@ -444,6 +459,7 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
                 continue;
             }
             f += r.tracker[t].f;
+            inner += r.tracker[t].spanF;
             c += r.tracker[t].cmlt;
             a += r.tracker[t].amlt;
             audio += r.seconds;
@@ -451,8 +467,9 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
             ++n;
         }
         if (n) {
-            std::printf("| %-7s | %-11s | %3d | %5.3f | %5.3f | %5.3f | %7.0fx |\n", label.c_str(),
-                        trackerNames[t], n, f / n, c / n, a / n, audio / cpu);
+            std::printf("| %-7s | %-11s | %3d | %5.3f | %5.3f | %5.3f | %7.0fx | %5.3f |\n",
+                        label.c_str(), trackerNames[t], n, f / n, c / n, a / n, audio / cpu,
+                        inner / n);
         }
     }
 }
@@ -575,8 +592,8 @@ int main(int argc, char **argv)
         rows.push_back(row);
     }
 
-    std::printf("\n| set | tracker | songs | F | CMLt | AMLt | speed |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("\n| set | tracker | songs | F | CMLt | AMLt | speed | F inside span |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     printMeans("clean", rows, "clean");
     printMeans("mp3", rows, "-mp3");
     printMeans("noise", rows, "-noise");
@@ -609,7 +626,7 @@ int main(int argc, char **argv)
     const size_t fourMinutePeak = heapPeak - base;
     std::printf("\n4-minute song, 44.1 kHz, CPU seconds on one core:\n");
     std::printf("| tracker | CPU s | x real time |\n|---|---|---|\n");
-    std::printf("| ours (incl. host FFT) | %.3f | %.0fx |\n", ours.cpuSeconds,
+    std::printf("| ours (via the host SDK, FFT included) | %.3f | %.0fx |\n", ours.cpuSeconds,
                 240.0 / ours.cpuSeconds);
     if (references) {
         const std::string longWav = dataDir + "/long240.wav";
