@@ -3,7 +3,11 @@
 rendered with fluidsynth and the FluidR3 GM sound font, plus degraded copies (MP3 round
 trip at 128 kbit/s, added pink noise).
 
-usage: plugin_songs.py OUTPUT_DIR
+usage: plugin_songs.py OUTPUT_DIR [heldout]
+
+With "heldout" it writes a second set of songs in styles the tracker was not tuned on
+(shuffle, swing, reggae one-drop, four-on-the-floor, fast compound metre), for a check
+that the development set's figures carry over.
 
 For every song NAME it leaves NAME.wav (mono, 44.1 kHz), NAME.beats (one beat time in
 seconds per line), NAME-mp3.wav and NAME-noise.wav (same beats) in OUTPUT_DIR, and a
@@ -44,6 +48,22 @@ SONGS = [
     ("latin110", (4, 4), ("steady", 110), False, True, True, False, (32, 24, 11), 14, 40),
     ("house126", (4, 4), ("steady", 126), True, True, True, True, (38, 81, 80), 15, 40),
     ("hymn84", (4, 2), ("steady", 84), False, False, False, True, (32, 48, 19), 16, 45),
+]
+
+# Same fields, plus a style: "swing" (second eighth of a beat late, at two thirds),
+# "skank" (chords on the off-beats, drums on the third beat only), "floor" (kick on every beat).
+HELDOUT = [
+    ("shuffle72", (4, 3), ("steady", 72), True, False, False, False, (33, 16, 65), 21, 40, {}),
+    ("swing160", (4, 2), ("steady", 160), True, True, False, False, (32, 0, 65), 22, 36,
+     {"swing": True}),
+    ("reggae76", (4, 2), ("steady", 76), True, False, False, False, (33, 16, 11), 23, 42,
+     {"skank": True}),
+    ("edm128", (4, 4), ("steady", 128), True, True, True, True, (38, 81, 80), 24, 40,
+     {"floor": True}),
+    ("minuet88", (3, 2), ("steady", 88), False, False, False, False, (42, 6, 73), 25, 40, {}),
+    ("tarantella120", (2, 3), ("steady", 120), True, False, False, False, (32, 21, 73), 26, 36, {}),
+    ("slowdown120", (4, 2), ("glide", 120, 92), True, True, False, False, (34, 4, 56), 27, 44, {}),
+    ("stepup84", (4, 2), ("step", 84, 112), True, False, True, False, (33, 0, 66), 28, 44, {}),
 ]
 
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -103,7 +123,8 @@ def varlen(value):
 
 
 def compose(spec):
-    name, meter, tempo, drums, syncopated, quiet_intro, has_break, programs, seed, seconds = spec
+    name, meter, tempo, drums, syncopated, quiet_intro, has_break, programs, seed, seconds = spec[:10]
+    style = spec[10] if len(spec) > 10 else {}
     rng = random.Random(seed)
     per_bar, subdivisions = meter
     start = 0.5 + rng.random() * 0.5
@@ -123,6 +144,8 @@ def compose(spec):
         """Time of a fractional position inside beat number `beat`."""
         if beat + 1 >= len(beats):
             return None
+        if style.get("swing") and fraction == 0.5:
+            fraction = 2.0 / 3.0
         return beats[beat] + fraction * (beats[beat + 1] - beats[beat])
 
     def degree_key(degree, octave):
@@ -149,7 +172,11 @@ def compose(spec):
             if t0 is None:
                 break
             accent = 1.0 if b == 0 else 0.8
-            if syncopated and b == per_bar - 1 and subdivisions >= 2:
+            if style.get("skank"):
+                push = at(beat, 0.5)
+                for k in chord:
+                    song.note(chord_ch, k, 85 * loud, push, at(beat, 0.75))
+            elif syncopated and b == per_bar - 1 and subdivisions >= 2:
                 push = at(beat, 0.5)
                 for k in chord:
                     song.note(chord_ch, k, 80 * loud, push, t1 + 0.5 * (t1 - t0))
@@ -178,17 +205,32 @@ def compose(spec):
                         degree = root + rng.choice([0, 2, 4, 5, 7])
                         song.note(melody_ch, degree_key(degree, 2), 70 + rng.randrange(20), ts, te)
             if drums and not intro:
-                add_drums(song, drum_ch, meter, b, syncopated, bar, lambda f, beat=beat: at(beat, f))
+                add_drums(song, drum_ch, meter, b, syncopated, bar, lambda f, beat=beat: at(beat, f),
+                          style)
     return name, song, beats[: bars * per_bar]
 
 
-def add_drums(song, ch, meter, b, syncopated, bar, at):
+def add_drums(song, ch, meter, b, syncopated, bar, at, style):
     per_bar, subdivisions = meter
 
     def hit(key, velocity, fraction):
         t = at(fraction)
         if t is not None:
             song.note(ch, key, velocity, t, t + 0.08)
+
+    if style.get("skank"):
+        if b == 2:
+            hit(KICK, 110, 0.0)
+            hit(RIM, 100, 0.0)
+        for s in range(subdivisions):
+            hit(CLOSED_HAT, 60 if s == 0 else 45, s / subdivisions)
+        return
+    if style.get("floor"):
+        hit(KICK, 120, 0.0)
+        if b in (1, 3):
+            hit(SNARE, 90, 0.0)
+        hit(OPEN_HAT, 70, 0.5)
+        return
 
     if b == 0 and bar % 8 == 0:
         hit(CRASH, 90, 0.0)
@@ -245,10 +287,11 @@ def render(spec, out_dir, work):
 
 def main():
     out_dir = sys.argv[1]
+    songs = HELDOUT if len(sys.argv) > 2 and sys.argv[2] == "heldout" else SONGS
     os.makedirs(out_dir, exist_ok=True)
     names = []
     with tempfile.TemporaryDirectory() as work:
-        for spec in SONGS:
+        for spec in songs:
             names += render(spec, out_dir, work)
             print("rendered", spec[0], flush=True)
     with open(os.path.join(out_dir, "songs.txt"), "w") as f:
