@@ -4,7 +4,8 @@
 // F-measure (70 ms), CMLt and AMLt (17.5 %, first 5 s ignored), and speed as a multiple of
 // real time on one core. Then times a 4-minute song and the plugin's memory growth on it.
 //
-// usage: plugin_bench [--data DIR] [--no-refs] [--filter TEXT]
+// usage: plugin_bench [--heldout] [--data DIR] [--no-refs] [--filter TEXT]
+//   --heldout: the second song set, in styles the tracker was not tuned on
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -481,9 +482,13 @@ int main(int argc, char **argv)
     std::string dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-songs";
     std::string filter;
     bool references = true;
+    std::string songSet = "development";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--data" && i + 1 < argc) {
+        if (a == "--heldout") {
+            songSet = "heldout";
+            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-heldout";
+        } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--no-refs") {
             references = false;

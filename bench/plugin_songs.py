@@ -3,7 +3,7 @@
 rendered with fluidsynth and the FluidR3 GM sound font, plus degraded copies (MP3 round
 trip at 128 kbit/s, added pink noise).
 
-usage: plugin_songs.py OUTPUT_DIR [heldout]
+usage: plugin_songs.py OUTPUT_DIR [development|heldout]
 
 With "heldout" it writes a second set of songs in styles the tracker was not tuned on
 (shuffle, swing, reggae one-drop, four-on-the-floor, fast compound metre), for a check
