@@ -36,6 +36,8 @@ public:
         // The song's last interval may end inside the last run of its last frame.
         const bool last = m_bitCount == BitsLast;
         const int bit = run.open && !last ? -1 : classifyBit(run.length, last);
+        if (bit < 0 && last && !run.high && !run.open && splitAtIntervalStart(run))
+            return;
         if (bit < 0) {
             if (m_syncStrong)
                 m_result.undecodable.append(m_frame.start);
@@ -46,23 +48,46 @@ public:
             tryStart(run, false);
             return;
         }
-        m_bits |= quint32(bit) << m_bitCount;
-        m_nominalEnd += bit ? signal().longPulse() : signal().shortPulse();
-        if (++m_bitCount == ControlSignal::BitsPerFrame) {
-            m_lastExtension = run.start + run.length - m_nominalEnd;
-            m_frame.leftByte = quint8(m_bits & 0xFF);
-            m_frame.rightByte = quint8((m_bits >> 8) & 0xFF);
-            m_frame.leds = quint8((m_bits >> 16) & 0xFF);
-            m_result.frames.append(m_frame);
-            m_inFrame = false;
-            m_afterFrame = true;
-        }
+        addBit(bit, run);
     }
 
+private:
 private:
     static constexpr int BitsLast = ControlSignal::BitsPerFrame - 1;
 
     const ControlSignal &signal() const { return m_decoder.signal(); }
+
+    void addBit(int bit, const Run &run)
+    {
+        m_bits |= quint32(bit) << m_bitCount;
+        m_nominalEnd += bit ? signal().longPulse() : signal().shortPulse();
+        if (++m_bitCount < ControlSignal::BitsPerFrame)
+            return;
+        m_lastExtension = run.start + run.length - m_nominalEnd;
+        m_frame.leftByte = quint8(m_bits & 0xFF);
+        m_frame.rightByte = quint8((m_bits >> 8) & 0xFF);
+        m_frame.leds = quint8((m_bits >> 16) & 0xFF);
+        m_result.frames.append(m_frame);
+        m_inFrame = false;
+        m_afterFrame = true;
+    }
+
+    // A beat interval can end with a single idle sample between the last
+    // frame's low last run and the next interval's low sync. MP3 coding smooths
+    // such a sample away, and the three runs arrive as one: the last bit, then a
+    // sync. Both are taken from it when the length fits.
+    bool splitAtIntervalStart(const Run &run)
+    {
+        const double rest = run.length - signal().syncPulse();
+        constexpr double LostIdle = 1.0;
+        if (rest < m_decoder.minimumBit() || rest >= m_decoder.lastBitLimit() + LostIdle)
+            return false;
+        addBit(rest < m_decoder.lastZeroOneLimit() + LostIdle ? 0 : 1,
+               Run{run.start, rest, false, false});
+        m_lastExtension = signal().shortPulse(); // the next frame opens an interval
+        tryStart(Run{run.start + rest, double(signal().syncPulse()), false, false});
+        return true;
+    }
 
     // A frame follows the one before without a gap inside a beat interval; a
     // longer last run (closing low run or idle samples) marks the interval's end.

@@ -24,7 +24,8 @@ public:
     // One frame; its sync flips the current level (the first is low).
     Channel &frame(quint8 left, quint8 right, quint8 leds, int lastRunExtra = 0)
     {
-        qint16 v = m_samples.isEmpty() ? Low : qint16(-m_samples.last());
+        qint16 v = m_samples.isEmpty() || m_intervalStart ? Low : qint16(-m_samples.last());
+        m_intervalStart = false;
         m_starts.append(quint32(m_samples.size()));
         level(v, m_signal.syncPulse());
         const quint32 bits = left | (right << 8) | (quint32(leds) << 16);
@@ -35,6 +36,12 @@ public:
         }
         return *this;
     }
+    // The next frame opens a beat interval: its sync is low whatever came before.
+    Channel &startInterval()
+    {
+        m_intervalStart = true;
+        return *this;
+    }
     QVector<qint16> &samples() { return m_samples; }
     const QVector<quint32> &starts() const { return m_starts; }
     const ControlSignal &signal() const { return m_signal; }
@@ -43,6 +50,7 @@ private:
     ControlSignal m_signal;
     QVector<qint16> m_samples;
     QVector<quint32> m_starts;
+    bool m_intervalStart = false;
 };
 
 ControlDecoder::Result decode(Channel &channel)
@@ -61,6 +69,8 @@ private slots:
     void frameLayouts_data();
     void frameLayouts();
     void idleThatLooksLikeSync();
+    void idleSampleSmoothedAway_data();
+    void idleSampleSmoothedAway();
     void damagedFrameIsReportedAndDecodingGoesOn();
     void notAControlSignal_data();
     void notAControlSignal();
@@ -137,6 +147,41 @@ void TestControlDecoder::idleThatLooksLikeSync()
     QCOMPARE(r.frames[1].leds, quint8(0x02));
     QVERIFY(r.frames[1].startsInterval);
     QVERIFY(!r.frames[2].startsInterval);
+}
+
+// An interval that ends with one idle sample between two low runs loses that
+// sample in MP3 coding: last bit, lost sample and the next sync form one run.
+void TestControlDecoder::idleSampleSmoothedAway_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("leds");
+    QTest::addColumn<bool>("lowRun");
+    for (int rate : {22050, 32000, 44100, 48000})
+        for (int leds : {0x00, 0x80})
+            for (bool lowRun : {false, true})
+                QTest::addRow("%d Hz, LED 8 %s, %s", rate, leds ? "on" : "off",
+                              lowRun ? "low run" : "no low run")
+                    << rate << leds << lowRun;
+}
+
+void TestControlDecoder::idleSampleSmoothedAway()
+{
+    QFETCH(int, rate);
+    QFETCH(int, leds);
+    QFETCH(bool, lowRun);
+    Channel c(rate);
+    c.frame(0x80, 0x80, 0x01).frame(0x85, 0x05, quint8(leds)).frame(0x90, 0x10, quint8(leds));
+    if (lowRun)
+        c.level(Low, c.signal().shortPulse());
+    c.level(Low, 1); // the idle sample, as the decoded MP3 has it
+    c.startInterval().frame(0x81, 0x82, 0x83).level(Low, c.signal().shortPulse()).level(High, 20);
+    const ControlDecoder::Result r = decode(c);
+    QCOMPARE(r.undecodable.size(), 0);
+    QCOMPARE(r.frames.size(), 4);
+    QCOMPARE(r.frames[2].leds, quint8(leds));
+    QCOMPARE(r.frames[3].start, c.starts()[3]);
+    QCOMPARE(r.frames[3].leds, quint8(0x83));
+    QVERIFY(r.frames[3].startsInterval);
 }
 
 void TestControlDecoder::damagedFrameIsReportedAndDecodingGoesOn()

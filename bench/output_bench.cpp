@@ -1,0 +1,102 @@
+// Dance-file generation for a 4-minute 44.1 kHz song with a primitive on every
+// beat of both tracks: the encoding walk (what generate does before it hands
+// over to the writer), the stereo WAV written for lame, lame itself, and the
+// whole generate call. Encoding should stay far below 0.1 s.
+
+#include "DanceFixture.h"
+#include "PrimitiveToWav.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double seconds(QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The walk of generate: every beat interval through encodeInterval into the
+// song buffer's control channel.
+double encodeWalk(DanceFixture &f)
+{
+    PrimitiveToWav encoder(f.window());
+    QElapsedTimer timer;
+    timer.start();
+    encoder.setSampleRate(f.rate());
+    std::vector<qint16> buffer(encoder.maxFrameLength());
+    auto *motorBar = f.bars()->motorBar();
+    auto *ledBar = f.bars()->ledBar();
+    WaveData *wave = f.wave();
+    for (unsigned i = 1; i + 2 <= f.bars()->slotCount(); ++i) {
+        const quint32 start = quint32(motorBar->boundarySample(i));
+        const quint32 end = quint32(motorBar->boundarySample(i + 1));
+        encoder.encodeInterval(i, end - start, motorBar->primitiveAt(i), ledBar->primitiveAt(i),
+                               buffer.data(),
+                               [wave, start](const qint16 *v, quint32 offset, quint32 n) {
+                                   return wave->writeControl(v, start + offset, n);
+                               });
+    }
+    return seconds(timer);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QString work = QDir::tempPath() + QStringLiteral("/zumbo-output-bench");
+    QDir().mkpath(work);
+    QDir::setCurrent(work);
+
+    out << "Setting up a 240 s song at 44100 Hz (includes beat tracking)..." << Qt::endl;
+    DanceFixture f(44100, 240.0);
+    if (!f.loaded())
+        return 1;
+    f.setRegularBeats(0.3, 0.5);
+    const int intervals = int(f.bars()->slotCount()) - 2;
+    if (!f.place(1, intervals, 1, 1))
+        return 1;
+    out << "beat intervals: " << intervals << ", a primitive on each of both tracks" << Qt::endl;
+
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        f.wave()->fillControl();
+        best = qMin(best, encodeWalk(f));
+    }
+    out << QString::asprintf("encoding walk (generate up to the writer): %.4f s (best of 5)\n",
+                             best);
+
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const bool wavOk = f.wave()->writeStereoWav(QStringLiteral("mp3temp.wav"), nullptr, &error);
+    const double wav = seconds(timer);
+    out << QString::asprintf("writing mp3temp.wav: %.3f s (%s)\n", wav,
+                             wavOk ? "ok" : qPrintable(error));
+
+    const QString mp3 = QDir(work).filePath(QStringLiteral("bench-dance.mp3"));
+    const QStringList arguments =
+        WaveData::lameArguments(mp3, QStringLiteral("Bench"), QStringLiteral("Song"), 44100);
+    timer.restart();
+    const int lame = QProcess::execute(QStringLiteral("lame"), arguments);
+    out << QString::asprintf("lame: %.3f s (exit %d)\n", seconds(timer), lame);
+    QFile::remove(QStringLiteral("mp3temp.wav"));
+
+    f.wave()->fillControl();
+    PrimitiveToWav encoder(f.window());
+    timer.restart();
+    const bool generated =
+        encoder.generate(mp3, f.wave(), f.bars(), QStringLiteral("Bench"), QStringLiteral("Song"));
+    out << QString::asprintf("whole generate (encoding, WAV, lame): %.3f s (%s)\n", seconds(timer),
+                             generated ? "ok" : "failed");
+    return generated ? 0 : 1;
+}

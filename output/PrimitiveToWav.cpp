@@ -1,0 +1,147 @@
+#include "PrimitiveToWav.h"
+
+#include "BarsContainer.h"
+#include "BeatList.h"
+#include "LedPrimitive.h"
+#include "MotorPrimitive.h"
+#include "TimerBar.h"
+#include "WaveData.h"
+
+#include <QDebug>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+PrimitiveToWav::PrimitiveToWav(QObject *parent)
+    : QObject(parent), m_bitsPerFrame(ControlSignal::BitsPerFrame)
+{
+}
+
+int PrimitiveToWav::roundHalfUp(double y)
+{
+    return ControlSignal::roundHalfUp(y);
+}
+
+int PrimitiveToWav::encodeFrame(const ControlSignal &signal, qint16 left, qint16 right, quint8 leds,
+                                qint16 *buffer, qint16 previousLevel)
+{
+    qint16 level = qint16(-previousLevel);
+    int written = signal.syncPulse();
+    std::fill_n(buffer, written, level);
+    const quint8 bytes[] = {ControlSignal::velocityByte(left), ControlSignal::velocityByte(right),
+                            leds};
+    for (quint8 byte : bytes) {
+        for (int mask = 1; mask <= 0x80; mask <<= 1) {
+            level = qint16(-level);
+            const int length = (byte & mask) ? signal.longPulse() : signal.shortPulse();
+            std::fill_n(buffer + written, length, level);
+            written += length;
+        }
+    }
+    return written;
+}
+
+int PrimitiveToWav::encodeFrame(qint16 left, qint16 right, quint8 leds, qint16 *buffer,
+                                qint16 previousLevel) const
+{
+    return encodeFrame(m_signal, left, right, leds, buffer, previousLevel);
+}
+
+bool PrimitiveToWav::setSampleRate(int sampleRate)
+{
+    m_signal = ControlSignal(sampleRate);
+    m_shortPulse = m_signal.shortPulse();
+    m_longPulse = m_signal.longPulse();
+    m_syncPulse = m_signal.syncPulse();
+    m_maxFrameLength = quint32(m_bitsPerFrame) * m_longPulse + m_syncPulse;
+    return m_signal.isUsable();
+}
+
+void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, MotorPrimitive *motor,
+                                    LedPrimitive *led, qint16 *buffer,
+                                    const ControlWriter &write) const
+{
+    quint32 offset = 0;
+    qint16 previousLevel = ControlSignal::HighLevel;
+    while (offset < length) {
+        // A frame carries the state at its first sample; time runs linearly
+        // through the interval, so moves follow tempo changes.
+        const double fraction = double(offset) / double(length);
+        qint16 left = 0;
+        qint16 right = 0;
+        quint8 leds = 0;
+        if (motor)
+            motor->motorState(double(quint32(interval - quint32(motor->startBeat()))) + fraction,
+                              left, right);
+        if (led)
+            leds = quint8(
+                led->ledState(double(quint32(interval - quint32(led->startBeat()))) + fraction) &
+                0xFF);
+        const quint32 written = quint32(encodeFrame(left, right, leds, buffer, previousLevel));
+        previousLevel = buffer[written - 1];
+        if (quint64(offset) + written >= length) {
+            // The frame does not fit: close the interval with one short low run.
+            if (quint64(offset) + m_shortPulse < length) {
+                std::fill_n(buffer, m_shortPulse, ControlSignal::LowLevel);
+                write(buffer, offset, m_shortPulse);
+            }
+            return;
+        }
+        write(buffer, offset, written);
+        offset += written;
+    }
+}
+
+bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsContainer *bars,
+                              const QString &artist, const QString &title)
+{
+    const unsigned slotCount = bars->slotCount();
+    if (slotCount == 0)
+        return false;
+    const int rate = song->frequency();
+    if (rate <= 0) {
+        qDebug() << "negative or zero sampling freq";
+        return false;
+    }
+    // Below about 2.8 kHz a 0 bit would have no sample and the walk through an
+    // interval would not advance at all.
+    if (!setSampleRate(rate)) {
+        qDebug() << "sampling freq too low for the control signal:" << rate;
+        return false;
+    }
+    std::vector<qint16> buffer(m_maxFrameLength);
+
+    QProgressDialog progress(QStringLiteral("Generating Wave File..."), QStringLiteral("Abort"), 0,
+                             int(slotCount), qobject_cast<QWidget *>(parent()));
+    progress.setWindowModality(Qt::WindowModal);
+
+    auto *motorBar = bars->motorBar();
+    auto *ledBar = bars->ledBar();
+    const qint64 songLength = motorBar->beatList()->length();
+    for (unsigned i = 1; i + 2 <= slotCount; ++i) {
+        const qint64 start = motorBar->boundarySample(i);
+        const qint64 end = motorBar->boundarySample(i + 1);
+        if (start < 0 || end < 0 || start > songLength || end > songLength) {
+            qDebug() << "error in generate Wav, invalid tick beat position received";
+            break;
+        }
+        if (end < start) {
+            // Boundaries out of order: this interval has no length to fill.
+            qDebug() << "error in generate Wav, beat interval" << i << "ends before it starts";
+        } else {
+            encodeInterval(i, quint32(end - start), motorBar->primitiveAt(i),
+                           ledBar->primitiveAt(i), buffer.data(),
+                           [song, start](const qint16 *values, quint32 offset, quint32 count) {
+                               return song->writeControl(values, quint32(start) + offset, count);
+                           });
+        }
+        progress.setValue(int(i));
+        if (progress.wasCanceled())
+            return false;
+    }
+    progress.setValue(int(slotCount));
+    buffer = std::vector<qint16>();
+    return song->writeMp3(fileName, artist, title);
+}

@@ -1,0 +1,223 @@
+#include "DanceFixture.h"
+
+#include "ControlDecoder.h"
+#include "DanceAudio.h"
+#include "PrimitiveToWav.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+constexpr qint16 High = ControlSignal::HighLevel;
+constexpr qint16 Low = ControlSignal::LowLevel;
+
+ControlDecoder::Result decodeChannel(const QVector<qint16> &channel, int rate)
+{
+    return ControlDecoder(rate).decode(channel.constData(), quint32(channel.size()));
+}
+
+bool generate(DanceFixture &f, const QString &fileName)
+{
+    f.wave()->fillControl();
+    PrimitiveToWav encoder(f.window());
+    return encoder.generate(fileName, f.wave(), f.bars(), QStringLiteral("Artist"),
+                            QStringLiteral("Title"));
+}
+
+// Closes message boxes that a failing writer shows, so the test goes on.
+class BoxCloser : public QObject
+{
+public:
+    BoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(50);
+    }
+    QStringList texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+} // namespace
+
+class TestDanceFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyIntervalCarriesTheChoreography();
+    void refusals();
+    void reversedIntervalIsSkipped();
+    void writerFailureIsReported();
+    void roundTrip_data();
+    void roundTrip();
+};
+
+// Every beat interval starts with a low sync after idle samples, its frames
+// follow back to back and carry the primitives' states at their first sample;
+// a second generation writes the same channel.
+void TestDanceFile::everyIntervalCarriesTheChoreography()
+{
+    DanceFixture f(44100, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    QVERIFY(generate(f, f.path("dance.mp3")));
+    QVERIFY(QFile::exists(f.path("dance.mp3")));
+    const QVector<qint16> first = f.control();
+    QVERIFY(generate(f, f.path("again.mp3")));
+    QCOMPARE(f.control(), first);
+
+    auto *motorBar = f.bars()->motorBar();
+    auto *ledBar = f.bars()->ledBar();
+    const ControlDecoder::Result r = decodeChannel(first, 44100);
+    QCOMPARE(r.undecodable.size(), 0);
+    const ControlSignal signal(44100);
+    int k = 0;
+    bool sawMotion = false;
+    bool sawLight = false;
+    for (unsigned i = 1; i + 2 <= f.bars()->slotCount(); ++i) {
+        const quint32 start = quint32(motorBar->boundarySample(i));
+        const quint32 end = quint32(motorBar->boundarySample(i + 1));
+        if (i > 1)
+            QCOMPARE(first[int(start) - 1], High);
+        quint32 expectedStart = start;
+        for (; k < r.frames.size() && r.frames[k].start < end; ++k) {
+            const DecodedFrame &frame = r.frames[k];
+            QCOMPARE(frame.start, expectedStart);
+            QCOMPARE(frame.startsInterval, frame.start == start);
+            const double x = double(frame.start - start) / (end - start);
+            qint16 left = 0;
+            qint16 right = 0;
+            quint8 leds = 0;
+            if (MotorPrimitive *m = motorBar->primitiveAt(i))
+                m->motorState(i - m->startBeat() + x, left, right);
+            if (LedPrimitive *l = ledBar->primitiveAt(i))
+                leds = quint8(l->ledState(i - l->startBeat() + x));
+            QCOMPARE(frame.leftByte, ControlSignal::velocityByte(left));
+            QCOMPARE(frame.rightByte, ControlSignal::velocityByte(right));
+            QCOMPARE(frame.leds, leds);
+            sawMotion |= left != 0;
+            sawLight |= leds != 0;
+            int ones = 0;
+            for (quint8 byte : {frame.leftByte, frame.rightByte, frame.leds})
+                ones += __builtin_popcount(byte);
+            expectedStart +=
+                signal.syncPulse() + ones * signal.longPulse() + (24 - ones) * signal.shortPulse();
+        }
+        QCOMPARE(first[int(start)], Low);
+        // The frame that did not fit was longer than what was left.
+        QVERIFY(end - expectedStart <= signal.maxFrameLength());
+        QVERIFY(expectedStart < end);
+    }
+    QCOMPARE(k, r.frames.size());
+    QVERIFY(sawMotion && sawLight);
+}
+
+void TestDanceFile::refusals()
+{
+    DanceFixture f(44100, 3.0);
+    QVERIFY(f.loaded());
+    // No beats yet: nothing to encode, no message.
+    PrimitiveToWav encoder(f.window());
+    QVERIFY(!encoder.generate(f.path("a.mp3"), f.wave(), f.bars(), "A", "T"));
+    // Beats but no song.
+    f.setRegularBeats(0.5, 0.5);
+    WaveData noSong(f.window());
+    QTest::ignoreMessage(QtDebugMsg, "negative or zero sampling freq");
+    QVERIFY(!encoder.generate(f.path("a.mp3"), &noSong, f.bars(), "A", "T"));
+    // A rate at which a 0 bit would have no sample.
+    DanceFixture slow(2000, 3.0);
+    QVERIFY(slow.loaded());
+    slow.setRegularBeats(0.5, 0.5);
+    QTest::ignoreMessage(QtDebugMsg, "sampling freq too low for the control signal: 2000");
+    QVERIFY(!generate(slow, slow.path("a.mp3")));
+    QVERIFY(!QFile::exists(f.path("a.mp3")) && !QFile::exists(slow.path("a.mp3")));
+}
+
+// Beats out of order give an interval that ends before it starts; it is
+// skipped and the others are encoded. (The first interval's frames end with
+// idle samples from 44096 on, where the third interval begins.)
+void TestDanceFile::reversedIntervalIsSkipped()
+{
+    DanceFixture f(44100, 3.0);
+    QVERIFY(f.loaded());
+    f.setBeats({44100, 44097, 88200});
+    QCOMPARE(f.bars()->slotCount(), 6u);
+    QTest::ignoreMessage(QtDebugMsg,
+                         "error in generate Wav, beat interval 2 ends before it starts");
+    QVERIFY(generate(f, f.path("dance.mp3")));
+    const ControlDecoder::Result r = decodeChannel(f.control(), 44100);
+    QVector<quint32> intervalStarts;
+    for (const DecodedFrame &frame : r.frames)
+        if (frame.startsInterval)
+            intervalStarts.append(frame.start);
+    QCOMPARE(intervalStarts, (QVector<quint32>{0, 44097, 88200}));
+}
+
+void TestDanceFile::writerFailureIsReported()
+{
+    DanceFixture f(44100, 3.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.5, 0.5);
+    BoxCloser closer;
+    QVERIFY(!generate(f, f.path("no/such/folder/dance.mp3")));
+    QVERIFY(!QFile::exists(f.path("no/such/folder/dance.mp3")));
+}
+
+void TestDanceFile::roundTrip_data()
+{
+    QTest::addColumn<int>("rate");
+    for (int rate : {22050, 32000, 44100, 48000})
+        QTest::addRow("%d Hz", rate) << rate;
+}
+
+// Through the editor's own lame command line and back through mpg123: every
+// frame the encoder wrote is read back identical at its place.
+void TestDanceFile::roundTrip()
+{
+    QFETCH(int, rate);
+    DanceFixture f(rate, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(generate(f, mp3));
+    const ControlDecoder::Result written = decodeChannel(f.control(), rate);
+    QCOMPARE(written.undecodable.size(), 0);
+    QVERIFY(written.frames.size() > 1000);
+
+    DanceAudio audio;
+    QVERIFY2(audio.load(mp3), qPrintable(audio.errorString()));
+    QCOMPARE(audio.sampleRate(), rate);
+    QCOMPARE(audio.channels(), 2);
+    const ControlDecoder::Result read =
+        ControlDecoder(rate).decode(audio.control().constData(), audio.frameCount());
+    int identical = 0;
+    int j = 0;
+    for (const DecodedFrame &w : written.frames) {
+        while (j < read.frames.size() && read.frames[j].start + 2 < w.start)
+            ++j;
+        identical += j < read.frames.size() && read.frames[j].start <= w.start + 2 &&
+                     read.frames[j].sameContent(w);
+    }
+    qInfo("round trip at %d Hz: %d of %d frames identical (%.2f %%), %d read, %d undecodable", rate,
+          identical, int(written.frames.size()), 100.0 * identical / written.frames.size(),
+          int(read.frames.size()), int(read.undecodable.size()));
+    QCOMPARE(identical, written.frames.size());
+    QCOMPARE(read.frames.size(), written.frames.size());
+    QCOMPARE(read.undecodable.size(), 0);
+}
+
+QTEST_MAIN(TestDanceFile)
+#include "tst_dancefile.moc"
