@@ -1,0 +1,432 @@
+#include "BarsContainer.h"
+#include "TimelineFixture.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace Fixture;
+
+namespace {
+
+QStringList capturedLines;
+
+void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg)
+        capturedLines << message;
+}
+
+const QString Fishy =
+    QStringLiteral("sometin' fishy when loading, beat pos of loaded prim > m_nbeats");
+
+// A track-section tag as its bytes: length in bytes, then UTF-16 big-endian.
+QByteArray tagBytes(const char *text)
+{
+    const QByteArray latin(text);
+    QByteArray bytes;
+    const quint32 size = quint32(latin.size()) * 2;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((size >> shift) & 0xFF));
+    for (char c : latin) {
+        bytes.append('\0');
+        bytes.append(c);
+    }
+    return bytes;
+}
+
+QByteArray int32Bytes(qint32 value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << value;
+    return bytes;
+}
+
+struct LedRecord
+{
+    qint32 kind;
+    double frequency;
+    qint16 mask;
+    qint32 width, height, span, start;
+};
+
+QByteArray ledRecordBytes(const LedRecord &r)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << r.kind << r.frequency << r.mask << r.width << r.height << r.span << r.start;
+    return bytes;
+}
+
+QByteArray motorRecordBytes(double frequency, qint16 vel, qint16 velRight, qint32 width,
+                            qint32 height, qint8 kind, qint32 span, qint32 start)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << frequency << vel << velRight << width << height << kind << span << start;
+    return bytes;
+}
+
+// Places one Spin on the motor track (intervals 3-6) and two LED primitives,
+// the later-starting one dropped first.
+void fill(BarsContainer &bars)
+{
+    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorPrimitive::Spin).dropped);
+    QVERIFY(
+        dropLed(bars.ledBar(), intervalColumn(10), 15, LedPrimitive::Constant, 1.0, 0x81).dropped);
+    QVERIFY(dropLed(bars.ledBar(), intervalColumn(2), 40, LedPrimitive::Blink, 0.5, 0x05).dropped);
+}
+
+QByteArray saved(BarsContainer &bars, bool *ok = nullptr)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    const bool result = bars.save(out);
+    if (ok)
+        *ok = result;
+    return bytes;
+}
+
+bool loaded(BarsContainer &bars, const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    Zumbo::setStreamFormat(in);
+    return bars.load(in);
+}
+
+template <class T> QList<int> starts(const TimerBar<T> *bar)
+{
+    QList<int> list;
+    for (unsigned s = 1; s < bar->boundaryCount(); ++s) {
+        if (T *p = bar->primitiveAt(s)) {
+            if (p->startBeat() == int(s))
+                list << int(s);
+        }
+    }
+    return list;
+}
+
+bool redAt(QWidget *bar, int x)
+{
+    const QColor c = bar->grab().toImage().pixelColor(x, bar->height() / 2);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+} // namespace
+
+class BarsContainerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void setBeats_data();
+    void setBeats();
+    void isEmpty_data();
+    void isEmpty();
+    void setPosition();
+    void scrollsToTheEndOfTheSong();
+    void sectionBytes_data();
+    void sectionBytes();
+    void saveThenLoadGivesBackEveryPrimitive();
+    void wrongMotorTag_data();
+    void wrongMotorTag();
+    void damagedSection_data();
+    void damagedSection();
+};
+
+void BarsContainerTest::construction()
+{
+    BarsContainer bars(nullptr);
+    TimerBar<MotorPrimitive> *motor = bars.motorBar();
+    TimerBar<LedPrimitive> *led = bars.ledBar();
+    QCOMPARE(motor->size(), QSize(1000, 40));
+    QCOMPARE(led->size(), QSize(1000, 40));
+    QVERIFY(motor->y() < led->y());
+    QCOMPARE(motor->parentWidget(), bars.widget());
+    QCOMPARE(led->parentWidget(), bars.widget());
+    QCOMPARE(motor->backgroundColor(), QColor(QString::fromLatin1(Zumbo::MotorTrackColor)));
+    QCOMPARE(led->backgroundColor(), QColor(QString::fromLatin1(Zumbo::LedTrackColor)));
+    QCOMPARE(motor->opacity(), 0.3);
+    QCOMPARE(led->opacity(), 0.3);
+    QVERIFY(!bars.widgetResizable());
+    QCOMPARE(bars.minimumHeight(), bars.widget()->height() + 20);
+    QCOMPARE(bars.maximumHeight(), bars.widget()->height() + 20);
+    QVERIFY(bars.widget()->height() >= 80);
+    QCOMPARE(bars.slotCount(), 0u);
+    QCOMPARE(bars.songLength(), 0);
+    QVERIFY(bars.isEmpty());
+}
+
+void BarsContainerTest::setBeats_data()
+{
+    QTest::addColumn<QList<int>>("beats");
+    QTest::addColumn<unsigned>("boundaries");
+
+    QTest::newRow("boundaries added at both ends") << QList<int>{22050, 44100, 66150} << 6u;
+    QTest::newRow("beats at both ends") << QList<int>{0, 22050, 44100, 66150, 88200} << 6u;
+    QTest::newRow("beat at the start only") << QList<int>{0, 22050, 44100, 66150} << 6u;
+}
+
+void BarsContainerTest::setBeats()
+{
+    QFETCH(QList<int>, beats);
+    QFETCH(unsigned, boundaries);
+
+    auto list = Fixture::beats(44100, 88200, beats);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    QCOMPARE(bars.slotCount(), boundaries);
+    QCOMPARE(bars.slotCount(), bars.motorBar()->boundaryCount());
+    QCOMPARE(bars.ledBar()->boundaryCount(), boundaries);
+    QCOMPARE(bars.songLength(), 88200);
+    QVERIFY(bars.isEmpty());
+    QCOMPARE(bars.motorBar()->width(), 40);
+    QCOMPARE(bars.ledBar()->width(), 40);
+    // The whole track lies inside the scrolled content.
+    QVERIFY(bars.motorBar()->geometry().right() < bars.widget()->width());
+    QVERIFY(bars.ledBar()->geometry().right() < bars.widget()->width());
+}
+
+void BarsContainerTest::isEmpty_data()
+{
+    QTest::addColumn<bool>("onMotor");
+    QTest::newRow("motor track only") << true;
+    QTest::newRow("LED track only") << false;
+}
+
+void BarsContainerTest::isEmpty()
+{
+    QFETCH(bool, onMotor);
+    auto list = evenBeats(20);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    const DragOutcome outcome =
+        onMotor ? dropMotor(bars.motorBar(), 0, 40) : dropLed(bars.ledBar(), 0, 40);
+    QVERIFY(outcome.dropped);
+    QVERIFY(!bars.isEmpty());
+    // A new song empties both tracks.
+    bars.setBeats(list.get());
+    QVERIFY(bars.isEmpty());
+}
+
+void BarsContainerTest::setPosition()
+{
+    auto list = evenBeats(20);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    bars.setPosition(3.0);
+    QVERIFY(redAt(bars.motorBar(), 60));
+    QVERIFY(redAt(bars.ledBar(), 60));
+    bars.setPosition(0.0);
+    QVERIFY(!redAt(bars.motorBar(), 60));
+    QVERIFY(!redAt(bars.ledBar(), 60));
+}
+
+void BarsContainerTest::scrollsToTheEndOfTheSong()
+{
+    auto list = evenBeats(80); // 40 s, 800 pixels
+    BarsContainer bars(nullptr);
+    bars.resize(300, bars.maximumHeight());
+    bars.setBeats(list.get());
+    bars.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bars));
+    QScrollBar *scroll = bars.horizontalScrollBar();
+    QVERIFY(scroll->isVisible());
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(bars.verticalScrollBar()->maximum(), 0);
+
+    scroll->setValue(scroll->maximum());
+    QApplication::processEvents();
+    // The last boundary column of both tracks can be brought into view.
+    for (QWidget *bar :
+         {static_cast<QWidget *>(bars.motorBar()), static_cast<QWidget *>(bars.ledBar())}) {
+        const QPoint end = bar->mapTo(bars.viewport(), QPoint(bar->width() - 1, 0));
+        QVERIFY(bars.viewport()->rect().contains(end));
+    }
+}
+
+void BarsContainerTest::sectionBytes_data()
+{
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("empty timeline") << false;
+    QTest::newRow("one motor and two LED primitives") << true;
+}
+
+void BarsContainerTest::sectionBytes()
+{
+    QFETCH(bool, filled);
+    auto list = evenBeats(20);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    if (filled)
+        fill(bars);
+
+    QByteArray expected = tagBytes("application/x-motorPrimitive");
+    if (filled) {
+        expected += int32Bytes(1);
+        expected += motorRecordBytes(1.0, 40, -20, 39, 30, MotorPrimitive::Spin, 4, 3);
+        expected += tagBytes("application/x-ledPrimitive");
+        expected += int32Bytes(2);
+        expected += ledRecordBytes({LedPrimitive::Blink, 0.5, 0x05, 39, 30, 4, 2});
+        expected += ledRecordBytes({LedPrimitive::Constant, 1.0, 0x81, 19, 30, 2, 10});
+    } else {
+        expected += int32Bytes(0);
+        expected += tagBytes("application/x-ledPrimitive");
+        expected += int32Bytes(0);
+    }
+
+    bool ok = false;
+    const QByteArray bytes = saved(bars, &ok);
+    QVERIFY(ok);
+    QCOMPARE(bytes.toHex(), expected.toHex());
+    QCOMPARE(bytes.size(), filled ? 60 + 4 + 29 + 56 + 4 + 60 : 60 + 4 + 56 + 4);
+}
+
+void BarsContainerTest::saveThenLoadGivesBackEveryPrimitive()
+{
+    auto list = evenBeats(20);
+    BarsContainer source(nullptr);
+    source.setBeats(list.get());
+    fill(source);
+    QVERIFY(
+        dropMotor(source.motorBar(), intervalColumn(12), 15, MotorPrimitive::DriveCustom).dropped);
+    const QByteArray bytes = saved(source);
+
+    BarsContainer target(nullptr);
+    target.setBeats(list.get());
+    QVERIFY(dropLed(target.ledBar(), intervalColumn(15), 40).dropped); // replaced by the load
+    QVERIFY(loaded(target, bytes));
+
+    QCOMPARE(starts(target.motorBar()), QList<int>({3, 12}));
+    QCOMPARE(starts(target.ledBar()), QList<int>({2, 10}));
+    for (int s : {3, 12}) {
+        MotorPrimitive *a = source.motorBar()->primitiveAt(unsigned(s));
+        MotorPrimitive *b = target.motorBar()->primitiveAt(unsigned(s));
+        QCOMPARE(b->type(), a->type());
+        QCOMPARE(b->frequency(), a->frequency());
+        QCOMPARE(b->vel(), a->vel());
+        QCOMPARE(b->velRight(), a->velRight());
+        QCOMPARE(b->span(), a->span());
+        QCOMPARE(b->geometry(), a->geometry());
+        QVERIFY(b->isVisibleTo(target.motorBar()));
+    }
+    for (int s : {2, 10}) {
+        LedPrimitive *a = source.ledBar()->primitiveAt(unsigned(s));
+        LedPrimitive *b = target.ledBar()->primitiveAt(unsigned(s));
+        QCOMPARE(b->type(), a->type());
+        QCOMPARE(b->frequency(), a->frequency());
+        QCOMPARE(b->ledMask(), a->ledMask());
+        QCOMPARE(b->span(), a->span());
+        QCOMPARE(b->geometry(), a->geometry());
+    }
+    QCOMPARE(livePrimitives<LedPrimitive>(target.ledBar()), 2);
+    // Saving what was loaded gives the same bytes.
+    QCOMPARE(saved(target).toHex(), bytes.toHex());
+}
+
+void BarsContainerTest::wrongMotorTag_data()
+{
+    QTest::addColumn<int>("motorRecords");
+    QTest::addColumn<bool>("ledFilled");
+
+    QTest::newRow("no records: the LED bar reads the next section") << 0 << true;
+    QTest::newRow("one record: the LED bar reads a record as its tag") << 1 << false;
+}
+
+void BarsContainerTest::wrongMotorTag()
+{
+    QFETCH(int, motorRecords);
+    QFETCH(bool, ledFilled);
+
+    QByteArray bytes = tagBytes(Zumbo::LedMimeType) + int32Bytes(motorRecords);
+    for (int r = 0; r < motorRecords; ++r)
+        bytes += motorRecordBytes(1.0, 40, -20, 39, 30, MotorPrimitive::Spin, 4, 3);
+    bytes += tagBytes(Zumbo::LedMimeType) + int32Bytes(1);
+    bytes += ledRecordBytes({LedPrimitive::Blink, 0.5, 0x05, 39, 30, 4, 2});
+
+    auto list = evenBeats(20);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    fill(bars);
+    QVERIFY(!loaded(bars, bytes));
+    QVERIFY(!bars.motorBar()->hasPrimitives());
+    QCOMPARE(livePrimitives<MotorPrimitive>(bars.motorBar()), 0);
+    QCOMPARE(starts(bars.ledBar()), ledFilled ? QList<int>{2} : QList<int>{});
+}
+
+void BarsContainerTest::damagedSection_data()
+{
+    QTest::addColumn<qint32>("count");
+    QTest::addColumn<QList<int>>("records"); // start, span pairs
+    QTest::addColumn<int>("cut");            // bytes cut off the end
+    QTest::addColumn<QList<int>>("placed");
+    QTest::addColumn<int>("fishy");
+    QTest::addColumn<bool>("result");
+
+    // Even song of 20 intervals: boundaries 0 to 21, so start + span must stay below 22.
+    QTest::newRow("reaching past the table")
+        << 4 << QList<int>{2, 4, 19, 3, 10, 2, 19, 2} << 0 << QList<int>{2, 10, 19} << 1 << true;
+    QTest::newRow("start boundary 0")
+        << 2 << QList<int>{0, 2, 5, 1} << 0 << QList<int>{5} << 1 << true;
+    QTest::newRow("start beyond the table")
+        << 2 << QList<int>{22, 1, 5, 1} << 0 << QList<int>{5} << 1 << true;
+    QTest::newRow("span 0") << 2 << QList<int>{4, 0, 5, 1} << 0 << QList<int>{5} << 1 << true;
+    QTest::newRow("negative span")
+        << 2 << QList<int>{4, -3, 8, 1} << 0 << QList<int>{8} << 1 << true;
+    QTest::newRow("overlapping a placed primitive")
+        << 3 << QList<int>{2, 4, 4, 2, 6, 1} << 0 << QList<int>{2, 6} << 1 << true;
+    QTest::newRow("starting before a placed primitive and reaching into it")
+        << 2 << QList<int>{6, 2, 4, 3} << 0 << QList<int>{6} << 1 << true;
+    QTest::newRow("same start boundary")
+        << 2 << QList<int>{3, 1, 3, 2} << 0 << QList<int>{3} << 1 << true;
+    QTest::newRow("huge count stops at the end")
+        << std::numeric_limits<qint32>::max() << QList<int>{2, 1, 5, 1} << 0 << QList<int>{2, 5}
+        << 0 << false;
+    QTest::newRow("record cut short")
+        << 2 << QList<int>{2, 1, 5, 1} << 10 << QList<int>{2} << 1 << false;
+    QTest::newRow("negative count") << -5 << QList<int>{2, 1} << 0 << QList<int>{} << 0 << true;
+}
+
+void BarsContainerTest::damagedSection()
+{
+    QFETCH(qint32, count);
+    QFETCH(QList<int>, records);
+    QFETCH(int, cut);
+    QFETCH(QList<int>, placed);
+    QFETCH(int, fishy);
+    QFETCH(bool, result);
+
+    QByteArray bytes = tagBytes(Zumbo::LedMimeType) + int32Bytes(count);
+    for (int r = 0; r + 1 < records.size(); r += 2)
+        bytes +=
+            ledRecordBytes({LedPrimitive::Constant, 1.0, 0x0F, 77, 30, records[r + 1], records[r]});
+    bytes.chop(cut);
+
+    auto list = evenBeats(20);
+    TimerBar<LedPrimitive> bar(nullptr, 40, 20);
+    bar.setBeats(list.get());
+    QDataStream in(bytes);
+    Zumbo::setStreamFormat(in);
+    capturedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureDebug);
+    const bool ok = bar.load(in);
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(ok, result);
+    QCOMPARE(starts(&bar), placed);
+    QCOMPARE(capturedLines.count(Fishy), fishy);
+    QCOMPARE(livePrimitives<LedPrimitive>(&bar), placed.size());
+    for (int s : placed) {
+        // Sizes come from the record, places from the current table.
+        QCOMPARE(bar.primitiveAt(unsigned(s))->geometry(), QRect(intervalColumn(s), 5, 77, 30));
+    }
+}
+
+QTEST_MAIN(BarsContainerTest)
+#include "BarsContainerTest.moc"
