@@ -1,14 +1,24 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers,
 // so every fuzzer starts from well-formed input: fuzz_make_seeds <corpus dir>.
+#include "BarsContainer.h"
 #include "Constants.h"
-#include "ControlSignal.h"
+#include "DragPayload.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "TimelineFixture.h"
+#include "WavFile.h"
 
 #include <QApplication>
+#include <QAudioFormat>
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QtEndian>
+
+#include <memory>
 
 namespace {
 
@@ -58,6 +68,77 @@ void recordSeeds(const QString &root)
     }
 }
 
+template <class T> QByteArray payloadOf(T &primitive, int hotSpotX)
+{
+    std::unique_ptr<QMimeData> mimeData(
+        DragPayload::create(TimerBar<T>::mimeType(), QPoint(hotSpotX, 7), primitive));
+    return mimeData->data(QString::fromLatin1(TimerBar<T>::mimeType()));
+}
+
+template <class T> void drop(TimerBar<T> *bar, const QByteArray &payload, int column)
+{
+    QMimeData mimeData;
+    mimeData.setData(QString::fromLatin1(TimerBar<T>::mimeType()), payload);
+    QDropEvent event(QPoint(column, 20), Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &event);
+}
+
+// Payloads as the palettes make them, prefixed with the fuzz target's track
+// and column byte; then the sections a container saves after those drops.
+void timelineSeeds(const QString &root)
+{
+    BarsContainer bars(nullptr);
+    bars.setBeats(fuzzBeats());
+    LedPrimitive led(nullptr, 40, 30);
+    MotorPrimitive motor(nullptr, 40, 30);
+    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind) {
+        led.setType(kind);
+        motor.setType(kind);
+        const QByteArray ledPayload = payloadOf(led, 3 + kind);
+        const QByteArray motorPayload = payloadOf(motor, 12);
+        const char column = char(10 + 25 * kind);
+        writeSeed(root + "/fuzz_drop", QString("led-%1").arg(kind),
+                  QByteArray(1, char(1 | (kind << 3))) + column + ledPayload);
+        writeSeed(root + "/fuzz_drop", QString("motor-%1").arg(kind),
+                  QByteArray(1, char(kind << 4)) + column + motorPayload);
+        drop(bars.ledBar(), ledPayload, 30 + 75 * kind);
+        drop(bars.motorBar(), motorPayload, 45 + 75 * kind);
+    }
+    writeSeed(root + "/fuzz_choreography", "empty",
+              streamed([&](QDataStream &out) { BarsContainer(nullptr).save(out); }));
+    writeSeed(root + "/fuzz_choreography", "ten-primitives",
+              streamed([&](QDataStream &out) { bars.save(out); }));
+}
+
+QByteArray wavBytes(int channels, int sampleSize, int rate, int frames)
+{
+    QAudioFormat format;
+    format.setChannelCount(channels);
+    format.setSampleSize(sampleSize);
+    format.setSampleRate(rate);
+    format.setCodec("audio/pcm");
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    const int frameBytes = channels * sampleSize / 8;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WavFile(format, qint64(frames) * frameBytes).writeHeader(buffer);
+    QByteArray data(frames * frameBytes, '\0');
+    for (int i = 0; i + 1 < data.size(); i += 2) {
+        qToLittleEndian<qint16>(qint16((i * 977) % 30000 - 15000), data.data() + i);
+    }
+    return buffer.data() + data;
+}
+
+void wavSeeds(const QString &root)
+{
+    const QString dir = root + "/fuzz_wav";
+    writeSeed(dir, "stereo16", wavBytes(2, 16, 8000, 200));
+    writeSeed(dir, "mono16", wavBytes(1, 16, 22050, 300));
+    writeSeed(dir, "stereo8", wavBytes(2, 8, 11025, 300));
+    writeSeed(dir, "mono8", wavBytes(1, 8, 8000, 400));
+    writeSeed(dir, "stereo24", wavBytes(2, 24, 44100, 100));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,5 +147,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("corpus");
     recordSeeds(root);
+    timelineSeeds(root);
+    wavSeeds(root);
     return 0;
 }

@@ -1,0 +1,47 @@
+// Arbitrary bytes as the decoded song: the WAV header reader on its own, the
+// song buffer's whole load (header, mix, beat tracking when the tracker is
+// there), and the dance inspector's reader of the same file.
+#include "BeatList.h"
+#include "DanceAudio.h"
+#include "FuzzSupport.h"
+#include "WavFile.h"
+#include "WaveData.h"
+
+#include <QAudioFormat>
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSupport::ensureApplication();
+    const QByteArray bytes = FuzzSupport::bytes(data, size);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    WavFile header(QAudioFormat(), 0);
+    header.readHeader(buffer);
+
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("song.wav");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return 0;
+    }
+    file.close();
+
+    static QWidget window;
+    static WaveData wave(&window);
+    BeatList beats(2000);
+    wave.load(path, &beats);
+    if (beats.count() > 2000 ||
+        (wave.frequency() > 0 && wave.song() == nullptr && wave.sampleCount() > 0)) {
+        __builtin_trap(); // a loaded song always has its samples
+    }
+    wave.fillControl();
+
+    DanceAudio audio;
+    audio.loadWav(path);
+    return 0;
+}
