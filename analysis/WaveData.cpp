@@ -113,6 +113,15 @@ int progressValue(quint32 frame)
     return static_cast<int>(std::min<quint32>(frame, INT_MAX));
 }
 
+// Moves the progress dialog and lets pending events through, so that a click
+// on "Abort" is seen. The dialog alone would do so only after it decided to
+// show itself, which a dialog shown at once never does.
+void showProgress(QProgressDialog &progress, quint32 frame)
+{
+    progress.setValue(progressValue(frame));
+    QCoreApplication::processEvents();
+}
+
 // The tracker library is taken from the program's own folder and nowhere else.
 // The host SDK searches only the folders in VAMP_PATH when that is set, so it
 // is pointed at this folder before every use of the loader.
@@ -314,7 +323,7 @@ bool WaveData::extractBeats(BeatList *beats)
         Plugin::FeatureSet features = plugin->process(channels, t);
         addFeatures(beats, features[0], fallback, rate);
 
-        progress.setValue(progressValue(quint32(s)));
+        showProgress(progress, quint32(s));
         if (progress.wasCanceled()) {
             beats->reset();
             progress.close();
@@ -384,7 +393,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
     for (quint32 start = 0; written && start < m_sampleCount;
          start += std::min(step, m_sampleCount - start)) {
         if (progress) {
-            progress->setValue(progressValue(start));
+            showProgress(*progress, start);
             if (progress->wasCanceled()) {
                 file.close();
                 file.remove();
