@@ -218,8 +218,10 @@ template <class T> bool TimerBar<T>::fits(int s, int m) const
 
 template <class T> int TimerBar<T>::leftEdge(int pointerX) const
 {
-    const int width = int(m_occupancy.size());
-    return std::min(std::max(pointerX - m_hotSpot.x(), 0), width - 1);
+    // Wide arithmetic: a damaged payload may carry any hot spot.
+    const qint64 width = qint64(m_occupancy.size());
+    const qint64 left = qint64(pointerX) - m_hotSpot.x();
+    return int(std::min(std::max<qint64>(left, 0), width - 1));
 }
 
 template <class T> bool TimerBar<T>::acceptsDrag(const QMimeData *mimeData) const

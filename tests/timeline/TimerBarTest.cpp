@@ -85,6 +85,8 @@ private slots:
     void dropFitting();
     void refusedDrops_data();
     void refusedDrops();
+    void extremeHotSpot_data();
+    void extremeHotSpot();
     void dropDebugLinesSayMotorOnBothTracks();
     void selection();
     void moveDrag_data();
@@ -306,6 +308,30 @@ void TimerBarTest::refusedDrops()
     QVERIFY(!drop.isAccepted());
     QCOMPARE(coverage(bar), before);
     QCOMPARE(livePrimitives<LedPrimitive>(&bar), liveBefore);
+}
+
+void TimerBarTest::extremeHotSpot_data()
+{
+    QTest::addColumn<int>("hotSpotX");
+    QTest::addColumn<int>("start");
+
+    QTest::newRow("far left of the pointer") << std::numeric_limits<int>::min() << 20;
+    QTest::newRow("far right of the pointer") << std::numeric_limits<int>::max() << 1;
+}
+
+// A payload from a damaged source may carry any hot spot; the left edge still
+// stays on the bar.
+void TimerBarTest::extremeHotSpot()
+{
+    QFETCH(int, hotSpotX);
+    QFETCH(int, start);
+
+    auto list = evenBeats(20);
+    LedBar bar(nullptr, Height, Scale);
+    bar.setBeats(list.get());
+    std::unique_ptr<QMimeData> data(ledPayload(QPoint(hotSpotX, 0), 5));
+    QVERIFY(dragTo(&bar, data.get(), QPoint(intervalColumn(10), 20)).dropped);
+    QCOMPARE(coverage(bar), run(20, start, 1));
 }
 
 void TimerBarTest::dropDebugLinesSayMotorOnBothTracks()
