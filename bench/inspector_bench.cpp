@@ -1,7 +1,8 @@
 // The dance inspector on a 4-minute 44.1 kHz dance MP3 (a primitive on every
 // beat of both tracks, made with the editor's own encoder and lame command
 // line): mpg123's own decoding time against the inspector's whole reading
-// (mpg123 into a temporary file, reading the WAV, decoding the frames).
+// (mpg123 into a temporary file, reading the WAV, decoding the frames). Best
+// of five runs each.
 
 #include "ControlDecoder.h"
 #include "DanceAudio.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int Rate = 44100;
 constexpr double Seconds = 240.0;
 constexpr double BeatSeconds = 0.5;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 double seconds(QElapsedTimer &timer)
 {
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     double mpg123 = 1e9;
     double inspector = 1e9;
     double decodeOnly = 1e9;
+    double readOnly = 1e9;
     int frames = 0;
     int faults = 0;
     for (int run = 0; run < Runs; ++run) {
@@ -132,6 +134,11 @@ int main(int argc, char *argv[])
                           {QStringLiteral("-q"), QStringLiteral("-w"),
                            dir.filePath(QStringLiteral("plain.wav")), mp3});
         mpg123 = qMin(mpg123, seconds(timer));
+        timer.restart();
+        DanceAudio plain;
+        if (!plain.loadWav(dir.filePath(QStringLiteral("plain.wav"))))
+            return 1;
+        readOnly = qMin(readOnly, seconds(timer));
 
         timer.restart();
         DanceAudio audio;
@@ -150,6 +157,7 @@ int main(int argc, char *argv[])
     out << QString::asprintf("mpg123 alone (decode to WAV): %.3f s\n", mpg123);
     out << QString::asprintf("inspector (mpg123 + read + decode): %.3f s (%.2f x mpg123)\n",
                              inspector, inspector / mpg123);
+    out << QString::asprintf("reading the decoded WAV alone: %.4f s\n", readOnly);
     out << QString::asprintf("frame decoding alone: %.4f s; frames %d, undecodable %d\n",
                              decodeOnly, frames, faults);
     return 0;

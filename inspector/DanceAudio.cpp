@@ -17,6 +17,36 @@ constexpr quint16 FormatExtensible = 0xFFFE;
 constexpr qint64 BlockFrames = 1 << 16;
 constexpr int DecoderWaitMs = 30000;
 
+// Channels of an MPEG audio stream from its first frame header (after an ID3v2
+// tag): 1 or 2, or 0 when no header is found.
+int mpegChannels(QFile &file)
+{
+    constexpr int ScanBytes = 1 << 16;
+    QByteArray head = file.read(10);
+    qint64 start = 0;
+    if (head.size() == 10 && head.startsWith("ID3")) {
+        const auto b = reinterpret_cast<const uchar *>(head.constData());
+        start =
+            10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+        if (b[5] & 0x10)
+            start += 10; // footer
+    }
+    if (!file.seek(start))
+        return 0;
+    const QByteArray bytes = file.read(ScanBytes);
+    const auto b = reinterpret_cast<const uchar *>(bytes.constData());
+    for (int i = 0; i + 4 <= bytes.size(); ++i) {
+        const bool sync = b[i] == 0xFF && (b[i + 1] & 0xE0) == 0xE0;
+        const int version = (b[i + 1] >> 3) & 3;
+        const int layer = (b[i + 1] >> 1) & 3;
+        const int bitrate = b[i + 2] >> 4;
+        const int rate = (b[i + 2] >> 2) & 3;
+        if (sync && version != 1 && layer != 0 && bitrate != 15 && rate != 3)
+            return (b[i + 3] >> 6) == 3 ? 1 : 2;
+    }
+    return 0;
+}
+
 bool startsWithRiffWave(QFile &file)
 {
     const QByteArray head = file.peek(12);
@@ -50,10 +80,10 @@ bool DanceAudio::load(const QString &path)
 
 bool DanceAudio::loadWav(const QString &path)
 {
-    return readWav(path, path);
+    return readWav(path, path, false);
 }
 
-bool DanceAudio::readWav(const QString &path, const QString &name)
+bool DanceAudio::readWav(const QString &path, const QString &name, bool controlOnly)
 {
     m_sampleRate = 0;
     m_channels = 0;
@@ -102,29 +132,41 @@ bool DanceAudio::readWav(const QString &path, const QString &name)
                         .arg(format)
                         .arg(bits)
                         .arg(m_sampleRate));
-    if (m_channels == 1)
+    if (m_channels == 1 && !controlOnly)
         return fail(Mono, QStringLiteral("%1 is mono: a dance file carries the robot's control "
                                          "signal on a second channel")
                               .arg(name));
 
     // Writers that stream may leave the data size open; the file's end counts.
     const qint64 frameBytes = qint64(m_channels) * 2;
-    const qint64 frames = (file.size() - file.pos()) / frameBytes;
-    m_control.resize(int(qMin<qint64>(frames, std::numeric_limits<int>::max())));
-    QByteArray block;
-    qint64 done = 0;
-    while (done < m_control.size()) {
-        const qint64 want = qMin<qint64>(BlockFrames, m_control.size() - done);
-        block = file.read(want * frameBytes);
-        const qint64 got = block.size() / frameBytes;
-        const char *frame = block.constData() + 2;
-        for (qint64 i = 0; i < got; ++i, frame += frameBytes)
-            m_control[int(done + i)] = qFromLittleEndian<qint16>(frame);
-        done += got;
-        if (got < want)
-            break;
+    const int controlOffset = controlOnly ? 0 : 2;
+    const qint64 dataStart = file.pos();
+    const qint64 frames =
+        qMin<qint64>((file.size() - dataStart) / frameBytes, std::numeric_limits<int>::max() / 2);
+    m_control.resize(int(frames));
+    // Mapped, the second channel is picked out without copying the file twice.
+    const uchar *mapped = frames > 0 ? file.map(dataStart, frames * frameBytes) : nullptr;
+    if (mapped) {
+        const uchar *frame = mapped + controlOffset;
+        qint16 *control = m_control.data();
+        for (qint64 i = 0; i < frames; ++i, frame += frameBytes)
+            control[i] = qFromLittleEndian<qint16>(frame);
+        file.unmap(const_cast<uchar *>(mapped));
+    } else {
+        qint64 done = 0;
+        while (done < frames) {
+            const qint64 want = qMin<qint64>(BlockFrames, frames - done);
+            const QByteArray block = file.read(want * frameBytes);
+            const qint64 got = block.size() / frameBytes;
+            const char *frame = block.constData() + controlOffset;
+            for (qint64 i = 0; i < got; ++i, frame += frameBytes)
+                m_control[int(done + i)] = qFromLittleEndian<qint16>(frame);
+            done += got;
+            if (got < want)
+                break;
+        }
+        m_control.resize(int(done));
     }
-    m_control.resize(int(done));
     m_status = Ok;
     m_error.clear();
     return true;
@@ -140,9 +182,20 @@ bool DanceAudio::loadMp3(const QString &path)
             Unreadable,
             QStringLiteral("cannot create a temporary folder: %1").arg(folder.errorString()));
     const QString decoded = folder.filePath(QStringLiteral("decoded.wav"));
+    QFile file(path);
+    const int channels = file.open(QIODevice::ReadOnly) ? mpegChannels(file) : 0;
+    file.close();
+    if (channels == 1)
+        return fail(Mono, QStringLiteral("%1 is mono: a dance file carries the robot's control "
+                                         "signal on a second channel")
+                              .arg(path));
+    // With the stream known to be stereo, only the control channel is decoded:
+    // half the work and half the file. Otherwise mpg123 decides.
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-w"), decoded};
+    if (channels == 2)
+        arguments << QStringLiteral("--right");
     // An absolute path never reads as an option of the decoder.
-    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-w"), decoded,
-                                QFileInfo(path).absoluteFilePath()};
+    arguments << QFileInfo(path).absoluteFilePath();
     QProcess decoder;
     decoder.start(QStringLiteral("mpg123"), arguments, QIODevice::ReadOnly);
     if (!decoder.waitForStarted())
@@ -155,8 +208,10 @@ bool DanceAudio::loadMp3(const QString &path)
         !QFileInfo(decoded).isFile())
         return fail(Unreadable,
                     QStringLiteral("mpg123 could not decode %1 (not an MP3 file?)").arg(path));
-    if (!readWav(decoded, path))
+    if (!readWav(decoded, path, channels == 2))
         return false;
+    if (channels == 2)
+        m_channels = 2;
     if (m_control.isEmpty())
         return fail(Unreadable, QStringLiteral("%1 holds no audio").arg(path));
     return true;

@@ -31,7 +31,8 @@ public:
     const QVector<qint16> &control() const { return m_control; }
 
 private:
-    bool readWav(const QString &path, const QString &name);
+    // `controlOnly`: the file holds just the control channel (a single channel).
+    bool readWav(const QString &path, const QString &name, bool controlOnly);
     bool fail(Status status, const QString &message);
 
     Status m_status = Unreadable;
