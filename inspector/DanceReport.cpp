@@ -7,6 +7,8 @@ namespace {
 
 // Undecodable frames listed one by one before the list is cut short.
 constexpr int ListedFaults = 20;
+// Pauses shorter than this (a wheel passing through standstill) join two spans.
+constexpr double JoinedPause = 0.1;
 
 QString ledDigits(quint8 leds)
 {
@@ -64,7 +66,11 @@ template <class Active> QVector<DanceReport::Span> DanceReport::spans(Active act
     bool open = false;
     for (const DecodedFrame &frame : m_result.frames) {
         if (active(frame) && !open) {
-            found.append(Span{frameSeconds(frame), 0});
+            const double t = frameSeconds(frame);
+            if (!found.isEmpty() && t - found.last().to < JoinedPause)
+                found.last().to = 0;
+            else
+                found.append(Span{t, 0});
             open = true;
         } else if (!active(frame) && open) {
             found.last().to = frameSeconds(frame);

@@ -5,7 +5,9 @@
 #include "PrimitiveToWav.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -61,6 +63,7 @@ private slots:
     void writerFailureIsReported();
     void roundTrip_data();
     void roundTrip();
+    void inspectorShowsTheDance();
 };
 
 // Every beat interval starts with a low sync after idle samples, its frames
@@ -217,6 +220,52 @@ void TestDanceFile::roundTrip()
     QCOMPARE(identical, written.frames.size());
     QCOMPARE(read.frames.size(), written.frames.size());
     QCOMPARE(read.undecodable.size(), 0);
+}
+
+// zumbo-inspect on a dance MP3: the CSV lists the frames the encoder wrote,
+// with their times, and the picture is drawn.
+void TestDanceFile::inspectorShowsTheDance()
+{
+    DanceFixture f(44100, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(generate(f, mp3));
+    const ControlDecoder::Result written = decodeChannel(f.control(), 44100);
+
+    QProcess inspect;
+    inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect",
+                  {"--csv", f.path("frames.csv"), "--png", f.path("dance.png"), mp3});
+    QVERIFY(inspect.waitForFinished(120000));
+    QCOMPARE(inspect.exitCode(), 0);
+    const QString report = QString::fromUtf8(inspect.readAllStandardOutput());
+    QVERIFY2(report.contains(QString("Frames decoded: %1\n").arg(written.frames.size())),
+             qPrintable(report));
+    QVERIFY(report.contains("Undecodable frames: 0\n"));
+    QVERIFY(report.contains("Sample rate: 44100 Hz\n"));
+    // 22 placed beats plus the two unplaced ones around them, all with frames.
+    QVERIFY(report.contains(QString("Beat intervals seen: %1\n").arg(f.bars()->slotCount() - 2)));
+    // The first move starts with the first interval, the first pattern one beat later.
+    QVERIFY(report.contains("Wheels active: 0:00.000-"));
+    QVERIFY(report.contains("LEDs active: 0:00.300-"));
+
+    QFile csv(f.path("frames.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(csv.readLine(), QByteArray("time,left,right,leds\n"));
+    for (const DecodedFrame &w : written.frames) {
+        const QList<QByteArray> fields = csv.readLine().trimmed().split(',');
+        QCOMPARE(fields.size(), 4);
+        QVERIFY(qAbs(fields[0].toDouble() - w.start / 44100.0) < 3 / 44100.0);
+        QCOMPARE(fields[1].toInt(), int(w.left()));
+        QCOMPARE(fields[2].toInt(), int(w.right()));
+        for (int led = 0; led < 8; ++led)
+            QCOMPARE(fields[3].at(led) == '1', bool((w.leds >> led) & 1));
+    }
+    QVERIFY(csv.atEnd());
+    const QImage picture(f.path("dance.png"));
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() > 1000 && picture.height() > 200);
 }
 
 QTEST_MAIN(TestDanceFile)
