@@ -12,7 +12,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
-#include <new>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 #include <vamp-hostsdk/PluginHostAdapter.h>
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
@@ -86,6 +88,13 @@ void mix(const QAudioFormat &format, const uchar *data, quint32 frames, qint16 *
     const bool bigEndian = format.byteOrder() == QAudioFormat::BigEndian;
     if (format.sampleSize() == 8) {
         mixFrames<1, false>(data, frames, channels, mono);
+    } else if (channels == 2 && !bigEndian && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // The decoder's own layout: plain loads the compiler can vectorise.
+        for (quint32 i = 0; i < frames; ++i, data += 4) {
+            qint16 frame[2];
+            std::memcpy(frame, data, sizeof frame);
+            mono[i] = static_cast<qint16>((frame[0] + frame[1]) / 2);
+        }
     } else if (bigEndian) {
         mixFrames<2, true>(data, frames, channels, mono);
     } else {
@@ -106,6 +115,28 @@ void addFeatures(BeatList *beats, const Plugin::FeatureList &features, qint32 fa
     for (const Plugin::Feature &feature : features) {
         beats->addBeat(featurePosition(feature, fallback, rate));
     }
+}
+
+// A song's arrays are tens of megabytes written once from start to end.
+// Faulting them in as small pages costs more than reading and mixing the song
+// itself, so large arrays are aligned for, and asked to use, huge pages.
+qint16 *allocateSamples(quint32 frames)
+{
+    constexpr size_t HugePage = size_t(2) << 20;
+    // One spare sample keeps the array real for a song of 0 frames.
+    const size_t bytes = (size_t(frames) + 1) * sizeof(qint16);
+    if (bytes < HugePage) {
+        return static_cast<qint16 *>(std::malloc(bytes));
+    }
+    const size_t rounded = (bytes + HugePage - 1) & ~(HugePage - 1);
+    void *memory = nullptr;
+    if (posix_memalign(&memory, HugePage, rounded) != 0) {
+        return nullptr;
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<qint16 *>(memory);
 }
 
 int progressValue(quint32 frame)
@@ -157,6 +188,11 @@ WaveData::WaveData(QWidget *parent)
 
 WaveData::~WaveData() = default;
 
+void WaveData::FreeSamples::operator()(qint16 *samples) const
+{
+    std::free(samples);
+}
+
 int WaveData::frequency() const
 {
     return m_song ? m_format.sampleRate() : -1;
@@ -205,8 +241,11 @@ bool WaveData::load(const QString &fileName, BeatList *beats)
     }
     const quint32 frames =
         static_cast<quint32>(std::max<qint64>(m_wavFile.dataLength(), 0) / frameBytes);
-    std::unique_ptr<qint16[]> song(new (std::nothrow) qint16[frames]);
-    std::unique_ptr<qint16[]> control(new (std::nothrow) qint16[frames]());
+    Samples song(allocateSamples(frames));
+    Samples control(allocateSamples(frames));
+    if (control) {
+        std::memset(control.get(), 0, size_t(frames) * sizeof(qint16));
+    }
     if (!song || !control) {
         qDebug().noquote() << "not enough memory for" << frames << "frames of" << fileName;
         beats->clear();

@@ -56,14 +56,22 @@ public:
     const qint16 *control() const { return m_control.get(); }
 
 private:
+    // Sample arrays come from calloc: a fresh control channel costs no time
+    // until it is written.
+    struct FreeSamples
+    {
+        void operator()(qint16 *samples) const;
+    };
+    using Samples = std::unique_ptr<qint16[], FreeSamples>;
+
     bool readFrames(QFile &file, const QAudioFormat &format, quint32 frames, qint16 *mono);
     bool runLame(const QStringList &arguments, QString *error);
 
     QWidget *m_parent;
     WavFile m_wavFile;
     QAudioFormat m_format;
-    std::unique_ptr<qint16[]> m_song;
-    std::unique_ptr<qint16[]> m_control;
+    Samples m_song;
+    Samples m_control;
     quint32 m_sampleCount = 0;
 };
 
