@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint16 High = ControlSignal::HighLevel;
@@ -60,6 +62,7 @@ private slots:
     void everyIntervalCarriesTheChoreography();
     void refusals();
     void reversedIntervalIsSkipped();
+    void boundaryBeyondTheSongStopsTheWalk();
     void writerFailureIsReported();
     void roundTrip_data();
     void roundTrip();
@@ -166,6 +169,23 @@ void TestDanceFile::reversedIntervalIsSkipped()
         if (frame.startsInterval)
             intervalStarts.append(frame.start);
     QCOMPARE(intervalStarts, (QVector<quint32>{0, 44097, 88200}));
+}
+
+// The intervals before the bad boundary are encoded and the MP3 is written.
+void TestDanceFile::boundaryBeyondTheSongStopsTheWalk()
+{
+    DanceFixture f(44100, 3.0);
+    QVERIFY(f.loaded());
+    f.setBeats({22050, 200000});
+    QTest::ignoreMessage(QtDebugMsg, "error in generate Wav, invalid tick beat position received");
+    QVERIFY(generate(f, f.path("dance.mp3")));
+    QVERIFY(QFile::exists(f.path("dance.mp3")));
+    const QVector<qint16> control = f.control();
+    const ControlDecoder::Result r = decodeChannel(control, 44100);
+    QVERIFY(r.frames.size() > 50);
+    QVERIFY(r.frames.last().start < 22050);
+    QVERIFY(
+        std::all_of(control.begin() + 22050, control.end(), [](qint16 x) { return x == High; }));
 }
 
 void TestDanceFile::writerFailureIsReported()
