@@ -235,7 +235,7 @@ bool WaveData::load(const QString &fileName, BeatList *beats)
                               .arg(m_wavFile.headerDataLength());
     const int frameBytes = format.sampleSize() * format.channelCount() / 8;
     if (!accepted || frameBytes <= 0) {
-        qDebug().noquote() << "not a 8- or 16-bit PCM WAV file:" << fileName;
+        qDebug().noquote() << "not an 8- or 16-bit PCM WAV file:" << fileName;
         beats->clear();
         return false;
     }

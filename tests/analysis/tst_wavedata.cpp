@@ -112,19 +112,19 @@ private slots:
         TestWav::Layout stereo;
         const QByteArray good = TestWav::file(stereo, {1, 1, 2, 2});
         QTest::newRow("missing file") << "" << QByteArray() << "^cannot open .*missing\\.wav";
-        QTest::newRow("43 bytes") << "short.wav" << good.left(43) << "^not a 8- or 16-bit PCM WAV";
+        QTest::newRow("43 bytes") << "short.wav" << good.left(43) << "^not an 8- or 16-bit PCM WAV";
         TestWav::Layout floats;
         floats.formatCode = 3;
         QTest::newRow("format code 3")
-            << "float.wav" << TestWav::file(floats, {1, 2}) << "^not a 8- or 16-bit PCM WAV";
+            << "float.wav" << TestWav::file(floats, {1, 2}) << "^not an 8- or 16-bit PCM WAV";
         TestWav::Layout wide;
         wide.bits = 24;
         QTest::newRow("24-bit") << "wide.wav" << TestWav::header(wide, 6) + QByteArray(6, '\1')
-                                << "^not a 8- or 16-bit PCM WAV";
+                                << "^not an 8- or 16-bit PCM WAV";
         TestWav::Layout none;
         none.channels = 0;
         QTest::newRow("no channels") << "none.wav" << TestWav::header(none, 4) + QByteArray(4, '\1')
-                                     << "^not a 8- or 16-bit PCM WAV";
+                                     << "^not an 8- or 16-bit PCM WAV";
     }
     void refused()
     {
