@@ -35,7 +35,7 @@ const double preferredBpm = 120.0;   // centre of the tempo prior
 const double priorOctaves = 0.9;     // spread of the tempo prior, in octaves
 const double changeOctaves = 0.05;   // usual tempo change from one window to the next
 const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
-const double tightness = 60.0;       // weight of the period penalty in the beat search
+const double tightness = 250.0;      // weight of the period penalty in the beat search
 const int combHarmonics = 4;
 const double edgeSeconds = 0.07; // beats kept this far outside the first and last onset
 // How strongly one window's comb scores count against the cost of a tempo step: a step
@@ -176,6 +176,7 @@ void BeatTracker::estimateTempo()
     std::vector<double> acf(acfLength + 1);
     std::vector<double> comb(states);
     std::vector<std::vector<double>> combs(windows, std::vector<double>(states));
+    std::vector<double> peaks(windows), energy(windows);
     std::vector<double> score(states), nextScore(states);
     std::vector<std::vector<int>> back(windows, std::vector<int>(states, 0));
     for (size_t w = 0; w < windows; ++w) {
@@ -219,9 +220,22 @@ void BeatTracker::estimateTempo()
             best = std::max(best, comb[s]);
         }
         combs[w] = comb;
+        peaks[w] = best;
+        energy[w] = acf[0];
+    }
+
+    // A window with little going on (a break, a fade) says little about the tempo: its
+    // evidence counts in proportion to its onset energy, up to the median window's.
+    std::vector<double> sorted(energy);
+    std::nth_element(sorted.begin(), sorted.begin() + long(windows / 2), sorted.end());
+    const double typical = sorted[windows / 2];
+    for (size_t w = 0; w < windows; ++w) {
+        const double confidence = typical > 0.0 ? std::min(1.0, energy[w] / typical) : 1.0;
+        const double best = peaks[w];
+        const std::vector<double> &c = combs[w];
         for (int s = 0; s < states; ++s) {
-            const double observation =
-                evidenceWeight * (std::log(best > 0.0 ? comb[s] / best + 1e-3 : 1.0) + prior[s]);
+            const double observation = confidence * evidenceWeight *
+                                       (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s]);
             if (w == 0) {
                 nextScore[s] = observation;
                 continue;
