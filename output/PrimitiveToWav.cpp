@@ -63,6 +63,8 @@ void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, MotorPrimi
                                     LedPrimitive *led, qint16 *buffer,
                                     const ControlWriter &write) const
 {
+    if (!m_signal.isUsable())
+        return; // no pulse lengths for this rate: a frame would not advance
     quint32 offset = 0;
     qint16 previousLevel = ControlSignal::HighLevel;
     while (offset < length) {

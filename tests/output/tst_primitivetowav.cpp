@@ -61,6 +61,8 @@ private slots:
     void roundHalfUp();
     void pulseLengths_data();
     void pulseLengths();
+    void ratesTooLowAreRefused_data();
+    void ratesTooLowAreRefused();
     void workedExample();
     void velocityAndLedBytes_data();
     void velocityAndLedBytes();
@@ -124,6 +126,28 @@ void TestPrimitiveToWav::pulseLengths()
     std::vector<qint16> buffer(encoder.maxFrameLength());
     QCOMPARE(encoder.encodeFrame(127, 127, 0xFF, buffer.data(), High), longest);
     QCOMPARE(encoder.encodeFrame(-128, -128, 0x00, buffer.data(), High), shortest);
+}
+
+void TestPrimitiveToWav::ratesTooLowAreRefused_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("2757 Hz: runs of 1, 2 and 3 samples") << 2757 << true;
+    QTest::newRow("2756 Hz: a 0 bit of no sample") << 2756 << false;
+    QTest::newRow("551 Hz: no run at all") << 551 << false;
+    QTest::newRow("0 Hz") << 0 << false;
+    QTest::newRow("negative") << -44100 << false;
+}
+
+// A refused rate encodes nothing, and the walk through an interval ends.
+void TestPrimitiveToWav::ratesTooLowAreRefused()
+{
+    QFETCH(int, rate);
+    QFETCH(bool, usable);
+    PrimitiveToWav encoder(nullptr);
+    QCOMPARE(encoder.setSampleRate(rate), usable);
+    const EncodedInterval e = encodeEmptyInterval(rate, 5000);
+    QCOMPARE(e.writes.isEmpty(), !usable);
 }
 
 // One frame at 44100 Hz, both velocities 0 and every LED lit.
