@@ -1,4 +1,4 @@
-// The dance inspector on a 4-minute 44.1 kHz dance MP3 (a primitive on every
+// The dance inspector on a 4-minute dance MP3 (44.1 kHz or the rate given) (a primitive on every
 // beat of both tracks, made with the editor's own encoder and lame command
 // line): mpg123's own decoding time against the inspector's whole reading
 // (mpg123 into a temporary file, reading the WAV, decoding the frames). Best
@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int Rate = 44100;
+// The sample rate: 44100 Hz, or the first argument.
+int Rate = 44100;
 constexpr double Seconds = 240.0;
 constexpr double BeatSeconds = 0.5;
 constexpr int Runs = 5;
@@ -101,6 +102,10 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1)
+        Rate = QString::fromLocal8Bit(argv[1]).toInt();
+    if (Rate < 8000)
+        return 1;
     QTextStream out(stdout);
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -127,6 +132,9 @@ int main(int argc, char *argv[])
     double readOnly = 1e9;
     int frames = 0;
     int faults = 0;
+    int identical = 0;
+    const ControlDecoder::Result reference =
+        ControlDecoder(Rate).decode(control.constData(), quint32(control.size()));
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -153,6 +161,14 @@ int main(int argc, char *argv[])
         inspector = qMin(inspector, seconds(timer));
         frames = r.frames.size();
         faults = r.undecodable.size();
+        identical = 0;
+        int j = 0;
+        for (const DecodedFrame &w : reference.frames) {
+            while (j < r.frames.size() && r.frames[j].start + 2 < w.start)
+                ++j;
+            identical += j < r.frames.size() && r.frames[j].start <= w.start + 2 &&
+                         r.frames[j].sameContent(w);
+        }
     }
     out << QString::asprintf("mpg123 alone (decode to WAV): %.3f s\n", mpg123);
     out << QString::asprintf("inspector (mpg123 + read + decode): %.3f s (%.2f x mpg123)\n",
@@ -160,5 +176,7 @@ int main(int argc, char *argv[])
     out << QString::asprintf("reading the decoded WAV alone: %.4f s\n", readOnly);
     out << QString::asprintf("frame decoding alone: %.4f s; frames %d, undecodable %d\n",
                              decodeOnly, frames, faults);
+    out << QString::asprintf("round trip: %d of %d written frames read back identical\n", identical,
+                             int(reference.frames.size()));
     return 0;
 }

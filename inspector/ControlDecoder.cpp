@@ -200,10 +200,12 @@ ControlDecoder::Result ControlDecoder::decode(const qint16 *samples, quint32 cou
     if (!result.levelsFound)
         return result;
 
-    // Level changes with hysteresis, so ringing near a crossing makes no runs;
-    // each change is placed where the signal crosses the midpoint.
+    // Level changes with a little hysteresis, so ringing near a crossing makes
+    // no runs; each change is placed where the signal crosses the midpoint. At
+    // low bit rates a short pulse may reach only a quarter of its level, so the
+    // hysteresis stays well below that.
     const double mid = (double(result.highLevel) + result.lowLevel) / 2;
-    const double hysteresis = (double(result.highLevel) - result.lowLevel) / 4;
+    const double hysteresis = (double(result.highLevel) - result.lowLevel) / 16;
     FrameParser parser(*this, result);
     bool high = samples[0] >= mid;
     quint32 lastOnSide = 0;
