@@ -5,11 +5,10 @@
 #include <cmath>
 
 namespace {
-const double frameSeconds = 0.01;  // onset strength resolution
-const double windowSeconds = 0.02; // shortest analysis window
-// The onset strength of a sharp attack peaks slightly before the attack itself, where the
-// rising edge of the analysis window meets it; beats are moved back by this much.
-const double attackDelaySeconds = 0.0;
+// Onset strength every 10 ms from a Hann window two steps long: the same durations at every
+// sample rate, so that a song gives the same beats whatever its rate. Time-domain input with
+// our own FFT, because the host's frequency-domain adapter only offers power-of-two windows.
+const double frameSeconds = 0.01;
 enum Output
 {
     BeatsOutput,
@@ -175,11 +174,10 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
     BeatTracker tracker(m_inputSampleRate / double(m_stepSize));
     tracker.track(m_flux, m_level);
 
-    const double delayFrames = attackDelaySeconds * m_inputSampleRate / double(m_stepSize);
     for (double beat : tracker.beats()) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = frameTime(std::max(0.0, beat - delayFrames));
+        feature.timestamp = frameTime(beat);
         result[BeatsOutput].push_back(feature);
     }
 
