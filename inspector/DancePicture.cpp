@@ -25,7 +25,7 @@ constexpr int VelocityRange = 100;
 const QColor Background(250, 250, 247);
 const QColor LaneOff(228, 228, 224);
 const QColor LaneOn(230, 150, 20);
-const QColor BeatLine(150, 150, 170);
+const QColor BeatLine(110, 110, 140);
 const QColor LeftWheel(30, 90, 200);
 const QColor RightWheel(210, 40, 40);
 const QColor Fault(200, 0, 0);

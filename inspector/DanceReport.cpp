@@ -5,8 +5,9 @@
 
 namespace {
 
-// Undecodable frames listed one by one before the list is cut short.
+// Undecodable frames and active spans listed before the list is cut short.
 constexpr int ListedFaults = 20;
+constexpr int ListedSpans = 12;
 // Pauses shorter than this (a wheel passing through standstill) join two spans.
 constexpr double JoinedPause = 0.1;
 
@@ -18,15 +19,26 @@ QString ledDigits(quint8 leds)
     return digits;
 }
 
+// Total time, then the spans, the list cut short after the first few.
 QString spanList(const QVector<DanceReport::Span> &spans)
 {
     if (spans.isEmpty())
-        return QStringLiteral("none");
-    QStringList parts;
+        return QStringLiteral("never");
+    double total = 0;
     for (const DanceReport::Span &span : spans)
-        parts << DanceReport::formatTime(span.from) + QLatin1Char('-') +
-                     DanceReport::formatTime(span.to);
-    return parts.join(QStringLiteral(", "));
+        total += span.to - span.from;
+    QStringList parts;
+    for (int i = 0; i < spans.size() && i < ListedSpans; ++i)
+        parts << DanceReport::formatTime(spans[i].from) + QLatin1Char('-') +
+                     DanceReport::formatTime(spans[i].to);
+    QString text = QStringLiteral("%1 in %2 span%3: ")
+                       .arg(DanceReport::formatTime(total))
+                       .arg(spans.size())
+                       .arg(spans.size() == 1 ? "" : "s") +
+                   parts.join(QStringLiteral(", "));
+    if (spans.size() > ListedSpans)
+        text += QStringLiteral(" and %1 more").arg(spans.size() - ListedSpans);
+    return text;
 }
 
 } // namespace

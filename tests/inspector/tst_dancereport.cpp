@@ -36,8 +36,10 @@ void TestDanceReport::activeSpans_data()
 {
     QTest::addColumn<double>("pause"); // seconds of standstill between two moves
     QTest::addColumn<QString>("wheels");
-    QTest::newRow("passing through standstill") << 0.05 << "Wheels active: 0:00.000-0:02.050";
-    QTest::newRow("a real stop") << 0.2 << "Wheels active: 0:00.000-0:01.000, 0:01.200-0:02.200";
+    QTest::newRow("passing through standstill")
+        << 0.05 << "Wheels active: 0:02.050 in 1 span: 0:00.000-0:02.050";
+    QTest::newRow("a real stop")
+        << 0.2 << "Wheels active: 0:02.000 in 2 spans: 0:00.000-0:01.000, 0:01.200-0:02.200";
 }
 
 void TestDanceReport::activeSpans()
@@ -53,7 +55,7 @@ void TestDanceReport::activeSpans()
     const DanceReport report(r, Rate, 3 * Rate);
     const QString text = report.text("x.mp3");
     QVERIFY2(text.contains(wheels + "\n"), qPrintable(text));
-    QVERIFY(text.contains("LEDs active: 0:00.000-0:01.000\n"));
+    QVERIFY(text.contains("LEDs active: 0:01.000 in 1 span: 0:00.000-0:01.000\n"));
     QVERIFY(text.contains("Undecodable frames: 1 at 0:02.500\n"));
     QVERIFY(text.contains("Duration: 0:03.000 (132300 samples)\n"));
 }

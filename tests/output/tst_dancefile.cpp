@@ -267,8 +267,10 @@ void TestDanceFile::inspectorShowsTheDance()
     // 22 placed beats plus the two unplaced ones around them, all with frames.
     QVERIFY(report.contains(QString("Beat intervals seen: %1\n").arg(f.bars()->slotCount() - 2)));
     // The first move starts with the first interval, the first pattern one beat later.
-    QVERIFY(report.contains("Wheels active: 0:00.000-"));
-    QVERIFY(report.contains("LEDs active: 0:00.300-"));
+    QVERIFY(
+        report.contains(QRegularExpression("Wheels active: [0-9:.]+ in [0-9]+ spans?: 0:00.000-")));
+    QVERIFY(
+        report.contains(QRegularExpression("LEDs active: [0-9:.]+ in [0-9]+ spans?: 0:00.300-")));
 
     QFile csv(f.path("frames.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
