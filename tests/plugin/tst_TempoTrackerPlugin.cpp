@@ -299,6 +299,10 @@ private slots:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
+#ifdef ZUMBO_ASAN_RUNTIME
+        env.insert("LD_PRELOAD", ZUMBO_ASAN_RUNTIME);
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+#endif
         QProcess host;
         host.setProcessEnvironment(env);
         host.start("vamp-simple-host", {"-l"});
