@@ -31,15 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     file.close();
 
-    static QWidget window;
-    static WaveData wave(&window);
+    // Widgets must not outlive the application into static destruction.
+    static QWidget *window = new QWidget;
+    static WaveData *wave = new WaveData(window);
     BeatList beats(2000);
-    wave.load(path, &beats);
+    wave->load(path, &beats);
     if (beats.count() > 2000 ||
-        (wave.frequency() > 0 && wave.song() == nullptr && wave.sampleCount() > 0)) {
+        (wave->frequency() > 0 && wave->song() == nullptr && wave->sampleCount() > 0)) {
         __builtin_trap(); // a loaded song always has its samples
     }
-    wave.fillControl();
+    wave->fillControl();
 
     DanceAudio audio;
     audio.loadWav(path);
