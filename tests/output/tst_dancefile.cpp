@@ -61,7 +61,8 @@ class TestDanceFile : public QObject
 private slots:
     void everyIntervalCarriesTheChoreography();
     void refusals();
-    void reversedIntervalIsSkipped();
+    void intervalsFollowTheBoundaries_data();
+    void intervalsFollowTheBoundaries();
     void boundaryBeyondTheSongStopsTheWalk();
     void writerFailureIsReported();
     void roundTrip_data();
@@ -151,24 +152,46 @@ void TestDanceFile::refusals()
     QVERIFY(!QFile::exists(f.path("a.mp3")) && !QFile::exists(slow.path("a.mp3")));
 }
 
-// Beats out of order give an interval that ends before it starts; it is
-// skipped and the others are encoded. (The first interval's frames end with
-// idle samples from 44096 on, where the third interval begins.)
-void TestDanceFile::reversedIntervalIsSkipped()
+void TestDanceFile::intervalsFollowTheBoundaries_data()
 {
+    QTest::addColumn<QVector<qint32>>("beats");
+    QTest::addColumn<unsigned>("slotCount");
+    QTest::addColumn<QVector<quint32>>("intervalStarts");
+    QTest::addColumn<QString>("message");
+    // Boundaries 0, 0, p and the song's end.
+    QTest::newRow("one beat inside the song")
+        << QVector<qint32>{22050} << 4u << QVector<quint32>{0, 22050} << QString();
+    // No boundary added at the start: the first beat is there.
+    QTest::newRow("first beat at sample 0")
+        << QVector<qint32>{0, 66150} << 4u << QVector<quint32>{0, 66150} << QString();
+    // Beats out of order give an interval that ends before it starts; it is
+    // skipped and the others are encoded. (The first interval's frames end
+    // with idle samples from 44096 on, where the third interval begins.)
+    QTest::newRow("reversed interval")
+        << QVector<qint32>{44100, 44097, 88200} << 6u << QVector<quint32>{0, 44097, 88200}
+        << QString("error in generate Wav, beat interval 2 ends before it starts");
+}
+
+void TestDanceFile::intervalsFollowTheBoundaries()
+{
+    QFETCH(QVector<qint32>, beats);
+    QFETCH(unsigned, slotCount);
+    QFETCH(QVector<quint32>, intervalStarts);
+    QFETCH(QString, message);
     DanceFixture f(44100, 3.0);
     QVERIFY(f.loaded());
-    f.setBeats({44100, 44097, 88200});
-    QCOMPARE(f.bars()->slotCount(), 6u);
-    QTest::ignoreMessage(QtDebugMsg,
-                         "error in generate Wav, beat interval 2 ends before it starts");
+    f.setBeats(beats);
+    QCOMPARE(f.bars()->slotCount(), slotCount);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
     QVERIFY(generate(f, f.path("dance.mp3")));
     const ControlDecoder::Result r = decodeChannel(f.control(), 44100);
-    QVector<quint32> intervalStarts;
+    QCOMPARE(r.undecodable.size(), 0);
+    QVector<quint32> starts;
     for (const DecodedFrame &frame : r.frames)
         if (frame.startsInterval)
-            intervalStarts.append(frame.start);
-    QCOMPARE(intervalStarts, (QVector<quint32>{0, 44097, 88200}));
+            starts.append(frame.start);
+    QCOMPARE(starts, intervalStarts);
 }
 
 // The intervals before the bad boundary are encoded and the MP3 is written.
