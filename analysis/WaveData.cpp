@@ -233,7 +233,8 @@ bool WaveData::load(const QString &fileName, BeatList *beats)
     qDebug().noquote() << QStringLiteral("dataL = %1 dataHL = %2")
                               .arg(m_wavFile.dataLength())
                               .arg(m_wavFile.headerDataLength());
-    const int frameBytes = format.sampleSize() * format.channelCount() / 8;
+    // 64-bit: a rejected header may carry any sample size and channel count.
+    const qint64 frameBytes = qint64(format.sampleSize()) * format.channelCount() / 8;
     if (!accepted || frameBytes <= 0) {
         qDebug().noquote() << "not an 8- or 16-bit PCM WAV file:" << fileName;
         beats->clear();

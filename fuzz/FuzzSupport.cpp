@@ -23,3 +23,8 @@ void FuzzSupport::ensureApplication()
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
 }
+
+void FuzzSupport::flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -11,6 +11,10 @@ namespace FuzzSupport {
 
 void ensureApplication();
 
+// Deletes the widgets closed during one input (they are deleted later, and a
+// fuzzer runs no event loop).
+void flushDeletes();
+
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), int(size));

@@ -41,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDataStream out(&saved, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
     bars->save(out);
+    FuzzSupport::flushDeletes();
     return 0;
 }

@@ -52,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             dropOn(bars->motorBar(), payload, column + offset);
         }
     }
+    FuzzSupport::flushDeletes();
     return 0;
 }
