@@ -104,7 +104,9 @@ int main(int argc, char *argv[])
             QStringLiteral("%1 carries no control signal on its second channel").arg(file),
             NotADance);
 
-    QTextStream(stdout) << report.text(QFileInfo(file).fileName());
+    // With the frames on stdout, the report moves to stderr so a pipe gets CSV only.
+    const bool csvToStdout = parser.value(csvOption) == QLatin1String("-");
+    QTextStream(csvToStdout ? stderr : stdout) << report.text(QFileInfo(file).fileName());
 
     if (parser.isSet(csvOption) && !writeCsv(parser.value(csvOption), report))
         return complain(QStringLiteral("cannot write %1").arg(parser.value(csvOption)), CannotRead);

@@ -308,6 +308,14 @@ void TestDanceFile::inspectorShowsTheDance()
             QCOMPARE(fields[3].at(led) == '1', bool((w.leds >> led) & 1));
     }
     QVERIFY(csv.atEnd());
+    csv.seek(0);
+    // With the CSV on stdout, the report goes to stderr.
+    QProcess piped;
+    piped.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", {"--csv", "-", mp3});
+    QVERIFY(piped.waitForFinished(120000));
+    QCOMPARE(piped.exitCode(), 0);
+    QCOMPARE(piped.readAllStandardOutput(), csv.readAll());
+    QVERIFY(piped.readAllStandardError().contains("Frames decoded: "));
     const QImage picture(f.path("dance.png"));
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 1000 && picture.height() > 200);
