@@ -30,6 +30,9 @@ int main(int argc, char **argv)
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
         const QFileInfo info(QString::fromLocal8Bit(argv[i]));
+        if (!info.exists()) {
+            continue; // a target that never crashed has no regressions folder
+        }
         if (info.isDir()) {
             const QDir dir(info.filePath());
             for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
