@@ -5,6 +5,7 @@
 #include "DragPayload.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "PrimitiveToWav.h"
 #include "TimelineFixture.h"
 #include "WavFile.h"
 
@@ -139,6 +140,30 @@ void wavSeeds(const QString &root)
     writeSeed(dir, "stereo24", wavBytes(2, 24, 44100, 100));
 }
 
+// Control channels as the encoder writes them: the first byte picks the rate
+// from the decoder target's table (index 2 is 22050 Hz, 4 is 44100 Hz, 5 is
+// 48000 Hz), then a run of frames between idle samples.
+void decoderSeeds(const QString &root)
+{
+    const QList<QPair<int, int>> rates = {{2, 22050}, {4, 44100}, {5, 48000}};
+    for (const auto &[index, rate] : rates) {
+        const ControlSignal signal(rate);
+        QVector<qint16> channel(int(signal.maxFrameLength()) * 6, ControlSignal::HighLevel);
+        qint16 level = ControlSignal::HighLevel;
+        int at = 7;
+        for (int frame = 0; frame < 4; ++frame) {
+            const int n = PrimitiveToWav::encodeFrame(
+                signal, qint16(25 * frame - 40), qint16(90 - 30 * frame), quint8(0x81 << frame),
+                channel.data() + at, level);
+            level = channel[at + n - 1];
+            at += n;
+        }
+        QByteArray bytes(1, char(index));
+        bytes.append(reinterpret_cast<const char *>(channel.constData()), at * 2 + 40);
+        writeSeed(root + "/fuzz_decoder", QString("frames-%1").arg(rate), bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,5 +174,6 @@ int main(int argc, char **argv)
     recordSeeds(root);
     timelineSeeds(root);
     wavSeeds(root);
+    decoderSeeds(root);
     return 0;
 }
