@@ -1,0 +1,560 @@
+// Bad input through the user's path: every row drives the real window (or,
+// for formats mpg123 never writes, its song buffer) with one bad input and
+// checks what the user sees and that the placed choreography and the song it
+// belongs to are still there afterwards.
+#include "BeatList.h"
+#include "Constants.h"
+#include "TestSongs.h"
+#include "TestWindow.h"
+#include "WaveData.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+enum Action
+{
+    LoadSong,
+    LoadIntoBuffer,
+    GenerateDance,
+    LoadDance,
+    LoadEveryPrefix
+};
+
+// Where the row runs: the test folder, a PATH without mpg123 and lame, or a
+// working directory no one can write to, not even root: /proc refuses to
+// create files, where a read-only permission would not stop root.
+enum Place
+{
+    Normal,
+    EmptyPath,
+    UnwritableDir
+};
+
+constexpr int BeatsPerSecond = 2;
+
+// A PCM WAV with the plain 44-byte header: a short tone burst every half
+// second, at any sample size and channel count.
+bool writeClickWav(const QString &fileName, int bits, int channels, int rate, int beats)
+{
+    const int frames = beats * rate / BeatsPerSecond;
+    const int bytesPerSample = bits / 8;
+    QByteArray data(frames * channels * bytesPerSample, '\0');
+    const int burst = rate * 8 / 100;
+    for (int i = 0; i < frames; ++i) {
+        const int inBeat = i % (rate / BeatsPerSecond);
+        double v = 0.0;
+        if (inBeat < burst)
+            v = 0.6 * (1.0 - double(inBeat) / burst) *
+                (std::sin(2 * M_PI * 110 * i / rate) + std::sin(2 * M_PI * 880 * i / rate)) / 2;
+        const qint32 full = qint32(std::lround(v * 8388607.0)); // 24-bit scale
+        for (int c = 0; c < channels; ++c) {
+            uchar *p = reinterpret_cast<uchar *>(data.data()) +
+                       (qint64(i) * channels + c) * bytesPerSample;
+            if (bits == 8) {
+                p[0] = uchar((full >> 16) + 128);
+            } else if (bits == 16) {
+                qToLittleEndian<qint16>(qint16(full >> 8), p);
+            } else {
+                p[0] = uchar(full);
+                p[1] = uchar(full >> 8);
+                p[2] = uchar(full >> 16);
+            }
+        }
+    }
+    QByteArray header(44, '\0');
+    uchar *h = reinterpret_cast<uchar *>(header.data());
+    memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + data.size()), h + 4);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(quint16(channels), h + 22);
+    qToLittleEndian<quint32>(quint32(rate), h + 24);
+    qToLittleEndian<quint32>(quint32(rate * channels * bytesPerSample), h + 28);
+    qToLittleEndian<quint16>(quint16(channels * bytesPerSample), h + 32);
+    qToLittleEndian<quint16>(quint16(bits), h + 34);
+    memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(data.size()), h + 40);
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
+}
+
+bool writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything the user would lose: the placed choreography, the song it was
+// made on (beat list, buffer) and the editing commands.
+struct Kept
+{
+    QByteArray choreography;
+    BeatList *beats = nullptr;
+    unsigned slotTotal = 0;
+    int length = 0;
+    quint32 samples = 0;
+    int rate = 0;
+    bool editing = false;
+
+    static Kept of(testDrop &window)
+    {
+        testDropProbe probe(window);
+        Kept kept;
+        QDataStream out(&kept.choreography, QIODevice::WriteOnly);
+        Zumbo::setStreamFormat(out);
+        probe.bars()->save(out);
+        kept.beats = probe.beatList();
+        kept.slotTotal = probe.bars()->slotCount();
+        kept.length = probe.bars()->songLength();
+        kept.samples = probe.wave()->sampleCount();
+        kept.rate = probe.wave()->frequency();
+        kept.editing = probe.saveDance()->isEnabled() && probe.loadDance()->isEnabled() &&
+                       probe.generate()->isEnabled() && probe.motorBox()->isEnabled() &&
+                       probe.ledBox()->isEnabled();
+        return kept;
+    }
+    bool operator==(const Kept &o) const
+    {
+        return choreography == o.choreography && beats == o.beats && slotTotal == o.slotTotal &&
+               length == o.length && samples == o.samples && rate == o.rate && editing == o.editing;
+    }
+};
+
+char *describe(const Kept &k)
+{
+    return qstrdup(QStringLiteral("choreography %1 bytes, beats %2, slotTotal %3, length %4, "
+                                  "samples %5, rate %6, editing %7")
+                       .arg(k.choreography.size())
+                       .arg(k.beats ? int(k.beats->count()) : -1)
+                       .arg(k.slotTotal)
+                       .arg(k.length)
+                       .arg(k.samples)
+                       .arg(k.rate)
+                       .arg(k.editing)
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Kept &k)
+{
+    return describe(k);
+}
+} // namespace QTest
+
+class BadInputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void badInput_data();
+    void badInput();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Header of a choreography file.
+    QByteArray header(const QString &artist, const QString &title, qint32 slotTotal,
+                      qint32 length) const;
+    QByteArray danceFile(const QString &kind);
+    // Runs "&Load Choreography" on `fileName` and answers the box that follows.
+    QStringList loadDance(const QString &fileName, QStringList *texts);
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    QString m_song;
+    std::unique_ptr<testDrop> m_window;
+    bool m_replaced = false;
+};
+
+void BadInputTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_song = TestSongs::beatSong(m_dir.path(), QStringLiteral("song"), 12,
+                                 QStringLiteral("Good Song"), QStringLiteral("Good Artist"));
+    QVERIFY(!m_song.isEmpty());
+
+    // Songs the player and mpg123 take, each bad in its own way.
+    QVERIFY(writeBytes(path("text.mp3"), QByteArray(4096, 'x')));
+    QVERIFY(writeBytes(path("empty.mp3"), QByteArray()));
+    QVERIFY(writeClickWav(path("wav16.mp3"), 16, 2, 44100, 6));
+    QVERIFY(TestSongs::run(QStringLiteral("sox"),
+                           {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                            QStringLiteral("-c"), QStringLiteral("2"), path("zero.wav"),
+                            QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("0")}));
+    QVERIFY(!TestSongs::encode(path("zero.wav"), path("zero.mp3"), QStringLiteral("Zero"),
+                               QStringLiteral("Nobody"))
+                 .isEmpty());
+    QVERIFY(writeClickWav(path("mono.wav"), 16, 1, 44100, 8));
+    QVERIFY(!TestSongs::encode(path("mono.wav"), path("mono.mp3"), QStringLiteral("Mono"),
+                               QStringLiteral("One Channel"))
+                 .isEmpty());
+    // 2100 beats at 8 kHz: longer than the beat list holds, quick to analyse.
+    QVERIFY(writeClickWav(path("long.wav"), 16, 2, 8000, 2100));
+    QVERIFY(!TestSongs::encode(path("long.wav"), path("long.mp3"), QStringLiteral("Long"),
+                               QStringLiteral("Endless"))
+                 .isEmpty());
+
+    // Decoded songs in formats mpg123 never writes, for the song buffer.
+    QVERIFY(writeClickWav(path("pcm8.wav"), 8, 2, 44100, 8));
+    QVERIFY(writeClickWav(path("pcm24.wav"), 24, 2, 44100, 8));
+    QVERIFY(writeClickWav(path("pcm16.wav"), 16, 2, 22050, 8));
+    QVERIFY(writeClickWav(path("frames0.wav"), 16, 2, 44100, 0));
+}
+
+void BadInputTest::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_previousDir);
+}
+
+void BadInputTest::init()
+{
+    if (m_window)
+        return;
+    // A song with a choreography on both tracks.
+    m_window = std::make_unique<testDrop>();
+    m_window->show();
+    QVERIFY(TestWindow::loadSong(*m_window, m_song));
+    testDropProbe probe(*m_window);
+    probe.artistLabel()->setText(QStringLiteral("A"));
+    probe.songLabel()->setText(QStringLiteral("T"));
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QVERIFY(TestWindow::dropLed(*m_window, 6));
+    m_replaced = false;
+}
+
+void BadInputTest::cleanup()
+{
+    QDir::setCurrent(m_dir.path());
+    // A row that loaded a new song leaves the next one a fresh window.
+    if (m_replaced || QTest::currentTestFailed())
+        m_window.reset();
+}
+
+QByteArray BadInputTest::header(const QString &artist, const QString &title, qint32 slotTotal,
+                                qint32 length) const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << artist << title << slotTotal << length;
+    return bytes;
+}
+
+QByteArray BadInputTest::danceFile(const QString &kind)
+{
+    testDropProbe probe(*m_window);
+    const qint32 slotTotal = qint32(probe.bars()->slotCount());
+    const qint32 length = probe.bars()->songLength();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    auto motor = [&out](int start, int span) {
+        MotorPrimitive p(nullptr, 40, 30);
+        p.setStartBeat(start);
+        p.setSpan(span);
+        p.writeFileRecord(out);
+    };
+    auto led = [&out](int start, int span) {
+        LedPrimitive p(nullptr, 40, 30);
+        p.setStartBeat(start);
+        p.setSpan(span);
+        p.writeFileRecord(out);
+    };
+    if (kind == QLatin1String("otherSong")) {
+        out << QStringLiteral("Other Artist") << QStringLiteral("Other Song") << slotTotal + 3
+            << length + 4410;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(1);
+        motor(2, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+    } else if (kind == QLatin1String("hugeCount")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << std::numeric_limits<qint32>::max();
+        motor(4, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
+        led(4, 1);
+    } else if (kind == QLatin1String("overlap")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(2);
+        motor(3, 3);
+        motor(4, 2);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(2);
+        led(5, 1);
+        led(5, 2);
+    }
+    return bytes;
+}
+
+QStringList BadInputTest::loadDance(const QString &fileName, QStringList *texts)
+{
+    testDropProbe probe(*m_window);
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(fileName);
+    driver.thenButton(QMessageBox::Ok);
+    probe.loadDance()->trigger();
+    *texts = driver.texts;
+    return driver.titles;
+}
+
+void BadInputTest::badInput_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("place");
+    // Titles of every dialog the user sees, and a part of the last one's text.
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QString>("message");
+    // The beats label afterwards: "=" when it keeps its text, "#" for the slot count.
+    QTest::addColumn<QString>("beatsLabel");
+    // The choreography and its song stay; otherwise a new song replaced them.
+    QTest::addColumn<bool>("kept");
+    // Beats found in the new song, for rows that load one.
+    QTest::addColumn<int>("minBeats");
+    QTest::addColumn<int>("maxBeats");
+
+    const QStringList loadMp3{"Confirm Dialog", "Select MP3 File"};
+    const QStringList loadChoreography{"Confirm Dialog", "Select Zumbo to Load"};
+    const QStringList generate{"Select MP3 File to Save"};
+    const QString noBeats = QStringLiteral("No beats found or canceled");
+
+    QTest::newRow("MP3 that is not an MP3")
+        << int(LoadSong) << "text.mp3" << int(Normal)
+        << (loadMp3 + QStringList{"Error opening files"}) << "text.mp3"
+        << "=" << true << 0 << 0;
+    QTest::newRow("empty file") << int(LoadSong) << "empty.mp3" << int(Normal)
+                                << (loadMp3 + QStringList{"Error opening files"}) << "empty.mp3"
+                                << "=" << true << 0 << 0;
+    // The player takes a WAV by its content; mpg123 finds no MPEG frame in it
+    // and writes a song without beats.
+    QTest::newRow("WAV named .mp3") << int(LoadSong) << "wav16.mp3" << int(Normal) << loadMp3
+                                    << QString() << noBeats << true << 0 << 0;
+    // The player never gets ready on a song without frames.
+    QTest::newRow("0-frame song") << int(LoadSong) << "zero.mp3" << int(Normal)
+                                  << (loadMp3 + QStringList{"Error opening files"}) << "zero.mp3"
+                                  << "=" << true << 0 << 0;
+    QTest::newRow("mpg123 missing from the PATH")
+        << int(LoadSong) << "song.mp3" << int(EmptyPath)
+        << (loadMp3 + QStringList{"Song not decoded"})
+        << "Please make sure that mpg123 is installed" << noBeats << true << 0 << 0;
+    QTest::newRow("working directory cannot be written, loading")
+        << int(LoadSong) << "song.mp3" << int(UnwritableDir)
+        << (loadMp3 + QStringList{"Song not decoded"}) << "mpg123 failed" << noBeats << true << 0
+        << 0;
+    QTest::newRow("lame missing from the PATH")
+        << int(GenerateDance) << "dance.mp3" << int(EmptyPath)
+        << (generate + QStringList{"MP3 Writer"}) << "\"lame\" could not be started"
+        << "=" << true << 0 << 0;
+    QTest::newRow("working directory cannot be written, generating")
+        << int(GenerateDance) << "dance.mp3" << int(UnwritableDir)
+        << (generate + QStringList{"MP3 Writer"})
+        << "Could not create the temporary file ./mp3temp.wav"
+        << "=" << true << 0 << 0;
+
+    // Formats mpg123 never writes reach only the song buffer: each is handed
+    // to it as ./temp.wav, after a good song. "kept" means the good song stays.
+    QTest::newRow("8-bit WAV") << int(LoadIntoBuffer) << "pcm8.wav" << int(Normal) << QStringList()
+                               << QString() << "=" << false << 4 << 10;
+    QTest::newRow("24-bit WAV") << int(LoadIntoBuffer) << "pcm24.wav" << int(Normal)
+                                << QStringList() << QString() << "=" << true << 0 << 0;
+    QTest::newRow("0-frame WAV") << int(LoadIntoBuffer) << "frames0.wav" << int(Normal)
+                                 << QStringList() << QString() << "=" << false << 0 << 0;
+
+    QTest::newRow("choreography for another song")
+        << int(LoadDance) << "otherSong" << int(Normal)
+        << (loadChoreography + QStringList{"Confirm Dialog"})
+        << "Dance Load Error, this file is for\n Artist: Other Artist\n Title: Other Song"
+        << "=" << true << 0 << 0;
+    QTest::newRow("choreography with a huge count")
+        << int(LoadDance) << "hugeCount" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
+        << "=" << true << 0 << 0;
+    QTest::newRow("choreography with overlapping records")
+        << int(LoadDance) << "overlap" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
+        << "=" << true << 0 << 0;
+    QTest::newRow("choreography truncated at every byte")
+        << int(LoadEveryPrefix) << "saved.dat" << int(Normal) << QStringList() << QString() << "="
+        << true << 0 << 0;
+
+    // Unusual songs that load; they replace the timeline (after Discard).
+    QTest::newRow("mono MP3") << int(LoadSong) << "mono.mp3" << int(Normal) << loadMp3 << QString()
+                              << "#" << false << 6 << 10;
+    QTest::newRow("longer than 2000 beats") << int(LoadSong) << "long.mp3" << int(Normal) << loadMp3
+                                            << QString() << "#" << false << 2000 << 2000;
+}
+
+void BadInputTest::badInput()
+{
+    QFETCH(int, action);
+    QFETCH(QString, input);
+    QFETCH(int, place);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QString, message);
+    QFETCH(QString, beatsLabel);
+    QFETCH(bool, kept);
+    QFETCH(int, minBeats);
+    QFETCH(int, maxBeats);
+
+    testDrop &window = *m_window;
+    testDropProbe probe(window);
+    const Kept before = Kept::of(window);
+    QVERIFY(before.editing);
+    const QString labelBefore = probe.beatsLabel()->text();
+    QStringList titles;
+    QStringList texts;
+
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir emptyBin;
+    if (place == EmptyPath)
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+    if (place == UnwritableDir)
+        QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
+    QElapsedTimer clock;
+    clock.start();
+
+    if (action == LoadSong) {
+        ModalDriver driver;
+        driver.thenButton(QMessageBox::Discard);
+        driver.thenFile(path(input));
+        driver.thenButton(QMessageBox::Ok);
+        probe.loadMp3()->trigger();
+        // Over when the pass has run (or the player gave up) and no box is open.
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() <= 3 - dialogs.size() + 2 &&
+                                     probe.beatsLabel()->text() != QLatin1String("Extracting..."),
+                                 120000);
+        QTest::qWait(300);
+        titles = driver.titles;
+        texts = driver.texts;
+    } else if (action == GenerateDance) {
+        ModalDriver driver;
+        driver.thenFile(path(input));
+        driver.thenButton(QMessageBox::Ok);
+        probe.generate()->trigger();
+        titles = driver.titles;
+        texts = driver.texts;
+        QVERIFY(!QFile::exists(path(input)));
+        QVERIFY(!QFile::exists(path(QStringLiteral("mp3temp.wav"))));
+    } else if (action == LoadIntoBuffer) {
+        WaveData buffer(&window);
+        BeatList first(testDrop::BeatListCapacity);
+        QVERIFY(QFile::remove(QStringLiteral("temp.wav")) || !QFile::exists("temp.wav"));
+        QVERIFY(QFile::copy(path(QStringLiteral("pcm16.wav")), QStringLiteral("temp.wav")));
+        QVERIFY(buffer.load(QStringLiteral("./temp.wav"), &first));
+        QVERIFY(first.count() > 0);
+        const quint32 goodSamples = buffer.sampleCount();
+        QCOMPARE(buffer.frequency(), 22050);
+
+        QVERIFY(QFile::remove(QStringLiteral("temp.wav")));
+        QVERIFY(QFile::copy(path(input), QStringLiteral("temp.wav")));
+        BeatList beats(testDrop::BeatListCapacity);
+        const bool accepted = buffer.load(QStringLiteral("./temp.wav"), &beats);
+        QCOMPARE(accepted, !kept);
+        QVERIFY(int(beats.count()) >= minBeats);
+        QVERIFY(int(beats.count()) <= maxBeats);
+        if (kept) {
+            QCOMPARE(buffer.sampleCount(), goodSamples);
+            QCOMPARE(buffer.frequency(), 22050);
+        } else {
+            const qint64 frames =
+                (QFileInfo(path(input)).size() - 44) / (input == QLatin1String("pcm8.wav") ? 2 : 4);
+            QCOMPARE(qint64(buffer.sampleCount()), frames);
+            QCOMPARE(buffer.frequency(), 44100);
+        }
+    } else if (action == LoadDance) {
+        const QString fileName = path(input + QStringLiteral(".dat"));
+        QVERIFY(writeBytes(fileName, danceFile(input)));
+        titles = loadDance(fileName, &texts);
+    } else if (action == LoadEveryPrefix) {
+        // A real file, saved by the window itself.
+        const QString fileName = path(input);
+        {
+            ModalDriver driver;
+            driver.thenFile(fileName);
+            probe.saveDance()->trigger();
+            QCOMPARE(driver.titles, QStringList({"Select Filename to Save"}));
+        }
+        const QByteArray whole = readBytes(fileName);
+        const int headerSize =
+            header(probe.artistLabel()->text(), probe.songLabel()->text(), 0, 0).size();
+        QVERIFY(whole.size() > headerSize + 100);
+        const QString cut = path(QStringLiteral("cut.dat"));
+        for (int n = 0; n < whole.size(); ++n) {
+            QVERIFY(writeBytes(cut, whole.left(n)));
+            QStringList cutTexts;
+            const QStringList cutTitles = loadDance(cut, &cutTexts);
+            const QStringList expected{"Confirm Dialog", "Select Zumbo to Load",
+                                       n < headerSize ? "Confirm Dialog" : "Dance Load Error"};
+            QVERIFY2(cutTitles == expected,
+                     qPrintable(QStringLiteral("cut at %1: %2")
+                                    .arg(n)
+                                    .arg(cutTitles.join(QLatin1String(", ")))));
+            QVERIFY2(cutTexts.last().contains(n < headerSize ? "Dance Load Error" : "damaged"),
+                     qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(cutTexts.last())));
+            QVERIFY2(Kept::of(window) == before, qPrintable(QStringLiteral("cut at %1").arg(n)));
+        }
+        // The whole file loads and gives the same choreography back.
+        QStringList wholeTexts;
+        QCOMPARE(loadDance(fileName, &wholeTexts),
+                 QStringList({"Confirm Dialog", "Select Zumbo to Load"}));
+    }
+
+    qputenv("PATH", savedPath);
+    QDir::setCurrent(m_dir.path());
+    qDebug() << QTest::currentDataTag() << "took" << clock.elapsed() << "ms; dialogs" << titles
+             << "label" << probe.beatsLabel()->text();
+
+    QCOMPARE(titles, dialogs);
+    if (!message.isEmpty())
+        QVERIFY2(texts.last().contains(message), qPrintable(texts.last()));
+    if (beatsLabel == QLatin1String("="))
+        QCOMPARE(probe.beatsLabel()->text(), labelBefore);
+    else if (beatsLabel == QLatin1String("#"))
+        QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    else
+        QCOMPARE(probe.beatsLabel()->text(), beatsLabel);
+
+    const Kept after = Kept::of(window);
+    if (kept || action == LoadIntoBuffer) {
+        QCOMPARE(after, before);
+        return;
+    }
+    // A new song: its own timeline, empty, on all its beats up to the cap.
+    m_replaced = true;
+    QVERIFY(after.editing);
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(int(probe.beatList()->count()) >= minBeats);
+    QVERIFY(int(probe.beatList()->count()) <= maxBeats);
+    QCOMPARE(probe.bars()->songLength(), int(probe.wave()->sampleCount()));
+    // The timeline works up to its last beat.
+    const unsigned last = probe.bars()->slotCount() - 3;
+    QVERIFY(TestWindow::dropLed(window, last));
+    QVERIFY(TestWindow::dropMotor(window, 2));
+    QCOMPARE(probe.bars()->ledBar()->primitiveAt(last)->startBeat(), int(last));
+}
+
+QTEST_MAIN(BadInputTest)
+#include "tst_badinput.moc"
