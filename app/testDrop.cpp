@@ -379,10 +379,14 @@ void testDrop::analyseSong()
 {
 #if defined(ZUMBO_HAVE_ANALYSIS) && defined(ZUMBO_HAVE_TIMELINE)
     auto *beats = new BeatList(BeatListCapacity);
-    m_wave->load(QString::fromLatin1(DecodedSongFile), beats);
+    // The new song goes into a buffer of its own: a song without beats must
+    // not replace the one the timeline and its choreography belong to.
+    auto *wave = new WaveData(this);
+    wave->load(QString::fromLatin1(DecodedSongFile), beats);
     if (beats->count() == 0) {
         // The timeline still uses the previous list, which therefore stays.
         delete beats;
+        delete wave;
         m_beatsLabel->setText(tr(NoBeatsText));
         m_mediaObject->stop();
         return;
@@ -390,6 +394,8 @@ void testDrop::analyseSong()
     m_bars->setBeats(beats);
     delete m_beatList;
     m_beatList = beats;
+    delete m_wave;
+    m_wave = wave;
 #ifdef ZUMBO_HAVE_PALETTES
     m_motorBox->setEnabled(true);
     m_ledBox->setEnabled(true);
@@ -525,7 +531,34 @@ void testDrop::loadDance()
     qint32 length = 0;
     in >> artist >> title >> slots >> length;
     if (slots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
-        m_bars->load(in);
+        const auto sections = [this] {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            Zumbo::setStreamFormat(out);
+            m_bars->save(out);
+            return bytes;
+        };
+        // A file this program wrote reads back to exactly its own bytes. Any
+        // other (cut short, a count beyond its records, records that overlap
+        // or leave the timeline) is refused and the current choreography stays.
+        const qint64 sectionsStart = file.pos();
+        const QByteArray current = sections();
+        bool whole = m_bars->load(in);
+        const QByteArray loaded = sections();
+        whole = whole && file.seek(sectionsStart) && file.read(loaded.size() + 1) == loaded;
+        if (!whole) {
+            QDataStream previous(current);
+            Zumbo::setStreamFormat(previous);
+            m_bars->load(previous);
+            QMessageBox box;
+            box.setIcon(QMessageBox::Warning);
+            box.setText(tr("The choreography file is damaged and was not loaded; "
+                           "the current choreography is kept."));
+            box.setInformativeText(QDir::toNativeSeparators(m_currentFile));
+            box.setStandardButtons(QMessageBox::Ok);
+            box.setWindowTitle(tr("Dance Load Error"));
+            box.exec();
+        }
     } else {
         QMessageBox box;
         box.setText(
