@@ -37,6 +37,7 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@ namespace {
 
 constexpr int TickIntervalMs = 50;
 constexpr int ProcessWaitSliceMs = 30000;
+// A playable file is ready (paused) within a fraction of a second.
+constexpr int OpenTimeoutMs = 5000;
 constexpr int MinimumWindowWidth = 1024;
 constexpr int ExtraWindowHeight = 100;
 constexpr int CentralMargin = 5;
@@ -309,6 +312,28 @@ void testDrop::loadMP3()
     // The player reads a file's tags only while it prepares to play it; pausing
     // makes it load the file without making a sound.
     m_mediaObject->pause();
+    // The player reports a file it cannot play by never getting ready, not by
+    // an error state, so the user is told after a while.
+    const QString chosen = m_currentFile;
+    QTimer::singleShot(OpenTimeoutMs, this, [this, chosen] {
+        if (m_newSong && m_currentFile == chosen && !isPrepared(m_mediaObject->state()))
+            reportUnplayable();
+    });
+}
+
+bool testDrop::isPrepared(Phonon::State state)
+{
+    return state == Phonon::PausedState || state == Phonon::PlayingState;
+}
+
+void testDrop::reportUnplayable()
+{
+    m_newSong = false;
+    m_mediaObject->stop();
+    QString reason = m_mediaObject->errorString();
+    if (reason.isEmpty())
+        reason = tr("The file cannot be played:\n%1").arg(QDir::toNativeSeparators(m_currentFile));
+    QMessageBox::warning(this, tr("Error opening files"), reason, QMessageBox::Ok);
 }
 
 void testDrop::metaStateChanged()
@@ -322,8 +347,7 @@ void testDrop::metaStateChanged()
         return;
     // Tags keep arriving until the file is ready to play; the first reports
     // carry none of them. The pass waits for the player to be paused or playing.
-    const Phonon::State state = m_mediaObject->state();
-    if (state != Phonon::PausedState && state != Phonon::PlayingState)
+    if (!isPrepared(m_mediaObject->state()))
         return;
     // Cleared at once: the progress dialogs below let further reports through.
     m_newSong = false;
@@ -449,7 +473,7 @@ void testDrop::stateChanged(Phonon::State newState, Phonon::State)
         break;
     }
     // A newly chosen file is ready for its metadata pass once it is prepared.
-    if (m_newSong && (newState == Phonon::PausedState || newState == Phonon::PlayingState))
+    if (m_newSong && isPrepared(newState))
         QMetaObject::invokeMethod(this, &testDrop::metaStateChanged, Qt::QueuedConnection);
 }
 
@@ -486,18 +510,18 @@ void testDrop::saveDance()
                                                  tr(DanceFileFilter));
     if (m_currentFile.isEmpty())
         return;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << m_artistLabel->text() << m_songLabel->text() << static_cast<qint32>(m_bars->slotCount())
+        << static_cast<qint32>(m_bars->songLength());
+    m_bars->save(out);
     // Written beside the old file and swapped in only when complete, so a
-    // failed save never destroys an earlier choreography.
+    // failed save never destroys an earlier choreography. Unbuffered, one
+    // write: a short write (full disk) shows in its count.
     QSaveFile file(m_currentFile);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QDataStream out(&file);
-        Zumbo::setStreamFormat(out);
-        out << m_artistLabel->text() << m_songLabel->text()
-            << static_cast<qint32>(m_bars->slotCount())
-            << static_cast<qint32>(m_bars->songLength());
-        written = m_bars->save(out) && out.status() == QDataStream::Ok && file.commit();
-    }
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
         QMessageBox box;
         box.setIcon(QMessageBox::Warning);
@@ -527,10 +551,10 @@ void testDrop::loadDance()
     Zumbo::setStreamFormat(in);
     QString artist;
     QString title;
-    qint32 slots = 0;
+    qint32 fileSlots = 0;
     qint32 length = 0;
-    in >> artist >> title >> slots >> length;
-    if (slots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
+    in >> artist >> title >> fileSlots >> length;
+    if (fileSlots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
         const auto sections = [this] {
             QByteArray bytes;
             QDataStream out(&bytes, QIODevice::WriteOnly);

@@ -65,6 +65,8 @@ private:
     // true when the command may go on.
     bool confirmDropChoreography(const QString &text, const QString &informativeText,
                                  const QString &title);
+    static bool isPrepared(Phonon::State state);
+    void reportUnplayable();
     bool decodeSong();
     void analyseSong();
 

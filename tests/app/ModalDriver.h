@@ -4,8 +4,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -20,10 +22,15 @@ public:
 
     ModalDriver()
     {
+        // Only the newest live driver answers, so a finished step's driver
+        // never takes the dialogs of the next one.
+        drivers().append(this);
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
         m_timer.start();
     }
+
+    ~ModalDriver() override { drivers().removeAll(this); }
 
     void then(Handler handler) { m_handlers.append(std::move(handler)); }
 
@@ -40,15 +47,22 @@ public:
     }
     void thenFile(const QString &fileName)
     {
-        then([fileName](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog) {
-                w->close();
-                return;
-            }
+        then([fileName](QWidget *w) { acceptFile(w, fileName); });
+    }
+    // Types the name into a file dialog, as a user does, and accepts it.
+    static void acceptFile(QWidget *w, const QString &fileName)
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        // selectFile leaves the name field alone while it has the focus.
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(fileName);
+        else
             dialog->selectFile(fileName);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        static_cast<QDialog *>(dialog)->accept();
     }
     void thenCancel()
     {
@@ -70,8 +84,16 @@ public:
     QList<QWidget *> parents;
 
 private:
+    static QList<ModalDriver *> &drivers()
+    {
+        static QList<ModalDriver *> live;
+        return live;
+    }
+
     void poll()
     {
+        if (drivers().last() != this)
+            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal->property(HandledMark).toBool())
             return;
@@ -100,8 +122,17 @@ private:
                 modal->close();
             return;
         }
+        // Answered from a queued call, not from this timer's slot: a dialog
+        // that the answer opens (a nested one) must find the timer free.
         Handler handler = m_handlers.takeFirst();
-        handler(modal);
+        QPointer<QWidget> target(modal);
+        QMetaObject::invokeMethod(
+            this,
+            [handler, target] {
+                if (target)
+                    handler(target);
+            },
+            Qt::QueuedConnection);
     }
 
     static constexpr const char *HandledMark = "modalDriverHandled";

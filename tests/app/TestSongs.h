@@ -40,14 +40,17 @@ inline QString beatSong(const QString &dir, const QString &name, int beats, cons
 {
     const QString click = QDir(dir).filePath(name + QStringLiteral("-click.wav"));
     const QString wav = QDir(dir).filePath(name + QStringLiteral(".wav"));
-    if (!run(QStringLiteral("sox"),
-             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-              QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-              QStringLiteral("16"), click, QStringLiteral("synth"), QStringLiteral("0.08"),
-              QStringLiteral("sine"), QStringLiteral("110"), QStringLiteral("sine"),
-              QStringLiteral("880"), QStringLiteral("fade"), QStringLiteral("0"),
-              QStringLiteral("0.08"), QStringLiteral("0.07"), QStringLiteral("pad"),
-              QStringLiteral("0"), QStringLiteral("0.42")}))
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"),    QStringLiteral("-r"),
+                                     QStringLiteral("44100"), QStringLiteral("-c"),
+                                     QStringLiteral("2"),     QStringLiteral("-b"),
+                                     QStringLiteral("16"),    click,
+                                     QStringLiteral("synth"), QStringLiteral("0.08"),
+                                     QStringLiteral("sine"),  QStringLiteral("110"),
+                                     QStringLiteral("sine"),  QStringLiteral("880"),
+                                     QStringLiteral("fade"),  QStringLiteral("0"),
+                                     QStringLiteral("0.08"),  QStringLiteral("0.07"),
+                                     QStringLiteral("pad"),   QStringLiteral("0"),
+                                     QStringLiteral("0.42")}))
         return QString();
     const bool ok = run(QStringLiteral("sox"),
                         {click, wav, QStringLiteral("repeat"), QString::number(beats - 1)});
@@ -63,9 +66,8 @@ inline QString silentSong(const QString &dir, const QString &name, double second
     const QString wav = QDir(dir).filePath(name + QStringLiteral(".wav"));
     if (!run(QStringLiteral("sox"),
              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-              QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-              QStringLiteral("16"), wav, QStringLiteral("trim"), QStringLiteral("0"),
-              QString::number(seconds)}))
+              QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
+              wav, QStringLiteral("trim"), QStringLiteral("0"), QString::number(seconds)}))
         return QString();
     return encode(wav, QDir(dir).filePath(name + QStringLiteral(".mp3")), QStringLiteral("Quiet"),
                   QStringLiteral("Nobody"));

@@ -26,18 +26,11 @@
 // through its actions, its dialogs and drag-and-drop events.
 namespace TestWindow {
 
-// Chooses the MP3 in the "&Load MP3" dialog (answering a confirm box first
-// when `confirm` is not NoButton) and waits until the metadata pass is over.
-inline bool loadSong(testDrop &window, const QString &mp3,
-                     QMessageBox::StandardButton confirm = QMessageBox::NoButton,
-                     ModalDriver *driverOut = nullptr)
+// Triggers "&Load MP3" and waits until the metadata pass is over; the
+// caller's driver answers the dialogs.
+inline bool triggerLoad(testDrop &window)
 {
     testDropProbe probe(window);
-    ModalDriver local;
-    ModalDriver &driver = driverOut ? *driverOut : local;
-    if (confirm != QMessageBox::NoButton)
-        driver.thenButton(confirm);
-    driver.thenFile(mp3);
     probe.beatsLabel()->clear();
     probe.loadMp3()->trigger();
     QElapsedTimer clock;
@@ -51,8 +44,23 @@ inline bool loadSong(testDrop &window, const QString &mp3,
     return false;
 }
 
+// Chooses the MP3 in the "&Load MP3" dialog (answering a confirm box first
+// when `confirm` is not NoButton) and waits until the metadata pass is over.
+inline bool loadSong(testDrop &window, const QString &mp3,
+                     QMessageBox::StandardButton confirm = QMessageBox::NoButton)
+{
+    ModalDriver driver;
+    if (confirm != QMessageBox::NoButton)
+        driver.thenButton(confirm);
+    driver.thenFile(mp3);
+    return triggerLoad(window);
+}
+
 // The point in the palette where the user grabs the preview.
-inline QPoint grabPoint(QWidget *preview) { return preview->pos() + QPoint(5, 5); }
+inline QPoint grabPoint(QWidget *preview)
+{
+    return preview->pos() + QPoint(5, 5);
+}
 
 // Drops the palette's preview so that its left side lands on `boundary`.
 template <class T>
@@ -87,8 +95,8 @@ inline bool dropMotor(testDrop &window, unsigned boundary)
     testDropProbe probe(window);
     MotorBox *box = probe.motorBox();
     const QPoint grab = grabPoint(box->preview());
-    return dropOn(probe.bars()->motorBar(), box->createDragData(grab),
-                  grab - box->preview()->pos(), boundary);
+    return dropOn(probe.bars()->motorBar(), box->createDragData(grab), grab - box->preview()->pos(),
+                  boundary);
 }
 
 } // namespace TestWindow

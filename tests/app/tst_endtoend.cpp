@@ -56,7 +56,10 @@ void EndToEndTest::initTestCase()
     QVERIFY(QDir::setCurrent(m_dir.path()));
 }
 
-void EndToEndTest::cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+void EndToEndTest::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousDir);
+}
 
 void EndToEndTest::songToDanceFile()
 {
@@ -138,8 +141,8 @@ void EndToEndTest::songToDanceFile()
     QCOMPARE(audio.channels(), 2);
     QCOMPARE(audio.sampleRate(), 44100);
     ControlDecoder decoder(44100);
-    const ControlDecoder::Result fromFile = decoder.decode(audio.control().constData(),
-                                                           audio.frameCount());
+    const ControlDecoder::Result fromFile =
+        decoder.decode(audio.control().constData(), audio.frameCount());
     const ControlDecoder::Result written =
         decoder.decode(probe.wave()->control(), probe.wave()->sampleCount());
     QVERIFY(fromFile.levelsFound);
@@ -172,8 +175,7 @@ void EndToEndTest::songToDanceFile()
         for (const DecodedFrame &frame : lit)
             QCOMPARE(int(frame.leds), int(quint8(mask)));
     }
-    const QVector<DecodedFrame> dark =
-        framesIn(fromFile.frames, 0, ledBar->boundarySample(5));
+    const QVector<DecodedFrame> dark = framesIn(fromFile.frames, 0, ledBar->boundarySample(5));
     QVERIFY(!dark.isEmpty());
     for (const DecodedFrame &frame : dark)
         QCOMPARE(int(frame.leds), 0);

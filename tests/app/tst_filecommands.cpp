@@ -21,13 +21,13 @@ QByteArray readAll(const QString &fileName)
 
 // A choreography file with the given header and two empty sections.
 void writeHeader(const QString &fileName, const QString &artist, const QString &title,
-                 qint32 slots, qint32 length)
+                 qint32 slotCount, qint32 length)
 {
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QDataStream out(&file);
     Zumbo::setStreamFormat(out);
-    out << artist << title << slots << length;
+    out << artist << title << slotCount << length;
     out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(0);
     out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
 }
@@ -75,11 +75,20 @@ void FileCommandsTest::initTestCase()
     QVERIFY(!m_song.isEmpty());
 }
 
-void FileCommandsTest::cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+void FileCommandsTest::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousDir);
+}
 
-void FileCommandsTest::init() { openWindow(); }
+void FileCommandsTest::init()
+{
+    openWindow();
+}
 
-void FileCommandsTest::cleanup() { m_window.reset(); }
+void FileCommandsTest::cleanup()
+{
+    m_window.reset();
+}
 
 void FileCommandsTest::openWindow()
 {
@@ -126,12 +135,12 @@ void FileCommandsTest::headerAndSections()
                                                  "000000020054"));
     QDataStream in(bytes.mid(12));
     Zumbo::setStreamFormat(in);
-    qint32 slots = 0;
+    qint32 fileSlots = 0;
     qint32 length = 0;
     QString motorTag;
     qint32 motorCount = 0;
-    in >> slots >> length >> motorTag >> motorCount;
-    QCOMPARE(slots, qint32(probe.bars()->slotCount()));
+    in >> fileSlots >> length >> motorTag >> motorCount;
+    QCOMPARE(fileSlots, qint32(probe.bars()->slotCount()));
     QCOMPARE(length, probe.bars()->songLength());
     QCOMPARE(length, probe.beatList()->length());
     QCOMPARE(motorTag, QString::fromLatin1(Zumbo::MotorMimeType));
@@ -329,21 +338,33 @@ void FileCommandsTest::failedSaveKeepsOldFileAndTells()
     const QByteArray saved = readAll(fileName);
     QVERIFY(saved.size() > 50);
 
-    // More on the timeline, but the disk takes only a few bytes: the write fails.
+    // More on the timeline, but the process may write only a few bytes to any
+    // file while the save runs: the write fails. Nothing is logged meanwhile,
+    // since the test log may be a file too.
     QVERIFY(TestWindow::dropMotor(*m_window, 6));
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit tiny = previous;
     tiny.rlim_cur = 16;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const QtMessageHandler logger =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     ModalDriver second;
-    second.thenFile(fileName);
-    second.thenButton(QMessageBox::Ok);
+    second.then([&](QWidget *dialog) {
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        ModalDriver::acceptFile(dialog, fileName);
+    });
+    // The file dialog asks before replacing the file.
+    second.thenButton(QMessageBox::Yes);
+    second.then([&](QWidget *box) {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
     probe.saveDance()->trigger();
     setrlimit(RLIMIT_FSIZE, &previous);
+    qInstallMessageHandler(logger);
     QCOMPARE(second.pending(), 0);
-    QCOMPARE(second.titles.size(), 2);
+    QCOMPARE(second.titles.size(), 3);
     QVERIFY(second.texts.last().contains(QLatin1String("could not be saved")));
     QCOMPARE(readAll(fileName), saved);
 
@@ -365,12 +386,14 @@ void FileCommandsTest::cancelledDanceFileStillStopsAndResets()
     testDropProbe probe(*m_window);
     probe.play()->trigger();
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
+    QTRY_VERIFY(probe.stop()->isEnabled());
     ModalDriver driver;
     driver.thenCancel();
     probe.generate()->trigger();
     QCOMPARE(driver.titles, QStringList({"Select MP3 File to Save"}));
     QCOMPARE(driver.filters, QStringList({"MP3 Files (*.mp3 *.MP3)"}));
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
+    QTRY_VERIFY(!probe.stop()->isEnabled());
     QVERIFY(probe.currentFile().isEmpty());
     const qint16 *control = probe.wave()->control();
     QVERIFY(control);

@@ -75,8 +75,8 @@ void SongLoadingTest::initTestCase()
     m_tagged = TestSongs::beatSong(m_dir.path(), QStringLiteral("tagged"), 16,
                                    QStringLiteral("Test Beat"), QStringLiteral("Test Artist"));
     QVERIFY(!m_tagged.isEmpty());
-    m_untagged = TestSongs::beatSong(m_dir.path(), QStringLiteral("untagged"), 16, QString(),
-                                     QString());
+    m_untagged =
+        TestSongs::beatSong(m_dir.path(), QStringLiteral("untagged"), 16, QString(), QString());
     QVERIFY(!m_untagged.isEmpty());
     m_silent = TestSongs::silentSong(m_dir.path(), QStringLiteral("silent"), 3.0);
     QVERIFY(!m_silent.isEmpty());
@@ -141,9 +141,9 @@ void SongLoadingTest::loadsSong()
     QCOMPARE(QFileInfo(probe.mediaObject()->currentSource().fileName()).canonicalFilePath(),
              QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
+    QTRY_VERIFY(!probe.stop()->isEnabled());
     QVERIFY(probe.play()->isEnabled());
     QVERIFY(!probe.pause()->isEnabled());
-    QVERIFY(!probe.stop()->isEnabled());
     // Later reports for the decoded file run no second pass.
     QTest::qWait(500);
     QCOMPARE(g_decoderLines.size(), 2);
@@ -156,7 +156,7 @@ void SongLoadingTest::cancelledDialogKeepsSong()
     testDropProbe probe(window);
     window.show();
     QVERIFY(TestWindow::loadSong(window, m_tagged));
-    const QString slots = probe.beatsLabel()->text();
+    const QString slotText = probe.beatsLabel()->text();
     BeatList *beats = probe.beatList();
 
     ModalDriver driver;
@@ -166,7 +166,7 @@ void SongLoadingTest::cancelledDialogKeepsSong()
     QTest::qWait(300);
     QVERIFY(probe.currentFile().isEmpty());
     QCOMPARE(probe.songLabel()->text(), QStringLiteral("Test Beat"));
-    QCOMPARE(probe.beatsLabel()->text(), slots);
+    QCOMPARE(probe.beatsLabel()->text(), slotText);
     QCOMPARE(probe.beatList(), beats);
     QVERIFY(probe.mediaObject()->currentSource().fileName().endsWith(QLatin1String("temp.wav")));
     QCOMPARE(g_decoderLines.size(), 2);
@@ -189,7 +189,7 @@ void SongLoadingTest::songWithoutBeatsLeavesEditingDisabled()
     // The player keeps the MP3 itself, ready to play.
     QCOMPARE(probe.mediaObject()->currentSource().fileName(), m_silent);
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
-    QVERIFY(probe.play()->isEnabled());
+    QTRY_VERIFY(probe.play()->isEnabled());
 }
 
 void SongLoadingTest::confirmBeforeDroppingChoreography_data()
@@ -197,14 +197,13 @@ void SongLoadingTest::confirmBeforeDroppingChoreography_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("dialogs");
     QTest::addColumn<bool>("songLoaded");
-    QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList({"Confirm Dialog"})
-                            << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList({"Confirm Dialog"}) << false;
     QTest::newRow("discard") << int(QMessageBox::Discard)
                              << QStringList({"Confirm Dialog", "Select MP3 File"}) << true;
     // Save runs the save command first; its cancelled dialog does not stop the load.
     QTest::newRow("save") << int(QMessageBox::Save)
-                          << QStringList({"Confirm Dialog", "Select Filename to Save",
-                                          "Select MP3 File"})
+                          << QStringList(
+                                 {"Confirm Dialog", "Select Filename to Save", "Select MP3 File"})
                           << true;
 }
 
@@ -254,7 +253,7 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QVERIFY(TestWindow::dropLed(window, 2));
     QVERIFY(TestWindow::dropMotor(window, 3));
     BeatList *beats = probe.beatList();
-    const unsigned slots = probe.bars()->slotCount();
+    const unsigned slotTotal = probe.bars()->slotCount();
     const int beatCount = int(beats->count());
 
     // A song without beats: the old timeline, its primitives and its beat
@@ -263,7 +262,7 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QCOMPARE(probe.beatsLabel()->text(), QStringLiteral("No beats found or canceled"));
     QVERIFY(probe.bars()->ledBar()->primitiveAt(2));
     QVERIFY(probe.bars()->motorBar()->primitiveAt(3));
-    QCOMPARE(probe.bars()->slotCount(), slots);
+    QCOMPARE(probe.bars()->slotCount(), slotTotal);
     QCOMPARE(probe.beatList(), beats);
     QCOMPARE(probe.bars()->motorBar()->beatList(), beats);
     QCOMPARE(int(beats->count()), beatCount);
@@ -278,9 +277,8 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
 void SongLoadingTest::missingDecoderIsReported()
 {
     // A decoded file of an earlier song lies in the working directory.
-    QVERIFY(TestSongs::run(QStringLiteral("mpg123"),
-                           {QStringLiteral("-q"), QStringLiteral("-w"),
-                            QStringLiteral("./temp.wav"), m_tagged}));
+    QVERIFY(TestSongs::run(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-w"),
+                                                      QStringLiteral("./temp.wav"), m_tagged}));
     QVERIFY(QFile::exists(QStringLiteral("temp.wav")));
 
     const QByteArray path = qgetenv("PATH");
@@ -290,8 +288,9 @@ void SongLoadingTest::missingDecoderIsReported()
     testDropProbe probe(window);
     window.show();
     ModalDriver driver;
+    driver.thenFile(m_tagged);
     driver.thenButton(QMessageBox::Ok);
-    const bool loaded = TestWindow::loadSong(window, m_tagged, QMessageBox::NoButton, &driver);
+    const bool loaded = TestWindow::triggerLoad(window);
     qputenv("PATH", path);
     QVERIFY(loaded);
 
@@ -315,25 +314,26 @@ void SongLoadingTest::unplayableFileShowsPlayerError()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray(4096, 'x'));
     broken.close();
+    const QString path = QFileInfo(broken).absoluteFilePath();
 
     testDrop window;
     testDropProbe probe(window);
     window.show();
     ModalDriver driver;
-    driver.thenFile(QFileInfo(broken).absoluteFilePath());
+    driver.thenFile(path);
     driver.thenButton(QMessageBox::Ok);
     probe.loadMp3()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(driver.pending(), 0, 20000);
-    QCOMPARE(probe.mediaObject()->state(), Phonon::ErrorState);
-    QVERIFY(driver.titles.at(1) == QLatin1String("Error") ||
-            driver.titles.at(1) == QLatin1String("Fatal Error") ||
-            driver.titles.at(1) == QLatin1String("Error opening files"));
-    QCOMPARE(driver.texts.at(1), probe.mediaObject()->errorString());
+    QCOMPARE(driver.titles.at(1), QStringLiteral("Error opening files"));
+    QVERIFY(driver.texts.at(1).contains(path));
     QCOMPARE(driver.parents.at(1), static_cast<QWidget *>(&window));
     QTest::qWait(300);
-    // The pass never ran: nothing was decoded.
+    // The pass never ran: nothing was decoded, and the next file gets its own pass.
     QVERIFY(g_decoderLines.isEmpty());
     QVERIFY(probe.beatsLabel()->text().isEmpty());
+    QVERIFY(!probe.newSong());
+    QVERIFY(TestWindow::loadSong(window, m_tagged));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("Test Beat"));
 }
 
 void SongLoadingTest::playPauseStopThroughBackEnd()
@@ -347,10 +347,12 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     const QImage stopped = lcdShowing(probe.timeLcd(), QStringLiteral("00:00:0"));
     QCOMPARE(lcdImage(probe.timeLcd()), stopped);
 
-    // Space plays.
+    // Space plays; shortcuts need the window active again after the dialogs.
     window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Space);
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
+    QTRY_VERIFY(probe.pause()->isEnabled());
     QVERIFY(!probe.play()->isEnabled());
     QCOMPARE(probe.play()->shortcut(), QKeySequence(Qt::Key_Print));
     QVERIFY(probe.pause()->isEnabled());
@@ -363,7 +365,7 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     // Space again pauses; display and cursor hold still.
     QTest::keyClick(&window, Qt::Key_Space);
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PausedState);
-    QVERIFY(probe.play()->isEnabled());
+    QTRY_VERIFY(probe.play()->isEnabled());
     QCOMPARE(probe.play()->shortcut(), QKeySequence(Qt::Key_Space));
     QVERIFY(!probe.pause()->isEnabled());
     QVERIFY(probe.stop()->isEnabled());
@@ -386,6 +388,7 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     // X stops: display and cursor go back to the start.
     QTest::keyClick(&window, Qt::Key_X);
     QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
+    QTRY_VERIFY(!probe.stop()->isEnabled());
     QCOMPARE(lcdImage(probe.timeLcd()), stopped);
     QCOMPARE(probe.bars()->motorBar()->position(), 0.0);
     QCOMPARE(probe.bars()->ledBar()->position(), 0.0);
