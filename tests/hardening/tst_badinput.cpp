@@ -443,7 +443,7 @@ void BadInputTest::badInput()
         driver.thenButton(QMessageBox::Ok);
         probe.loadMp3()->trigger();
         // Over when the pass has run (or the player gave up) and no box is open.
-        QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() <= 3 - dialogs.size() + 2 &&
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() <= 3 - dialogs.size() &&
                                      probe.beatsLabel()->text() != QLatin1String("Extracting..."),
                                  120000);
         QTest::qWait(300);
