@@ -229,6 +229,13 @@ void MainWindowTest::layoutOrder()
     QVERIFY(box->geometry().bottom() < transport->geometry().top());
     QVERIFY(transport->geometry().bottom() < probe.seekSlider()->geometry().top());
     QVERIFY(probe.seekSlider()->geometry().bottom() < filler->geometry().top());
+    // The timeline lies between the position slider and the filler, full width.
+    QWidget *bars = layout->itemAt(3)->widget();
+    QVERIFY(bars);
+    QCOMPARE(bars->metaObject()->className(), "BarsContainer");
+    QVERIFY(probe.seekSlider()->geometry().bottom() < bars->geometry().top());
+    QVERIFY(bars->geometry().bottom() < filler->geometry().top());
+    QCOMPARE(bars->width(), window.centralWidget()->width() - 10);
     // Transport row: tool bar and display on the left, icon and volume on the right.
     QVERIFY(transport->geometry().right() < probe.timeLcd()->geometry().left());
     QLabel *icon = volumeIcon(window);
