@@ -3,20 +3,12 @@
 #include "AppInfo.h"
 #include "Constants.h"
 
-#ifdef ZUMBO_HAVE_ANALYSIS
+#include "BarsContainer.h"
 #include "BeatList.h"
-#include "WaveData.h"
-#endif
-#ifdef ZUMBO_HAVE_PALETTES
 #include "LedBox.h"
 #include "MotorBox.h"
-#endif
-#ifdef ZUMBO_HAVE_TIMELINE
-#include "BarsContainer.h"
-#endif
-#ifdef ZUMBO_HAVE_OUTPUT
 #include "PrimitiveToWav.h"
-#endif
+#include "WaveData.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -91,6 +83,21 @@ Phonon::MediaSource localSource(const QString &fileName)
     return Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
 }
 
+// A modal box without parent and a single OK button, as the file commands show.
+void showOkBox(const QString &title, const QString &text,
+               const QString &informativeText = QString(),
+               QMessageBox::Icon icon = QMessageBox::NoIcon)
+{
+    QMessageBox box;
+    box.setIcon(icon);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setWindowTitle(title);
+    box.exec();
+}
+
 } // namespace
 
 testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
@@ -99,9 +106,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
 {
     m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     m_mediaObject = new Phonon::MediaObject(this);
-#ifdef ZUMBO_HAVE_ANALYSIS
     m_wave = new WaveData(this);
-#endif
     m_mediaObject->setTickInterval(TickIntervalMs);
     Phonon::createPath(m_mediaObject, m_audioOutput);
     connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
@@ -119,10 +124,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
 
 testDrop::~testDrop()
 {
-#ifdef ZUMBO_HAVE_ANALYSIS
     // The bars die with the window after this body; nothing uses the list then.
     delete m_beatList;
-#endif
 }
 
 void testDrop::createActions()
@@ -212,7 +215,6 @@ void testDrop::createLayout()
     auto *topRow = new QHBoxLayout;
     topRow->setAlignment(Qt::AlignTop);
     topRow->addWidget(infoBox);
-#ifdef ZUMBO_HAVE_PALETTES
     m_motorBox = new MotorBox(this);
     m_motorBox->setDisabled(true);
     m_motorBox->setMinimumWidth(MotorBoxMinimumWidth);
@@ -222,7 +224,6 @@ void testDrop::createLayout()
     m_ledBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     topRow->addWidget(m_motorBox);
     topRow->addWidget(m_ledBox);
-#endif
     topRow->addStretch();
 
     auto *transportRow = new QHBoxLayout;
@@ -233,9 +234,7 @@ void testDrop::createLayout()
     transportRow->addWidget(m_volumeSlider);
 
     auto *central = new QWidget;
-#ifdef ZUMBO_HAVE_TIMELINE
     m_bars = new BarsContainer(this);
-#endif
     auto *filler = new QWidget;
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
@@ -243,9 +242,7 @@ void testDrop::createLayout()
     mainLayout->addLayout(topRow);
     mainLayout->addLayout(transportRow);
     mainLayout->addWidget(m_seekSlider);
-#ifdef ZUMBO_HAVE_TIMELINE
     mainLayout->addWidget(m_bars);
-#endif
     mainLayout->addWidget(filler);
 
     statusBar()->showMessage(tr("Welcome to the Zumbo Choreography Editor - %1")
@@ -273,12 +270,8 @@ void testDrop::createMenus()
 bool testDrop::confirmDropChoreography(const QString &text, const QString &informativeText,
                                        const QString &title)
 {
-#ifdef ZUMBO_HAVE_TIMELINE
     if (m_bars->isEmpty())
         return true;
-#else
-    return true;
-#endif
     QMessageBox box;
     box.setText(text);
     box.setInformativeText(informativeText);
@@ -401,7 +394,6 @@ bool testDrop::decodeSong()
 
 void testDrop::analyseSong()
 {
-#if defined(ZUMBO_HAVE_ANALYSIS) && defined(ZUMBO_HAVE_TIMELINE)
     auto *beats = new BeatList(BeatListCapacity);
     // The new song goes into a buffer of its own: a song without beats must
     // not replace the one the timeline and its choreography belong to.
@@ -420,19 +412,13 @@ void testDrop::analyseSong()
     m_beatList = beats;
     delete m_wave;
     m_wave = wave;
-#ifdef ZUMBO_HAVE_PALETTES
     m_motorBox->setEnabled(true);
     m_ledBox->setEnabled(true);
-#endif
     m_loadDanceAct->setEnabled(true);
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
     m_mediaObject->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
-#else
-    m_beatsLabel->setText(tr(NoBeatsText));
-    m_mediaObject->stop();
-#endif
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
@@ -445,9 +431,7 @@ void testDrop::stateChanged(Phonon::State newState, Phonon::State)
         m_playAct->setEnabled(true);
         m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
         m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
-#ifdef ZUMBO_HAVE_TIMELINE
         m_bars->setPosition(0.0);
-#endif
         break;
     case Phonon::PlayingState:
         m_playAct->setEnabled(false);
@@ -488,22 +472,13 @@ void testDrop::tick(qint64 time)
                              .arg(seconds, 2, 10, QLatin1Char('0'))
                              .arg(tenths);
     m_timeLcd->display(text);
-#ifdef ZUMBO_HAVE_TIMELINE
     m_bars->setPosition(time / 1000.0);
-#endif
 }
 
 void testDrop::saveDance()
 {
-#ifdef ZUMBO_HAVE_TIMELINE
     if (m_bars->isEmpty()) {
-        QMessageBox box;
-        box.setText(tr("Please Excuse"));
-        box.setInformativeText(tr("There is nothing to save."));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setWindowTitle(tr("Nothing to do..."));
-        box.exec();
+        showOkBox(tr("Nothing to do..."), tr("Please Excuse"), tr("There is nothing to save."));
         return;
     }
     m_currentFile = QFileDialog::getSaveFileName(this, tr("Select Filename to Save"), QString(),
@@ -523,21 +498,14 @@ void testDrop::saveDance()
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                          file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
-        QMessageBox box;
-        box.setIcon(QMessageBox::Warning);
-        box.setText(tr("The choreography could not be saved."));
-        box.setInformativeText(
-            tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), file.errorString()));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setWindowTitle(tr("Save Error"));
-        box.exec();
+        showOkBox(tr("Save Error"), tr("The choreography could not be saved."),
+                  tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), file.errorString()),
+                  QMessageBox::Warning);
     }
-#endif
 }
 
 void testDrop::loadDance()
 {
-#ifdef ZUMBO_HAVE_TIMELINE
     if (!confirmDropChoreography(tr("Confirm"),
                                  tr("Do you want to save or discard your existing choreography?"),
                                  tr("Confirm Dialog")))
@@ -574,31 +542,21 @@ void testDrop::loadDance()
             QDataStream previous(current);
             Zumbo::setStreamFormat(previous);
             m_bars->load(previous);
-            QMessageBox box;
-            box.setIcon(QMessageBox::Warning);
-            box.setText(tr("The choreography file is damaged and was not loaded; "
-                           "the current choreography is kept."));
-            box.setInformativeText(QDir::toNativeSeparators(m_currentFile));
-            box.setStandardButtons(QMessageBox::Ok);
-            box.setWindowTitle(tr("Dance Load Error"));
-            box.exec();
+            showOkBox(tr("Dance Load Error"),
+                      tr("The choreography file is damaged and was not loaded; "
+                         "the current choreography is kept."),
+                      QDir::toNativeSeparators(m_currentFile), QMessageBox::Warning);
         }
     } else {
-        QMessageBox box;
-        box.setText(
+        showOkBox(
+            tr("Confirm Dialog"),
             tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2").arg(artist, title));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setWindowTitle(tr("Confirm Dialog"));
-        box.exec();
     }
     file.close();
-#endif
 }
 
 void testDrop::generateWave()
 {
-#if defined(ZUMBO_HAVE_ANALYSIS) && defined(ZUMBO_HAVE_OUTPUT) && defined(ZUMBO_HAVE_TIMELINE)
     m_mediaObject->stop();
     m_wave->fillControl();
     m_currentFile = QFileDialog::getSaveFileName(this, tr("Select MP3 File to Save"), QString(),
@@ -611,18 +569,12 @@ void testDrop::generateWave()
         delete encoder;
     else
         qDebug() << "wave generation failed";
-#endif
 }
 
 void testDrop::aboutApp()
 {
-    QMessageBox box;
-    box.setText(tr(AppInfo::Credits));
-    box.setInformativeText(tr("More information: ") + QLatin1String(AppInfo::WebAddress));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setWindowTitle(tr("About Zumbos"));
-    box.exec();
+    showOkBox(tr("About Zumbos"), tr(AppInfo::Credits),
+              tr("More information: ") + QLatin1String(AppInfo::WebAddress));
 }
 
 void testDrop::exitApp()

@@ -6,8 +6,11 @@
 #include "Constants.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
+#include "WavFile.h"
 #include "WaveData.h"
 
+#include <QAudioFormat>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -67,20 +70,16 @@ bool writeClickWav(const QString &fileName, int bits, int channels, int rate, in
             }
         }
     }
-    QByteArray header(44, '\0');
-    uchar *h = reinterpret_cast<uchar *>(header.data());
-    memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(quint32(36 + data.size()), h + 4);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(quint16(channels), h + 22);
-    qToLittleEndian<quint32>(quint32(rate), h + 24);
-    qToLittleEndian<quint32>(quint32(rate * channels * bytesPerSample), h + 28);
-    qToLittleEndian<quint16>(quint16(channels * bytesPerSample), h + 32);
-    qToLittleEndian<quint16>(quint16(bits), h + 34);
-    memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(quint32(data.size()), h + 40);
+    QAudioFormat format;
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setChannelCount(channels);
+    format.setSampleRate(rate);
+    format.setSampleSize(bits);
+    QBuffer headerBuffer;
+    headerBuffer.open(QIODevice::WriteOnly);
+    WavFile(format, data.size()).writeHeader(headerBuffer);
+    const QByteArray header = headerBuffer.data();
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) &&
            file.write(header + data) == header.size() + data.size();
