@@ -122,9 +122,9 @@ def varlen(value):
     return bytes(reversed(out))
 
 
-def compose(spec):
-    name, meter, tempo, drums, syncopated, quiet_intro, has_break, programs, seed, seconds = spec[:10]
-    style = spec[10] if len(spec) > 10 else {}
+def compose(song_def):
+    name, meter, tempo, drums, syncopated, quiet_intro, has_break, programs, seed, seconds = song_def[:10]
+    style = song_def[10] if len(song_def) > 10 else {}
     rng = random.Random(seed)
     per_bar, subdivisions = meter
     start = 0.5 + rng.random() * 0.5
@@ -261,8 +261,8 @@ def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def render(spec, out_dir, work):
-    name, song, beats = compose(spec)
+def render(song_def, out_dir, work):
+    name, song, beats = compose(song_def)
     mid = os.path.join(work, name + ".mid")
     song.write(mid)
     stereo = os.path.join(work, name + "-stereo.wav")
@@ -291,9 +291,9 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     names = []
     with tempfile.TemporaryDirectory() as work:
-        for spec in songs:
-            names += render(spec, out_dir, work)
-            print("rendered", spec[0], flush=True)
+        for song_def in songs:
+            names += render(song_def, out_dir, work)
+            print("rendered", song_def[0], flush=True)
     with open(os.path.join(out_dir, "songs.txt"), "w") as f:
         f.write("".join(n + "\n" for n in names))
 
