@@ -121,4 +121,4 @@ void TestInspectCli::refusesWhatIsNoDanceFile()
 }
 
 QTEST_GUILESS_MAIN(TestInspectCli)
-#include "tst_inspectcli.moc"
+#include "tst_dancecheckcli.moc"
