@@ -57,49 +57,41 @@ size_t TempoTrackerPlugin::getPreferredBlockSize() const
     return 2 * getPreferredStepSize();
 }
 
+namespace {
+
+// One value per feature; only the identifiers, texts and timing differ.
+Vamp::Plugin::OutputDescriptor output(const char *identifier, const char *name,
+                                      const char *description, const char *unit, size_t binCount,
+                                      Vamp::Plugin::OutputDescriptor::SampleType sampleType,
+                                      float sampleRate)
+{
+    Vamp::Plugin::OutputDescriptor d;
+    d.identifier = identifier;
+    d.name = name;
+    d.description = description;
+    d.unit = unit;
+    d.hasFixedBinCount = true;
+    d.binCount = binCount;
+    d.hasKnownExtents = false;
+    d.isQuantized = false;
+    d.sampleType = sampleType;
+    d.sampleRate = sampleRate;
+    return d;
+}
+
+} // namespace
+
 TempoTrackerPlugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const
 {
-    OutputList list;
-    OutputDescriptor beats;
-    beats.identifier = "beats";
-    beats.name = "Beats";
-    beats.description = "Estimated beat positions";
-    beats.unit = "";
-    beats.hasFixedBinCount = true;
-    beats.binCount = 0;
-    beats.hasKnownExtents = false;
-    beats.isQuantized = false;
-    beats.sampleType = OutputDescriptor::VariableSampleRate;
-    beats.sampleRate = 0.0f;
-    list.push_back(beats);
-
     const double step = m_stepSize ? double(m_stepSize) : double(getPreferredStepSize());
-    OutputDescriptor detection;
-    detection.identifier = "detection_fn";
-    detection.name = "Onset Detection Function";
-    detection.description = "Normalised onset strength the beats are placed on";
-    detection.unit = "";
-    detection.hasFixedBinCount = true;
-    detection.binCount = 1;
-    detection.hasKnownExtents = false;
-    detection.isQuantized = false;
-    detection.sampleType = OutputDescriptor::FixedSampleRate;
-    detection.sampleRate = float(m_inputSampleRate / step);
-    list.push_back(detection);
-
-    OutputDescriptor tempo;
-    tempo.identifier = "tempo";
-    tempo.name = "Tempo";
-    tempo.description = "Estimated tempo, one value wherever it changes";
-    tempo.unit = "bpm";
-    tempo.hasFixedBinCount = true;
-    tempo.binCount = 1;
-    tempo.hasKnownExtents = false;
-    tempo.isQuantized = false;
-    tempo.sampleType = OutputDescriptor::VariableSampleRate;
-    tempo.sampleRate = float(m_inputSampleRate / step);
-    list.push_back(tempo);
-    return list;
+    const float framesPerSecond = float(m_inputSampleRate / step);
+    return {output("beats", "Beats", "Estimated beat positions", "", 0,
+                   OutputDescriptor::VariableSampleRate, 0.0f),
+            output("detection_fn", "Onset Detection Function",
+                   "Normalised onset strength the beats are placed on", "", 1,
+                   OutputDescriptor::FixedSampleRate, framesPerSecond),
+            output("tempo", "Tempo", "Estimated tempo, one value wherever it changes", "bpm", 1,
+                   OutputDescriptor::VariableSampleRate, framesPerSecond)};
 }
 
 bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize)

@@ -224,6 +224,16 @@ template <class T> int TimerBar<T>::leftEdge(int pointerX) const
     return int(std::min(std::max<qint64>(left, 0), width - 1));
 }
 
+// Hot spot and width of the dragged primitive, read from the front of its payload.
+template <class T> bool TimerBar<T>::takePayloadHead(DragPayload &payload)
+{
+    if (!payload.readHead())
+        return false;
+    m_hotSpot = payload.hotSpot();
+    m_primWidth = payload.width();
+    return true;
+}
+
 template <class T> bool TimerBar<T>::acceptsDrag(const QMimeData *mimeData) const
 {
     // Before the first song there is no table to place anything on.
@@ -447,12 +457,10 @@ template <class T> void TimerBar<T>::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     DragPayload payload(event->mimeData()->data(QString::fromLatin1(mimeType())));
-    if (!payload.readHead()) {
+    if (!takePayloadHead(payload)) {
         event->ignore();
         return;
     }
-    m_hotSpot = payload.hotSpot();
-    m_primWidth = payload.width();
     qDebug() << "entered motor bar, hotstop at:" << m_hotSpot << "prim width = " << m_primWidth;
     event->acceptProposedAction();
 }
@@ -479,12 +487,10 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
         return;
     }
     DragPayload payload(event->mimeData()->data(QString::fromLatin1(mimeType())));
-    if (!payload.readHead()) {
+    if (!takePayloadHead(payload)) {
         event->ignore();
         return;
     }
-    m_hotSpot = payload.hotSpot();
-    m_primWidth = payload.width();
     const int left = leftEdge(event->pos().x());
     if (columnHolder(left) != 0) {
         event->ignore();

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class DragPayload;
 class QDataStream;
 class QDrag;
 class QDragEnterEvent;
@@ -91,6 +92,7 @@ private:
     int cursorColumn(double seconds) const;
     int leftEdge(int pointerX) const;
     bool acceptsDrag(const QMimeData *mimeData) const;
+    bool takePayloadHead(DragPayload &payload);
     int startBoundaryAt(int left) const;
     int endBoundaryFor(int i) const;
     int placedWidth(int s, int e) const;
