@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <phonon/AudioOutput>
@@ -45,6 +46,8 @@ const char *const testDrop::DecodedSongFile = "./temp.wav";
 namespace {
 
 constexpr int TickIntervalMs = 50;
+// Bounds the memory the undo history can hold.
+constexpr int UndoLimit = 500;
 constexpr int ProcessWaitSliceMs = 30000;
 // A playable file is ready (paused) within a fraction of a second.
 constexpr int OpenTimeoutMs = 5000;
@@ -107,6 +110,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     m_mediaObject = new Phonon::MediaObject(this);
     m_wave = new WaveData(this);
+    m_undoStack = new QUndoStack(this);
+    m_undoStack->setUndoLimit(UndoLimit);
     m_mediaObject->setTickInterval(TickIntervalMs);
     Phonon::createPath(m_mediaObject, m_audioOutput);
     connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
@@ -130,6 +135,11 @@ testDrop::~testDrop()
 
 void testDrop::createActions()
 {
+    m_undoAct = m_undoStack->createUndoAction(this, tr("&Undo"));
+    m_undoAct->setShortcut(QKeySequence::Undo);
+    m_redoAct = m_undoStack->createRedoAction(this, tr("&Redo"));
+    m_redoAct->setShortcut(QKeySequence::Redo);
+
     m_playAct = new QAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Play"), this);
     m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
     m_playAct->setDisabled(true);
@@ -261,6 +271,9 @@ void testDrop::createMenus()
     fileMenu->addAction(m_loadDanceAct);
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
+    editMenu->addAction(m_undoAct);
+    editMenu->addAction(m_redoAct);
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));

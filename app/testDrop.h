@@ -10,6 +10,7 @@ class QCloseEvent;
 class QLCDNumber;
 class QLabel;
 class QMessageBox;
+class QUndoStack;
 class BarsContainer;
 class BeatList;
 class LedBox;
@@ -94,6 +95,10 @@ private:
     QLabel *m_artistLabel;
     QLabel *m_songLabel;
     QLabel *m_beatsLabel;
+    // Every change to the choreography and the beat grid is a command here.
+    QUndoStack *m_undoStack;
+    QAction *m_undoAct;
+    QAction *m_redoAct;
 };
 
 #endif

@@ -140,9 +140,9 @@ void MainWindowTest::menus()
             inMenu << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
         entries << inMenu.join(QLatin1Char(','));
     }
-    QCOMPARE(titles, QStringList({"&File", "&Generate", "&About"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Generate", "&About"}));
     QCOMPARE(entries, QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
-                                   "&Generate Dance File", "About"}));
+                                   "&Undo,&Redo", "&Generate Dance File", "About"}));
     // The transport tool bar sits in the window, not in its tool bar area.
     QList<QToolBar *> bars = window.findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 1);
