@@ -1,0 +1,61 @@
+#include "BeatGridSection.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("BeatGridSection", text);
+}
+
+BeatGridSection::ReadResult damaged(const QString &why)
+{
+    BeatGridSection::ReadResult result;
+    result.status = BeatGridSection::Status::Damaged;
+    result.message = tr("The beat grid stored with the choreography is damaged (%1).").arg(why);
+    return result;
+}
+
+} // namespace
+
+namespace BeatGridSection {
+
+bool write(QDataStream &out, const BeatGrid &grid)
+{
+    out << QString::fromLatin1(Tag) << qint32(grid.count());
+    for (qint32 b : grid.beats())
+        out << b;
+    return out.status() == QDataStream::Ok;
+}
+
+ReadResult read(QDataStream &in, qint32 songLength)
+{
+    if (in.status() != QDataStream::Ok || in.atEnd())
+        return ReadResult();
+    QString tag;
+    qint32 count = 0;
+    in >> tag >> count;
+    if (in.status() != QDataStream::Ok || tag != QLatin1String(Tag))
+        return damaged(tr("unknown data after the LED section"));
+    if (count < 1 || count > BeatGrid::Capacity)
+        return damaged(tr("%1 beats, not between 1 and %2").arg(count).arg(BeatGrid::Capacity));
+    ReadResult result;
+    result.beats.reserve(size_t(count));
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 b = 0;
+        in >> b;
+        if (in.status() != QDataStream::Ok)
+            return damaged(tr("cut short after %1 of %2 beats").arg(i).arg(count));
+        if (b < 0 || b > songLength)
+            return damaged(tr("beat %1 lies outside the song").arg(i + 1));
+        if (i > 0 && b <= result.beats.back())
+            return damaged(tr("beat %1 does not come after beat %2").arg(i + 1).arg(i));
+        result.beats.push_back(b);
+    }
+    result.status = Status::Read;
+    return result;
+}
+
+} // namespace BeatGridSection
