@@ -2,14 +2,20 @@
 
 #include "BeatList.h"
 #include "Constants.h"
+#include "TimeRuler.h"
+#include "WaveformLane.h"
 
 #include <QColor>
 #include <QDataStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 BarsContainer::BarsContainer(QWidget *parent)
     : QScrollArea(parent), m_motorBar(nullptr), m_ledBar(nullptr), m_content(new QWidget)
 {
+    m_ruler = new TimeRuler(m_content);
+    m_waveform = new WaveformLane(m_content);
     m_motorBar = new TimerBar<MotorPrimitive>(m_content, BarHeight, PixelsPerSecond);
     m_ledBar = new TimerBar<LedPrimitive>(m_content, BarHeight, PixelsPerSecond);
     m_motorBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::MotorTrackColor)));
@@ -18,6 +24,8 @@ BarsContainer::BarsContainer(QWidget *parent)
     m_ledBar->setOpacity(BarOpacity);
 
     auto *layout = new QVBoxLayout;
+    layout->addWidget(m_ruler);
+    layout->addWidget(m_waveform);
     layout->addWidget(m_motorBar);
     layout->addWidget(m_ledBar);
     m_content->setLayout(layout);
@@ -33,6 +41,7 @@ void BarsContainer::setBeats(BeatList *beats)
 {
     m_motorBar->setBeats(beats);
     m_ledBar->setBeats(beats);
+    updateLanes();
     // The layout's side margins come on top of the track, so that its end
     // stays in view.
     const QMargins margins = m_content->layout()->contentsMargins();
@@ -43,6 +52,8 @@ void BarsContainer::setPosition(double seconds)
 {
     m_motorBar->setPosition(seconds);
     m_ledBar->setPosition(seconds);
+    m_ruler->setPosition(seconds);
+    m_waveform->setPosition(seconds);
 }
 
 unsigned BarsContainer::slotCount() const
@@ -74,4 +85,28 @@ bool BarsContainer::load(QDataStream &in)
     const bool motorLoaded = m_motorBar->load(in);
     const bool ledLoaded = m_ledBar->load(in);
     return motorLoaded && ledLoaded;
+}
+
+BeatGrid BarsContainer::grid() const
+{
+    const BeatList *beats = m_motorBar->beatList();
+    return beats ? BeatGrid::fromBeatList(*beats) : BeatGrid();
+}
+
+void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
+                                    const std::vector<Placement> &ledPlaces)
+{
+    m_motorBar->setBeatsKeeping(beats, motorPlaces);
+    m_ledBar->setBeatsKeeping(beats, ledPlaces);
+    updateLanes();
+}
+
+void BarsContainer::updateLanes()
+{
+    const BeatGrid beats = grid();
+    const TimeScale scale(PixelsPerSecond, unsigned(std::max(0, beats.sampleRate())));
+    m_ruler->setTimeScale(scale);
+    m_ruler->setGrid(beats);
+    m_waveform->setTimeScale(scale);
+    m_waveform->setGrid(beats);
 }

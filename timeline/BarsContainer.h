@@ -1,12 +1,15 @@
 #ifndef ZUMBO_BARSCONTAINER_H
 #define ZUMBO_BARSCONTAINER_H
 
+#include "BeatGrid.h"
 #include "TimerBar.h"
 
 #include <QScrollArea>
 
 class BeatList;
 class QDataStream;
+class TimeRuler;
+class WaveformLane;
 
 // The scrolling timeline: the motor track above the LED track, both built on
 // the same beats and driven together.
@@ -36,7 +39,21 @@ public:
     bool save(QDataStream &out);
     bool load(QDataStream &in);
 
+    // The time ruler and the waveform above the motor track.
+    TimeRuler *timeRuler() const { return m_ruler; }
+    WaveformLane *waveformLane() const { return m_waveform; }
+    // The grid both tracks are built on; empty before the first song.
+    BeatGrid grid() const;
+    // Rebuilds both tracks on the changed beats of the same song, keeping each
+    // track's primitives at the given places (see TimerBar::setBeatsKeeping).
+    void setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
+                         const std::vector<Placement> &ledPlaces);
+
 private:
+    void updateLanes();
+
+    TimeRuler *m_ruler;
+    WaveformLane *m_waveform;
     TimerBar<MotorPrimitive> *m_motorBar;
     TimerBar<LedPrimitive> *m_ledBar;
     QWidget *m_content;

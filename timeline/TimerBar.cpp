@@ -68,6 +68,12 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
         update();
         return;
     }
+    buildTables(beats);
+    update();
+}
+
+template <class T> void TimerBar<T>::buildTables(BeatList *beats)
+{
     m_beatList = beats;
     m_sampleRate = unsigned(beats->sampleRate());
 
@@ -91,7 +97,6 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
     setFixedSize(width, m_height);
     m_occupancy.assign(size_t(width), 0);
     m_primitives.assign(m_nbeats, nullptr);
-    update();
 }
 
 template <class T> void TimerBar<T>::resetTables()
@@ -563,6 +568,50 @@ template <class T> bool TimerBar<T>::load(QDataStream &in)
         m_primitives[size_t(s)] = p;
     }
     return in.status() == QDataStream::Ok;
+}
+
+template <class T> std::vector<Placement> TimerBar<T>::placements() const
+{
+    std::vector<Placement> out;
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        if (m_primitives[s] && !m_primitives[s]->isHidden())
+            out.push_back(Placement{int(s), m_primitives[s]->span()});
+    }
+    return out;
+}
+
+template <class T>
+void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &places)
+{
+    std::vector<T *> placed;
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        if (m_primitives[s] && !m_primitives[s]->isHidden())
+            placed.push_back(m_primitives[s]);
+    }
+    deselectAll();
+    m_pressOnPrimitive = false;
+    if (!beats || beats->count() == 0 || beats->sampleRate() <= 0 ||
+        places.size() != placed.size()) {
+        setBeats(beats);
+        return;
+    }
+    buildTables(beats);
+    for (size_t k = 0; k < placed.size(); ++k) {
+        T *p = placed[k];
+        const Placement &at = places[k];
+        if (at.span <= 0 || !fits(at.start, at.span)) {
+            p->close();
+            continue;
+        }
+        const int e = at.start + at.span;
+        fillOccupancy(at.start, e);
+        p->setStartBeat(at.start);
+        p->setSpan(at.span);
+        p->setFixedWidth(placedWidth(at.start, e));
+        p->move(int(m_beatPixels[size_t(at.start)]), PrimitiveTop);
+        m_primitives[size_t(at.start)] = p;
+    }
+    update();
 }
 
 template class TimerBar<MotorPrimitive>;

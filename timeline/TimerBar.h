@@ -4,6 +4,7 @@
 #include "BeatList.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "PrimitiveRemap.h"
 
 #include <QColor>
 #include <QPoint>
@@ -65,6 +66,13 @@ public:
     bool save(QDataStream &out) const;
     bool load(QDataStream &in);
 
+    // The placed primitives in start order, as a grid change remaps them.
+    std::vector<Placement> placements() const;
+    // Rebuilds the bar on changed beats of the same song and puts the placed
+    // primitives (in placements() order) where `places` says; a span of 0
+    // removes one. The primitives themselves are kept, not made anew.
+    void setBeatsKeeping(BeatList *beats, const std::vector<Placement> &places);
+
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -100,6 +108,7 @@ private:
     void deselectAll();
     void startDrag(bool copy);
     void resetTables();
+    void buildTables(BeatList *beats);
 
     BeatList *m_beatList = nullptr;
     unsigned m_nbeats = 0;

@@ -1,0 +1,220 @@
+#include "TimeRuler.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int MinimumMarkSpacing = 60;
+constexpr std::array<int, 9> SecondSteps{1, 2, 5, 10, 15, 30, 60, 120, 300};
+constexpr int NumberPadding = 6;
+constexpr int TickHeight = 6;
+constexpr int DragThreshold = 2;
+const QColor RulerBackground(235, 235, 235);
+const QColor BeatTickColor(40, 40, 160);
+const QColor CursorColor(255, 0, 0);
+
+} // namespace
+
+TimeRuler::TimeRuler(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(RulerHeight);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setToolTip(tr("Click to play from here; drag a beat's tick to move it, double-click to add "
+                  "a beat, Delete removes the beat under the pointer"));
+}
+
+void TimeRuler::setTimeScale(const TimeScale &scale)
+{
+    m_scale = scale;
+    updateWidth();
+    update();
+}
+
+void TimeRuler::setGrid(const BeatGrid &grid)
+{
+    m_grid = grid;
+    m_dragBeat = -1;
+    updateWidth();
+    update();
+}
+
+void TimeRuler::setPosition(double seconds)
+{
+    const int old = int(m_scale.xForSeconds(m_position));
+    m_position = seconds;
+    const int now = int(m_scale.xForSeconds(seconds));
+    update(QRect(old - 2, 0, 5, height()));
+    update(QRect(now - 2, 0, 5, height()));
+}
+
+void TimeRuler::updateWidth()
+{
+    if (m_grid.sampleRate() > 0 && m_scale.isValid())
+        setFixedWidth(std::max(1, int(m_scale.xForSample(m_grid.length()))));
+}
+
+int TimeRuler::secondsStep() const
+{
+    for (int step : SecondSteps) {
+        if (m_scale.xForSeconds(step) >= MinimumMarkSpacing)
+            return step;
+    }
+    return SecondSteps.back();
+}
+
+int TimeRuler::beatNumberStep() const
+{
+    if (m_grid.count() < 2 || !m_scale.isValid())
+        return 1;
+    // The tightest spacing decides, so no two numbers ever overlap.
+    qint64 tightest = m_grid.length();
+    for (int i = 1; i < m_grid.count(); ++i)
+        tightest = std::min<qint64>(tightest, m_grid.beat(i) - m_grid.beat(i - 1));
+    const double pixels = std::max(1e-9, double(m_scale.xForSample(tightest + m_grid.beat(0)) -
+                                                m_scale.xForSample(m_grid.beat(0))));
+    const int width =
+        fontMetrics().horizontalAdvance(QString::number(m_grid.count())) + NumberPadding;
+    int step = 1;
+    while (pixels * step < width && step < BeatGrid::Capacity)
+        step *= 2;
+    return step;
+}
+
+int TimeRuler::xForBeat(int index) const
+{
+    return int(m_scale.xForSample(m_grid.beat(index)));
+}
+
+int TimeRuler::beatAt(int x) const
+{
+    const qint32 reach = qint32(m_scale.sampleForX(GrabReach + 1));
+    const int i = m_grid.beatNear(qint32(sampleAt(x)), reach);
+    return i >= 0 && std::abs(xForBeat(i) - x) <= GrabReach ? i : -1;
+}
+
+qint64 TimeRuler::sampleAt(int x) const
+{
+    return qBound<qint64>(0, m_scale.sampleForX(x), m_grid.length());
+}
+
+void TimeRuler::paintEvent(QPaintEvent *event)
+{
+    const QRect exposed = event->rect();
+    QPainter painter(this);
+    painter.fillRect(exposed, RulerBackground);
+    if (m_grid.sampleRate() <= 0 || !m_scale.isValid())
+        return;
+    const QFontMetrics metrics = fontMetrics();
+
+    // Time marks along the top half.
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int step = secondsStep();
+    const int firstSecond = int(m_scale.secondsForX(exposed.left() - MinimumMarkSpacing));
+    for (int s = std::max(0, firstSecond - firstSecond % step);; s += step) {
+        const int x = int(m_scale.xForSeconds(s));
+        if (x > exposed.right())
+            break;
+        painter.drawLine(x, 0, x, TickHeight);
+        painter.drawText(x + 2, metrics.ascent(),
+                         QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
+    }
+
+    // Beats along the bottom half; only those in view are drawn.
+    painter.setPen(BeatTickColor);
+    const int numberStep = beatNumberStep();
+    const auto &beats = m_grid.beats();
+    const qint64 firstSample = m_scale.sampleForX(exposed.left() - MinimumMarkSpacing);
+    auto it =
+        std::lower_bound(beats.begin(), beats.end(), qint32(std::max<qint64>(0, firstSample)));
+    for (; it != beats.end(); ++it) {
+        const int i = int(it - beats.begin());
+        const int x = i == m_dragBeat ? m_dragX : xForBeat(i);
+        if (x > exposed.right() + MinimumMarkSpacing)
+            break;
+        painter.drawLine(x, height() - TickHeight, x, height());
+        if (i % numberStep == 0)
+            painter.drawText(x + 2, height() - 2, QString::number(i + 1));
+    }
+
+    if (m_position > 0) {
+        painter.setPen(QPen(CursorColor, 2));
+        const int x = int(m_scale.xForSeconds(m_position));
+        painter.drawLine(x, 0, x, height());
+    }
+}
+
+void TimeRuler::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressX = event->pos().x();
+    m_dragX = m_pressX;
+    m_dragBeat = beatAt(m_pressX);
+}
+
+void TimeRuler::mouseMoveEvent(QMouseEvent *event)
+{
+    const int x = event->pos().x();
+    setCursor(m_dragBeat >= 0 || beatAt(x) >= 0 ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    if (m_dragBeat < 0 || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_dragX = x;
+    update();
+}
+
+void TimeRuler::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int x = event->pos().x();
+    const int beat = m_dragBeat;
+    m_dragBeat = -1;
+    // One gesture, one request: a drag moves the beat, a click seeks.
+    if (beat >= 0 && std::abs(x - m_pressX) > DragThreshold)
+        emit beatMoveRequested(beat, sampleAt(x));
+    else
+        emit seekRequested(sampleAt(x));
+    update();
+}
+
+void TimeRuler::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && beatAt(event->pos().x()) < 0)
+        emit beatAddRequested(sampleAt(event->pos().x()));
+}
+
+void TimeRuler::keyPressEvent(QKeyEvent *event)
+{
+    const int beat = beatAt(mapFromGlobal(QCursor::pos()).x());
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && beat >= 0)
+        emit beatDeleteRequested(beat);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TimeRuler::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int beat = beatAt(event->pos().x());
+    QMenu menu(this);
+    QAction *remove = menu.addAction(tr("Delete Beat %1").arg(beat + 1));
+    remove->setEnabled(beat >= 0);
+    QAction *add = menu.addAction(tr("Add Beat Here"));
+    add->setEnabled(beat < 0 && m_grid.sampleRate() > 0);
+    QAction *chosen = menu.exec(event->globalPos());
+    if (chosen == remove)
+        emit beatDeleteRequested(beat);
+    else if (chosen == add)
+        emit beatAddRequested(sampleAt(event->pos().x()));
+}

@@ -1,0 +1,70 @@
+#ifndef ZUMBO_TIMERULER_H
+#define ZUMBO_TIMERULER_H
+
+#include "BeatGrid.h"
+#include "TimeScale.h"
+
+#include <QWidget>
+
+class QContextMenuEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+
+// The strip above the waveform: mm:ss marks, the beats as ticks and their
+// numbers (every beat when there is room, else every 2nd, 4th, 8th, ...).
+// A click asks to seek; dragging a beat's tick asks to move that beat; a
+// double click asks for a beat; Delete or the context menu asks to remove the
+// beat under the pointer. It only announces: the owner decides.
+class TimeRuler : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RulerHeight = 28;
+    // How near (in pixels) the pointer must be to grab a beat.
+    static constexpr int GrabReach = 4;
+
+    explicit TimeRuler(QWidget *parent);
+
+    void setTimeScale(const TimeScale &scale);
+    const TimeScale &timeScale() const { return m_scale; }
+    void setGrid(const BeatGrid &grid);
+    void setPosition(double seconds);
+
+    // Numbers are drawn on every n-th beat at the current scale.
+    int beatNumberStep() const;
+    // Seconds between two time marks at the current scale.
+    int secondsStep() const;
+    // The beat whose tick is at x, -1 when none is within reach.
+    int beatAt(int x) const;
+    int xForBeat(int index) const;
+
+signals:
+    void seekRequested(qint64 sample);
+    void beatMoveRequested(int index, qint64 sample);
+    void beatAddRequested(qint64 sample);
+    void beatDeleteRequested(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void updateWidth();
+    qint64 sampleAt(int x) const;
+
+    TimeScale m_scale;
+    BeatGrid m_grid;
+    double m_position = 0.0;
+    int m_dragBeat = -1;
+    int m_pressX = 0;
+    int m_dragX = 0;
+};
+
+#endif
