@@ -4,6 +4,7 @@
 #include "Constants.h"
 
 #include "BarsContainer.h"
+#include "BeatGridActions.h"
 #include "BeatList.h"
 #include "LedBox.h"
 #include "MotorBox.h"
@@ -120,6 +121,12 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
             &testDrop::metaStateChanged);
     createActions();
     createLayout();
+    m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
+    connect(m_beatActions, &BeatGridActions::message, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(m_beatActions, &BeatGridActions::gridChanged, this,
+            [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
+    connect(m_beatActions, &BeatGridActions::positionChosen, this, &testDrop::tick);
     createMenus();
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
     m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
@@ -274,6 +281,7 @@ void testDrop::createMenus()
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->addAction(m_undoAct);
     editMenu->addAction(m_redoAct);
+    m_beatActions->addMenu(menuBar());
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -432,6 +440,7 @@ void testDrop::analyseSong()
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
     m_mediaObject->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
+    m_beatActions->setSong(m_beatList, m_wave, QString::fromLatin1(DecodedSongFile));
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
@@ -504,6 +513,7 @@ void testDrop::saveDance()
     out << m_artistLabel->text() << m_songLabel->text() << static_cast<qint32>(m_bars->slotCount())
         << static_cast<qint32>(m_bars->songLength());
     m_bars->save(out);
+    m_beatActions->writeGridSection(out);
     // Written beside the old file and swapped in only when complete, so a
     // failed save never destroys an earlier choreography. Unbuffered, one
     // write: a short write (full disk) shows in its count.
@@ -535,6 +545,13 @@ void testDrop::loadDance()
     qint32 fileSlots = 0;
     qint32 length = 0;
     in >> artist >> title >> fileSlots >> length;
+    // A grid saved with the dance goes under the tracks before they are compared.
+    QString gridError;
+    if (!m_beatActions->restoreSavedGrid(file, length, &gridError)) {
+        showOkBox(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(m_currentFile),
+                  QMessageBox::Warning);
+        return;
+    }
     if (fileSlots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
         const auto sections = [this] {
             QByteArray bytes;
@@ -550,7 +567,7 @@ void testDrop::loadDance()
         const QByteArray current = sections();
         bool whole = m_bars->load(in);
         const QByteArray loaded = sections();
-        whole = whole && file.seek(sectionsStart) && file.read(loaded.size() + 1) == loaded;
+        whole = whole && file.seek(sectionsStart) && file.read(loaded.size()) == loaded;
         if (!whole) {
             QDataStream previous(current);
             Zumbo::setStreamFormat(previous);

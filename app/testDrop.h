@@ -12,6 +12,7 @@ class QLabel;
 class QMessageBox;
 class QUndoStack;
 class BarsContainer;
+class BeatGridActions;
 class BeatList;
 class LedBox;
 class MotorBox;
@@ -99,6 +100,8 @@ private:
     QUndoStack *m_undoStack;
     QAction *m_undoAct;
     QAction *m_redoAct;
+    // The "&Beats" menu and everything the ruler and the waveform ask for.
+    BeatGridActions *m_beatActions = nullptr;
 };
 
 #endif

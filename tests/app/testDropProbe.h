@@ -37,6 +37,7 @@ struct testDropProbe
     BeatList *beatList() const { return w.m_beatList; }
     QString currentFile() const { return w.m_currentFile; }
     bool newSong() const { return w.m_newSong; }
+    BeatGridActions *beatActions() const { return w.m_beatActions; }
 
     void stateChanged(Phonon::State state) { w.stateChanged(state, Phonon::StoppedState); }
     void tick(qint64 time) { w.tick(time); }

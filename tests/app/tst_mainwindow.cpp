@@ -140,9 +140,16 @@ void MainWindowTest::menus()
             inMenu << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
         entries << inMenu.join(QLatin1Char(','));
     }
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Generate", "&About"}));
-    QCOMPARE(entries, QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
-                                   "&Undo,&Redo", "&Generate Dance File", "About"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&Generate", "&About"}));
+    QCOMPARE(entries,
+             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit", "&Undo,&Redo",
+                          "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
+                          "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
+                          "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
+                          "Halve Tempo (Keep E&ven Beats),|,&Nudge +10 ms,N&udge -10 ms,|,"
+                          "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
+                          "&Import Beat Labels...,E&xport Beat Labels...,|,&Metronome",
+                          "&Generate Dance File", "About"}));
     // The transport tool bar sits in the window, not in its tool bar area.
     QList<QToolBar *> bars = window.findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 1);

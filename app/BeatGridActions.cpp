@@ -1,0 +1,429 @@
+#include "BeatGridActions.h"
+
+#include "BarsContainer.h"
+#include "BeatGridSection.h"
+#include "BeatLabels.h"
+#include "BeatList.h"
+#include "ClickTrack.h"
+#include "Constants.h"
+#include "GridCommand.h"
+#include "LedPrimitive.h"
+#include "MotorPrimitive.h"
+#include "PrimitiveRemap.h"
+#include "TimeRuler.h"
+#include "WaveData.h"
+#include "WaveformLane.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QUndoStack>
+#include <QUrl>
+#include <phonon/MediaObject>
+#include <phonon/MediaSource>
+
+#include <memory>
+
+const char *const BeatGridActions::MetronomeFile = "./metronome.wav";
+
+namespace {
+
+constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
+constexpr int MsPerSecond = 1000;
+
+// Reads one track section without placing its records; false when it is
+// not whole.
+template <class T> bool skipTrack(QDataStream &in)
+{
+    QString tag;
+    qint32 count = 0;
+    in >> tag >> count;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    for (qint32 r = 0; r < count; ++r) {
+        if (in.status() != QDataStream::Ok || in.atEnd())
+            return false;
+        const std::unique_ptr<T> record(new T(nullptr, in));
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
+                                 QUndoStack *undoStack)
+    : QObject(window), m_window(window), m_bars(bars), m_media(media), m_undoStack(undoStack)
+{
+    connect(m_media, &Phonon::MediaObject::stateChanged, this, &BeatGridActions::mediaStateChanged);
+    TimeRuler *ruler = m_bars->timeRuler();
+    connect(ruler, &TimeRuler::seekRequested, this, &BeatGridActions::seekToSample);
+    connect(ruler, &TimeRuler::beatMoveRequested, this, &BeatGridActions::moveBeat);
+    connect(ruler, &TimeRuler::beatAddRequested, this, &BeatGridActions::addBeat);
+    connect(ruler, &TimeRuler::beatDeleteRequested, this, &BeatGridActions::deleteBeat);
+    connect(m_bars->waveformLane(), &WaveformLane::seekRequested, this,
+            &BeatGridActions::seekToSample);
+}
+
+QAction *BeatGridActions::addAction(QMenu *menu, const QString &text, const QString &name,
+                                    const QKeySequence &shortcut, const QString &tip)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setStatusTip(tip);
+    menu->addAction(action);
+    return action;
+}
+
+QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
+{
+    QMenu *menu = menuBar->addMenu(tr("&Beats"));
+    const auto gridCommand = [this](QAction *action, auto op) {
+        connect(action, &QAction::triggered, this,
+                [this, action, op] { run(op(grid()), action->text().remove(QLatin1Char('&'))); });
+    };
+    gridCommand(addAction(menu, tr("Shift Half a Beat &Later"), QStringLiteral("shiftHalfLater"),
+                          QKeySequence(tr("Ctrl+]")),
+                          tr("Move every beat to the middle of the interval after it")),
+                [](const BeatGrid &g) { return BeatGridOps::shift(g, 1, 2); });
+    gridCommand(addAction(menu, tr("Shift Half a Beat &Earlier"),
+                          QStringLiteral("shiftHalfEarlier"), QKeySequence(tr("Ctrl+[")),
+                          tr("Move every beat to the middle of the interval before it")),
+                [](const BeatGrid &g) { return BeatGridOps::shift(g, -1, 2); });
+    gridCommand(addAction(menu, tr("Shift a Third of a Beat L&ater"),
+                          QStringLiteral("shiftThirdLater"), QKeySequence(tr("Ctrl+Alt+]")),
+                          tr("Move every beat a third of its interval later (swing)")),
+                [](const BeatGrid &g) { return BeatGridOps::shift(g, 1, 3); });
+    gridCommand(addAction(menu, tr("Shift a Third of a Beat Ea&rlier"),
+                          QStringLiteral("shiftThirdEarlier"), QKeySequence(tr("Ctrl+Alt+[")),
+                          tr("Move every beat a third of its interval earlier (swing)")),
+                [](const BeatGrid &g) { return BeatGridOps::shift(g, -1, 3); });
+    menu->addSeparator();
+    gridCommand(addAction(menu, tr("&Double Tempo"), QStringLiteral("doubleTempo"),
+                          QKeySequence(tr("Ctrl+Shift+D")),
+                          tr("Add a beat in the middle of every interval")),
+                [](const BeatGrid &g) { return BeatGridOps::doubleTempo(g); });
+    gridCommand(addAction(menu, tr("&Halve Tempo (Keep Odd Beats)"), QStringLiteral("halveKeepOdd"),
+                          QKeySequence(tr("Ctrl+Shift+H")),
+                          tr("Keep beats 1, 3, 5, ... and remove the others")),
+                [](const BeatGrid &g) { return BeatGridOps::halveTempo(g, true); });
+    gridCommand(addAction(menu, tr("Halve Tempo (Keep E&ven Beats)"),
+                          QStringLiteral("halveKeepEven"), QKeySequence(tr("Ctrl+Shift+J")),
+                          tr("Keep beats 2, 4, 6, ... and remove the others")),
+                [](const BeatGrid &g) { return BeatGridOps::halveTempo(g, false); });
+    menu->addSeparator();
+    gridCommand(addAction(menu, tr("&Nudge +10 ms"), QStringLiteral("nudgeLater"),
+                          QKeySequence(tr("Ctrl+.")), tr("Move the whole grid 10 ms later")),
+                [](const BeatGrid &g) { return BeatGridOps::nudge(g, g.samplesForMs(NudgeMs)); });
+    gridCommand(addAction(menu, tr("N&udge -10 ms"), QStringLiteral("nudgeEarlier"),
+                          QKeySequence(tr("Ctrl+,")), tr("Move the whole grid 10 ms earlier")),
+                [](const BeatGrid &g) { return BeatGridOps::nudge(g, -g.samplesForMs(NudgeMs)); });
+    menu->addSeparator();
+    connect(addAction(menu, tr("&Tap Beat"), QStringLiteral("tapBeat"), QKeySequence(tr("T")),
+                      tr("While the song plays, press T on every beat")),
+            &QAction::triggered, this, &BeatGridActions::tapBeat);
+    connect(addAction(menu, tr("Use Ta&pped Beats"), QStringLiteral("useTappedBeats"),
+                      QKeySequence(tr("Ctrl+T")),
+                      tr("Replace the beats over the tapped stretch with the taps")),
+            &QAction::triggered, this, &BeatGridActions::useTappedBeats);
+    connect(addAction(menu, tr("&Find Beats Again"), QStringLiteral("findBeatsAgain"),
+                      QKeySequence(tr("Ctrl+Shift+F")),
+                      tr("Run the beat tracker on the song again")),
+            &QAction::triggered, this, &BeatGridActions::findBeatsAgain);
+    menu->addSeparator();
+    connect(addAction(menu, tr("&Import Beat Labels..."), QStringLiteral("importLabels"),
+                      QKeySequence(tr("Ctrl+Shift+I")),
+                      tr("Use the labels of an audio editor's label file as the beats")),
+            &QAction::triggered, this, &BeatGridActions::importLabels);
+    connect(addAction(menu, tr("E&xport Beat Labels..."), QStringLiteral("exportLabels"),
+                      QKeySequence(tr("Ctrl+Shift+E")),
+                      tr("Write the beats as a label file for an audio editor")),
+            &QAction::triggered, this, &BeatGridActions::exportLabels);
+    menu->addSeparator();
+    m_metronomeAct = addAction(menu, tr("&Metronome"), QStringLiteral("metronome"),
+                               QKeySequence(tr("Ctrl+Shift+K")),
+                               tr("Hear a click on every beat while the song plays"));
+    m_metronomeAct->setCheckable(true);
+    connect(m_metronomeAct, &QAction::toggled, this, &BeatGridActions::setMetronome);
+    return menu;
+}
+
+void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &songFile)
+{
+    m_beats = beats;
+    m_wave = wave;
+    m_songFile = songFile;
+    m_trackedGrid = grid();
+    m_taps.clear();
+    // The history belongs to the tracks of the song before.
+    m_undoStack->clear();
+    if (isMetronomeOn())
+        refreshMetronome();
+}
+
+BeatGrid BeatGridActions::grid() const
+{
+    return m_beats ? BeatGrid::fromBeatList(*m_beats) : BeatGrid();
+}
+
+bool BeatGridActions::isMetronomeOn() const
+{
+    return m_metronomeAct && m_metronomeAct->isChecked();
+}
+
+void BeatGridActions::say(const QString &text)
+{
+    m_lastMessage = text;
+    emit message(text);
+}
+
+bool BeatGridActions::run(const GridChange &change, const QString &text)
+{
+    if (!m_beats) {
+        say(tr("Load a song first."));
+        return false;
+    }
+    if (!change.ok) {
+        say(change.message);
+        return false;
+    }
+    auto *command = new GridCommand(this, text, grid(), change.grid, change.keepsIndices);
+    m_undoStack->push(command);
+    const int dropped = command->dropped();
+    say(dropped == 0 ? tr("%1: %2 beats.").arg(text).arg(change.grid.count())
+                     : tr("%1: %2 beats; %3 primitive(s) could not be kept and were removed.")
+                           .arg(text)
+                           .arg(change.grid.count())
+                           .arg(dropped));
+    return true;
+}
+
+int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
+{
+    const auto motor =
+        PrimitiveRemap::remap(before, after, keepsIndices, m_bars->motorBar()->placements());
+    const auto led =
+        PrimitiveRemap::remap(before, after, keepsIndices, m_bars->ledBar()->placements());
+    after.copyTo(*m_beats);
+    m_bars->setBeatsKeeping(m_beats, motor, led);
+    emit gridChanged();
+    refreshMetronome();
+    return PrimitiveRemap::droppedCount(motor) + PrimitiveRemap::droppedCount(led);
+}
+
+void BeatGridActions::restoreGrid(const BeatGrid &grid, const QByteArray &sections)
+{
+    grid.copyTo(*m_beats);
+    m_bars->setBeats(m_beats);
+    QDataStream in(sections);
+    Zumbo::setStreamFormat(in);
+    m_bars->load(in);
+    emit gridChanged();
+    refreshMetronome();
+}
+
+QByteArray BeatGridActions::trackSections() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    m_bars->save(out);
+    return bytes;
+}
+
+void BeatGridActions::writeGridSection(QDataStream &out) const
+{
+    const BeatGrid current = grid();
+    if (m_beats && current != m_trackedGrid)
+        BeatGridSection::write(out, current);
+}
+
+bool BeatGridActions::restoreSavedGrid(QIODevice &file, qint32 fileLength, QString *error)
+{
+    if (!m_beats)
+        return true;
+    const qint64 start = file.pos();
+    QDataStream in(&file);
+    Zumbo::setStreamFormat(in);
+    BeatGridSection::ReadResult section;
+    // Damaged tracks are the loader's to report.
+    if (skipTrack<MotorPrimitive>(in) && skipTrack<LedPrimitive>(in))
+        section = BeatGridSection::read(in, fileLength);
+    file.seek(start);
+    if (section.status == BeatGridSection::Status::Damaged) {
+        if (error)
+            *error = section.message;
+        return false;
+    }
+    const BeatGrid current = grid();
+    if (section.status != BeatGridSection::Status::Read || fileLength != current.length())
+        return true;
+    const BeatGrid saved(section.beats, current.length(), current.sampleRate());
+    if (saved != current)
+        applyGrid(current, saved, false);
+    return true;
+}
+
+void BeatGridActions::seekToSample(qint64 sample)
+{
+    const BeatGrid current = grid();
+    if (current.sampleRate() <= 0)
+        return;
+    const qint64 ms = sample * MsPerSecond / current.sampleRate();
+    const Phonon::State state = m_media->state();
+    if (state == Phonon::PlayingState || state == Phonon::PausedState) {
+        m_media->seek(ms);
+    } else {
+        // A stopped player cannot seek; it is readied first.
+        m_pendingSeekMs = ms;
+        m_media->pause();
+    }
+    emit positionChosen(ms);
+}
+
+void BeatGridActions::mediaStateChanged(Phonon::State state)
+{
+    if (m_pendingSeekMs >= 0 && (state == Phonon::PausedState || state == Phonon::PlayingState)) {
+        const qint64 ms = m_pendingSeekMs;
+        m_pendingSeekMs = -1;
+        m_media->seek(ms);
+        emit positionChosen(ms);
+    }
+}
+
+void BeatGridActions::tapBeat()
+{
+    const BeatGrid current = grid();
+    if (m_media->state() != Phonon::PlayingState || current.sampleRate() <= 0) {
+        say(tr("Tap while the song plays."));
+        return;
+    }
+    m_taps.push_back(qint32(m_media->currentTime() * current.sampleRate() / MsPerSecond));
+    say(tr("%1 taps; \"Use Tapped Beats\" puts them in the grid.").arg(m_taps.size()));
+}
+
+void BeatGridActions::useTappedBeats()
+{
+    if (run(BeatGridOps::replaceWithTaps(grid(), m_taps), tr("Use Tapped Beats")))
+        m_taps.clear();
+}
+
+void BeatGridActions::findBeatsAgain()
+{
+    if (!m_beats || !m_wave)
+        return;
+    BeatList found(BeatGrid::Capacity);
+    found.setLength(m_beats->length());
+    found.setSampleRate(m_beats->sampleRate());
+    if (!m_wave->extractBeats(&found) || found.count() == 0) {
+        say(tr("No beats found or canceled"));
+        return;
+    }
+    run(BeatGridOps::replaceAll(grid(), BeatGrid::fromBeatList(found).beats()),
+        tr("Find Beats Again"));
+}
+
+void BeatGridActions::importLabels()
+{
+    if (!m_beats)
+        return;
+    const QString fileName = QFileDialog::getOpenFileName(m_window, tr("Import Beat Labels"),
+                                                          QString(), tr(LabelFileFilter));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        say(tr("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return;
+    }
+    const BeatGrid current = grid();
+    const BeatLabels::ReadResult read =
+        BeatLabels::read(QString::fromUtf8(file.readAll()), current.length(), current.sampleRate());
+    if (!read.error.isEmpty()) {
+        say(read.error);
+        return;
+    }
+    run(BeatGridOps::replaceAll(current, read.beats), tr("Import Beat Labels"));
+}
+
+void BeatGridActions::exportLabels()
+{
+    if (!m_beats)
+        return;
+    const QString fileName = QFileDialog::getSaveFileName(m_window, tr("Export Beat Labels"),
+                                                          QString(), tr(LabelFileFilter));
+    if (fileName.isEmpty())
+        return;
+    const QByteArray bytes = BeatLabels::write(grid()).toUtf8();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        say(tr("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    else
+        say(tr("%1 beats written to %2")
+                .arg(grid().count())
+                .arg(QDir::toNativeSeparators(fileName)));
+}
+
+void BeatGridActions::setMetronome(bool on)
+{
+    if (on) {
+        refreshMetronome();
+        return;
+    }
+    if (!m_songFile.isEmpty())
+        switchSource(m_songFile);
+    say(tr("Metronome off"));
+}
+
+void BeatGridActions::refreshMetronome()
+{
+    if (!isMetronomeOn() || !m_wave || !m_beats || m_wave->sampleCount() == 0)
+        return;
+    QString error;
+    if (!ClickTrack::write(QString::fromLatin1(MetronomeFile), m_wave->song(),
+                           m_wave->sampleCount(), m_beats->sampleRate(), grid().beats(), &error)) {
+        say(tr("The metronome could not be prepared: %1").arg(error));
+        return;
+    }
+    switchSource(QString::fromLatin1(MetronomeFile));
+    say(tr("Metronome on"));
+}
+
+void BeatGridActions::switchSource(const QString &fileName)
+{
+    // The player takes the other file at the same place and in the same state.
+    const Phonon::State state = m_media->state();
+    const bool prepared = state == Phonon::PlayingState || state == Phonon::PausedState;
+    const qint64 at = m_media->currentTime();
+    m_media->setCurrentSource(
+        Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath())));
+    if (!prepared)
+        return;
+    m_pendingSeekMs = at;
+    if (state == Phonon::PlayingState)
+        m_media->play();
+    else
+        m_media->pause();
+}
+
+void BeatGridActions::moveBeat(int index, qint64 sample)
+{
+    run(BeatGridOps::moveBeat(grid(), index, qint32(sample)), tr("Move Beat %1").arg(index + 1));
+}
+
+void BeatGridActions::addBeat(qint64 sample)
+{
+    run(BeatGridOps::addBeat(grid(), qint32(sample)), tr("Add Beat"));
+}
+
+void BeatGridActions::deleteBeat(int index)
+{
+    run(BeatGridOps::deleteBeat(grid(), index), tr("Delete Beat %1").arg(index + 1));
+}

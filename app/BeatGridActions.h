@@ -1,0 +1,113 @@
+#ifndef ZUMBO_BEATGRIDACTIONS_H
+#define ZUMBO_BEATGRIDACTIONS_H
+
+#include "BeatGrid.h"
+#include "BeatGridOps.h"
+
+#include <QObject>
+#include <QString>
+#include <phonon/phononnamespace.h>
+
+#include <vector>
+
+class BarsContainer;
+class BeatList;
+class QAction;
+class QDataStream;
+class QIODevice;
+class QMenu;
+class QMenuBar;
+class QUndoStack;
+class QWidget;
+class WaveData;
+
+namespace Phonon {
+class MediaObject;
+}
+
+// The "&Beats" menu: every command that corrects the beat grid, tap-along,
+// label files, the metronome and seeking from the ruler and the waveform.
+// Grid edits go on the window's undo stack as GridCommands.
+class BeatGridActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The song with a click on every beat, played instead of the decoded song
+    // while the metronome is on.
+    static const char *const MetronomeFile;
+    static constexpr double NudgeMs = 10.0;
+
+    BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
+                    QUndoStack *undoStack);
+
+    QMenu *addMenu(QMenuBar *menuBar);
+    // A new song is on the timeline; its grid is the tracker's, history is gone.
+    void setSong(BeatList *beats, WaveData *wave, const QString &songFile);
+
+    BeatGrid grid() const;
+    bool isMetronomeOn() const;
+    const std::vector<qint32> &taps() const { return m_taps; }
+    QString lastMessage() const { return m_lastMessage; }
+
+    // For GridCommand: the grid change with remapped primitives (returns how
+    // many were dropped), and the exact restore of an earlier state.
+    int applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices);
+    void restoreGrid(const BeatGrid &grid, const QByteArray &sections);
+    QByteArray trackSections() const;
+
+    // The choreography file's grid section, written only for a grid the user
+    // changed, so that a file of an untouched grid stays as it always was.
+    void writeGridSection(QDataStream &out) const;
+    // Called with `file` just after the header: reads (without placing
+    // anything) past the track sections to the grid section, and when it is a
+    // grid for this song puts it under the tracks. The file position is kept.
+    // False, with `error` set, when a grid section is there but damaged.
+    bool restoreSavedGrid(QIODevice &file, qint32 fileLength, QString *error);
+
+signals:
+    // The grid under the tracks changed (count of slots, lines).
+    void gridChanged();
+    // Something the user should read in the status bar.
+    void message(const QString &text);
+    // The play position was set by a click, in milliseconds.
+    void positionChosen(qint64 ms);
+
+public slots:
+    void seekToSample(qint64 sample);
+
+private slots:
+    void tapBeat();
+    void useTappedBeats();
+    void findBeatsAgain();
+    void importLabels();
+    void exportLabels();
+    void setMetronome(bool on);
+    void moveBeat(int index, qint64 sample);
+    void addBeat(qint64 sample);
+    void deleteBeat(int index);
+    void mediaStateChanged(Phonon::State state);
+
+private:
+    QAction *addAction(QMenu *menu, const QString &text, const QString &name,
+                       const QKeySequence &shortcut, const QString &tip);
+    bool run(const GridChange &change, const QString &text);
+    void say(const QString &text);
+    void refreshMetronome();
+    void switchSource(const QString &fileName);
+
+    QWidget *m_window;
+    BarsContainer *m_bars;
+    Phonon::MediaObject *m_media;
+    QUndoStack *m_undoStack;
+    BeatList *m_beats = nullptr;
+    WaveData *m_wave = nullptr;
+    QString m_songFile;
+    BeatGrid m_trackedGrid;
+    std::vector<qint32> m_taps;
+    QAction *m_metronomeAct = nullptr;
+    qint64 m_pendingSeekMs = -1;
+    QString m_lastMessage;
+};
+
+#endif
