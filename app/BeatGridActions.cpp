@@ -13,6 +13,7 @@
 #include "TimeRuler.h"
 #include "WaveData.h"
 #include "WaveformLane.h"
+#include "WaveformSummary.h"
 
 #include <QAction>
 #include <QDataStream>
@@ -162,6 +163,9 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     m_songFile = songFile;
     m_trackedGrid = grid();
     m_taps.clear();
+    m_bars->waveformLane()->setSummary(
+        wave ? std::make_shared<const WaveformSummary>(wave->song(), wave->sampleCount())
+             : nullptr);
     // The history belongs to the tracks of the song before.
     m_undoStack->clear();
     if (isMetronomeOn())

@@ -28,6 +28,8 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -126,7 +128,15 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this,
             [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
-    connect(m_beatActions, &BeatGridActions::positionChosen, this, &testDrop::tick);
+    connect(m_beatActions, &BeatGridActions::positionChosen, this, [this](qint64 ms) {
+        tick(ms);
+        // A paused player reports no tick after a seek; the slider is told
+        // quietly, so that it does not seek again.
+        if (auto *slider = m_seekSlider->findChild<QSlider *>()) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(int(ms));
+        }
+    });
     createMenus();
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
     m_timeLcd->display(QString::fromLatin1(StoppedTimeText));

@@ -1,0 +1,618 @@
+// The "&Beats" menu on a real window with a real song, player and tracker:
+// every grid command and its undo, what happens to placed primitives, seeking
+// by a click, the ruler's gestures, tap-along, label files, the metronome and
+// the grid saved with the dance.
+#include "BeatGridActions.h"
+#include "BeatGridSection.h"
+#include "ClickTrack.h"
+#include "Constants.h"
+#include "TestSongs.h"
+#include "TestWindow.h"
+#include "TimeRuler.h"
+#include "WaveData.h"
+#include "WaveformLane.h"
+
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+#include <phonon/SeekSlider>
+
+using Beats = std::vector<qint32>;
+
+namespace {
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class BeatsMenuTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void lanesSitAboveTheTracks();
+    void commands_data();
+    void commands();
+    void primitivesFollowTheGrid_data();
+    void primitivesFollowTheGrid();
+    void limitIsKept();
+    void clickSeeks_data();
+    void clickSeeks();
+    void rulerGestures();
+    void tapAlong();
+    void labelFiles();
+    void findBeatsAgain();
+    void gridSavedWithTheDance_data();
+    void gridSavedWithTheDance();
+    void halfBeatOffFixedHeardAndKept();
+
+private:
+    QAction *action(const char *name) const;
+    BeatGrid grid() const;
+    QString save(const QString &name);
+    QStringList load(const QString &fileName, QStringList *texts = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    QString m_song;
+    std::unique_ptr<testDrop> m_window;
+    BeatGrid m_tracked;
+};
+
+void BeatsMenuTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_song = TestSongs::beatSong(m_dir.path(), QStringLiteral("song"), 16,
+                                 QStringLiteral("Grid Song"), QStringLiteral("Grid Artist"));
+    QVERIFY(!m_song.isEmpty());
+}
+
+void BeatsMenuTest::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_previousDir);
+}
+
+void BeatsMenuTest::init()
+{
+    // One window and song for all: each case starts from the tracker's grid
+    // and empty tracks.
+    if (!m_window) {
+        m_window = std::make_unique<testDrop>();
+        m_window->resize(1200, 700);
+        m_window->show();
+        QVERIFY(TestWindow::loadSong(*m_window, m_song));
+        m_tracked = grid();
+    }
+    QVERIFY(grid().count() >= 8);
+}
+
+void BeatsMenuTest::cleanup()
+{
+    testDropProbe probe(*m_window);
+    probe.mediaObject()->stop();
+    action("metronome")->setChecked(false);
+    m_window->findChild<QUndoStack *>()->clear();
+    m_tracked.copyTo(*probe.beatList());
+    probe.bars()->setBeats(probe.beatList());
+    QCOMPARE(grid(), m_tracked);
+}
+
+QAction *BeatsMenuTest::action(const char *name) const
+{
+    return m_window->findChild<QAction *>(QLatin1String(name));
+}
+
+BeatGrid BeatsMenuTest::grid() const
+{
+    return testDropProbe(*m_window).bars()->grid();
+}
+
+QString BeatsMenuTest::save(const QString &name)
+{
+    const QString fileName = m_dir.filePath(name);
+    ModalDriver driver;
+    driver.thenFile(fileName);
+    testDropProbe(*m_window).saveDance()->trigger();
+    return driver.pending() == 0 ? fileName : QString();
+}
+
+QStringList BeatsMenuTest::load(const QString &fileName, QStringList *texts)
+{
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(fileName);
+    driver.thenButton(QMessageBox::Ok);
+    testDropProbe(*m_window).loadDance()->trigger();
+    if (texts)
+        *texts = driver.texts;
+    return driver.titles;
+}
+
+void BeatsMenuTest::lanesSitAboveTheTracks()
+{
+    testDropProbe probe(*m_window);
+    BarsContainer *bars = probe.bars();
+    TimeRuler *ruler = bars->timeRuler();
+    WaveformLane *lane = bars->waveformLane();
+    QCOMPARE(ruler->parentWidget(), bars->widget());
+    QVERIFY(ruler->geometry().bottom() < lane->geometry().top());
+    QVERIFY(lane->geometry().bottom() < bars->motorBar()->geometry().top());
+    QCOMPARE(ruler->width(), bars->motorBar()->width());
+    QCOMPARE(lane->width(), bars->motorBar()->width());
+    // The song's waveform is drawn: the lane is not one flat colour.
+    const QImage image = lane->grab(QRect(0, 0, 400, lane->height())).toImage();
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 3)
+        for (int y = 0; y < image.height(); ++y)
+            colours.insert(image.pixel(x, y));
+    QVERIFY(colours.size() > 2);
+    QVERIFY(lane->cachedColumns().second > lane->cachedColumns().first);
+    QVERIFY(lane->cachedColumns().second < lane->width() || lane->width() <= 800);
+    // At 20 pixels per second two beats a second leave no room for every
+    // number: every 2nd, 4th, ... beat is numbered, and no two numbers touch.
+    const int step = ruler->beatNumberStep();
+    QVERIFY(step >= 2 && (step & (step - 1)) == 0);
+    const int numberWidth = ruler->fontMetrics().horizontalAdvance(QStringLiteral("16"));
+    for (int i = 0; i + step < grid().count(); i += step)
+        QVERIFY(ruler->xForBeat(i + step) - ruler->xForBeat(i) > numberWidth);
+    QCOMPARE(ruler->secondsStep(), 5);
+    // Zoomed in, every beat has its number and marks come every second.
+    const TimeScale scale = ruler->timeScale();
+    ruler->setTimeScale(TimeScale(200, scale.sampleRate()));
+    QCOMPARE(ruler->beatNumberStep(), 1);
+    QCOMPARE(ruler->secondsStep(), 1);
+    ruler->setTimeScale(scale);
+}
+
+void BeatsMenuTest::commands_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("countChange"); // beats after, as a function of n: see below
+    // 0: same count, 1: 2n-1, 2: ceil(n/2), 3: floor(n/2)
+    QTest::newRow("shift half later") << "shiftHalfLater" << 0;
+    QTest::newRow("shift half earlier") << "shiftHalfEarlier" << 0;
+    QTest::newRow("shift third later") << "shiftThirdLater" << 0;
+    QTest::newRow("shift third earlier") << "shiftThirdEarlier" << 0;
+    QTest::newRow("double tempo") << "doubleTempo" << 1;
+    QTest::newRow("halve keep odd") << "halveKeepOdd" << 2;
+    QTest::newRow("halve keep even") << "halveKeepEven" << 3;
+    QTest::newRow("nudge later") << "nudgeLater" << 0;
+    QTest::newRow("nudge earlier") << "nudgeEarlier" << 0;
+}
+
+void BeatsMenuTest::commands()
+{
+    QFETCH(QString, name);
+    QFETCH(int, countChange);
+    testDropProbe probe(*m_window);
+    QAction *act = action(name.toLatin1().constData());
+    QVERIFY(act);
+    QVERIFY(!act->shortcut().isEmpty());
+    QVERIFY(!act->statusTip().isEmpty());
+    const BeatGrid before = grid();
+    const int n = before.count();
+    act->trigger();
+    const BeatGrid after = grid();
+    QVERIFY(after != before);
+    const int expected[] = {n, 2 * n - 1, (n + 1) / 2, n / 2};
+    QCOMPARE(after.count(), expected[countChange]);
+    // The list the encoder reads and the label follow the grid.
+    QCOMPARE(BeatGrid::fromBeatList(*probe.beatList()), after);
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(int(probe.bars()->slotCount()), int(after.boundaries().size()));
+    if (name.startsWith(QLatin1String("nudge"))) {
+        const qint32 step = before.samplesForMs(10);
+        QCOMPARE(after.beat(1) - before.beat(1),
+                 name.endsWith(QLatin1String("Later")) ? step : -step);
+    }
+    QVERIFY(m_window->statusBar()->currentMessage().contains(act->text().remove('&')));
+    // One undo step brings the grid back exactly, redo the changed one.
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(grid(), before);
+    stack->redo();
+    QCOMPARE(grid(), after);
+}
+
+void BeatsMenuTest::primitivesFollowTheGrid_data()
+{
+    QTest::addColumn<QString>("name");
+    // Where the primitive dropped on boundary 4 with span 2 lies afterwards,
+    // in beats of the old grid: the first and the last boundary it covers.
+    QTest::addColumn<bool>("keepsIndices");
+    QTest::newRow("shift keeps beat indices") << "shiftHalfLater" << true;
+    QTest::newRow("nudge keeps beat indices") << "nudgeLater" << true;
+    QTest::newRow("double keeps the music") << "doubleTempo" << false;
+    QTest::newRow("halve keeps the music") << "halveKeepOdd" << false;
+}
+
+void BeatsMenuTest::primitivesFollowTheGrid()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, keepsIndices);
+    testDropProbe probe(*m_window);
+    auto *motorBar = probe.bars()->motorBar();
+    auto *ledBar = probe.bars()->ledBar();
+    QVERIFY(TestWindow::dropMotor(*m_window, 4));
+    QVERIFY(TestWindow::dropLed(*m_window, 6));
+    MotorPrimitive *motor = motorBar->primitiveAt(4);
+    const int span = motor->span();
+    const int motorKind = motor->type();
+    const qint32 startSample = motorBar->boundarySample(4);
+    const qint32 endSample = motorBar->boundarySample(unsigned(4 + span));
+    const QByteArray before = probe.beatActions()->trackSections();
+
+    action(name.toLatin1().constData())->trigger();
+    const std::vector<Placement> placed = motorBar->placements();
+    QCOMPARE(placed.size(), size_t(1));
+    const Placement p = placed.front();
+    MotorPrimitive *moved = motorBar->primitiveAt(unsigned(p.start));
+    QVERIFY(moved);
+    // The same primitive, moved rather than made anew, drawn at its new place.
+    QCOMPARE(moved, motor);
+    QCOMPARE(moved->type(), motorKind);
+    QCOMPARE(moved->startBeat(), p.start);
+    QCOMPARE(moved->x(), int(motorBar->boundaryPixel(unsigned(p.start))));
+    if (keepsIndices) {
+        QCOMPARE(p.start, 4);
+        QCOMPARE(p.span, span);
+    } else {
+        QCOMPARE(motorBar->boundarySample(unsigned(p.start)), startSample);
+        QCOMPARE(motorBar->boundarySample(unsigned(p.start + p.span)), endSample);
+    }
+    QCOMPARE(ledBar->placements().size(), size_t(1));
+
+    // Undo restores the grid and both tracks byte for byte.
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(probe.beatActions()->trackSections(), before);
+    QVERIFY(motorBar->primitiveAt(4));
+    QCOMPARE(motorBar->primitiveAt(4)->span(), span);
+}
+
+void BeatsMenuTest::limitIsKept()
+{
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    int steps = 0;
+    while (grid().count() * 2 - 1 <= BeatGrid::Capacity) {
+        action("doubleTempo")->trigger();
+        ++steps;
+    }
+    const BeatGrid full = grid();
+    QVERIFY(full.count() <= BeatGrid::Capacity);
+    action("doubleTempo")->trigger();
+    QCOMPARE(grid(), full);
+    QCOMPARE(stack->count(), steps);
+    const QString message = m_window->statusBar()->currentMessage();
+    QVERIFY2(message.contains(QLatin1String("2000")) &&
+                 message.contains(QLatin1String("Nothing was changed")),
+             qPrintable(message));
+}
+
+void BeatsMenuTest::clickSeeks_data()
+{
+    QTest::addColumn<bool>("onRuler");
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("waveform, stopped") << false << false;
+    QTest::newRow("ruler, paused") << true << false;
+    QTest::newRow("waveform, playing") << false << true;
+}
+
+void BeatsMenuTest::clickSeeks()
+{
+    QFETCH(bool, onRuler);
+    QFETCH(bool, playing);
+    testDropProbe probe(*m_window);
+    Phonon::MediaObject *media = probe.mediaObject();
+    if (onRuler || playing) {
+        playing ? media->play() : media->pause();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            media->state() == (playing ? Phonon::PlayingState : Phonon::PausedState), 10000);
+    }
+    BarsContainer *bars = probe.bars();
+    QWidget *target = onRuler ? static_cast<QWidget *>(bars->timeRuler())
+                              : static_cast<QWidget *>(bars->waveformLane());
+    // Between two beats, so the ruler takes it as a click, not a grab.
+    const int x = (bars->timeRuler()->xForBeat(2) + bars->timeRuler()->xForBeat(3)) / 2;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+    const double seconds = x / double(BarsContainer::PixelsPerSecond);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(media->currentTime() / 1000.0 - seconds) < 0.3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(bars->motorBar()->position() - seconds) < 0.3, 10000);
+    QVERIFY(probe.timeLcd()->intValue() >= 0);
+    QSlider *slider = probe.seekSlider()->findChild<QSlider *>();
+    QVERIFY(slider);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(slider->value() / 1000.0 - seconds) < 0.5, 10000);
+    media->stop();
+}
+
+void BeatsMenuTest::rulerGestures()
+{
+    testDropProbe probe(*m_window);
+    TimeRuler *ruler = probe.bars()->timeRuler();
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    const BeatGrid before = grid();
+
+    // Drag beat 3's tick 6 pixels later: one command moving that beat alone.
+    const int x = ruler->xForBeat(2);
+    QCOMPARE(ruler->beatAt(x), 2);
+    QTest::mousePress(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(x, 20));
+    QTest::mouseMove(ruler, QPoint(x + 3, 20));
+    QTest::mouseMove(ruler, QPoint(x + 6, 20));
+    QTest::mouseRelease(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(x + 6, 20));
+    BeatGrid after = grid();
+    QCOMPARE(after.count(), before.count());
+    QCOMPARE(ruler->xForBeat(2), x + 6);
+    for (int i = 0; i < before.count(); ++i) {
+        if (i != 2)
+            QCOMPARE(after.beat(i), before.beat(i));
+    }
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("Move Beat 3"));
+
+    // A double click between beats 5 and 6 adds one there.
+    const int between = (ruler->xForBeat(4) + ruler->xForBeat(5)) / 2;
+    QTest::mouseDClick(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(between, 20));
+    QCOMPARE(grid().count(), before.count() + 1);
+    QCOMPARE(ruler->beatAt(between), 5);
+
+    // Delete removes the beat under the pointer.
+    QCursor::setPos(ruler->mapToGlobal(QPoint(between, 20)));
+    if (ruler->mapFromGlobal(QCursor::pos()).x() == between) {
+        ruler->setFocus();
+        QTest::keyClick(ruler, Qt::Key_Delete);
+        QCOMPARE(grid().count(), before.count());
+    }
+    // The same through the command the context menu gives.
+    QMetaObject::invokeMethod(ruler, "beatDeleteRequested", Q_ARG(int, 0));
+    QCOMPARE(grid().count(), before.count() - (ruler->beatAt(between) == 5 ? 0 : 1));
+    while (stack->canUndo())
+        stack->undo();
+    QCOMPARE(grid(), before);
+}
+
+void BeatsMenuTest::tapAlong()
+{
+    testDropProbe probe(*m_window);
+    BeatGridActions *beats = probe.beatActions();
+    // Taps are taken only while the song plays.
+    action("tapBeat")->trigger();
+    QVERIFY(beats->taps().empty());
+    action("useTappedBeats")->trigger();
+    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("Tap at least two")));
+
+    Phonon::MediaObject *media = probe.mediaObject();
+    media->play();
+    QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
+    QTest::qWait(1200);
+    for (int i = 0; i < 4; ++i) {
+        action("tapBeat")->trigger();
+        QTest::qWait(600);
+    }
+    media->stop();
+    QCOMPARE(beats->taps().size(), size_t(4));
+    const BeatGrid before = grid();
+    action("useTappedBeats")->trigger();
+    const BeatGrid after = grid();
+    QVERIFY(after != before);
+    QVERIFY(beats->taps().empty());
+    // The taps, about 600 ms apart, replace the grid over their span only.
+    const Beats cleaned =
+        BeatGridOps::cleanTaps(std::vector<qint32>(after.beats().begin(), after.beats().end()));
+    QVERIFY(cleaned.size() >= 4);
+    QCOMPARE(after.beat(0), before.beat(0));
+    QCOMPARE(after.beats().back(), before.beats().back());
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(grid(), before);
+}
+
+void BeatsMenuTest::labelFiles()
+{
+    const BeatGrid before = grid();
+    const QString exported = m_dir.filePath(QStringLiteral("beats.txt"));
+    {
+        ModalDriver driver;
+        driver.thenFile(exported);
+        action("exportLabels")->trigger();
+        QCOMPARE(driver.pending(), 0);
+    }
+    const QString text = QString::fromUtf8(readAll(exported));
+    QCOMPARE(text.count(QLatin1Char('\n')), before.count());
+    QVERIFY(text.startsWith(QStringLiteral("%1\t").arg(before.beat(0) / 44100.0, 0, 'f', 6)));
+
+    // Another tool's labels: beats every 0.25 s between 1 s and 3 s.
+    QString labels;
+    for (int i = 0; i <= 8; ++i)
+        labels += QStringLiteral("%1\t%1\tbeat\n").arg(1.0 + i * 0.25);
+    const QString imported = m_dir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeAll(imported, labels.toUtf8()));
+    {
+        ModalDriver driver;
+        driver.thenFile(imported);
+        action("importLabels")->trigger();
+        QCOMPARE(driver.pending(), 0);
+    }
+    QCOMPARE(grid().count(), 9);
+    QCOMPARE(grid().beat(0), 44100);
+    QCOMPARE(grid().beat(8), 3 * 44100);
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(grid(), before);
+
+    // A file that is not a label file changes nothing and says so.
+    QVERIFY(writeAll(imported, QByteArray("hello\tworld\n")));
+    {
+        ModalDriver driver;
+        driver.thenFile(imported);
+        action("importLabels")->trigger();
+    }
+    QCOMPARE(grid(), before);
+    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("Line 1")));
+}
+
+void BeatsMenuTest::findBeatsAgain()
+{
+    const BeatGrid tracked = grid();
+    action("shiftHalfLater")->trigger();
+    QVERIFY(grid() != tracked);
+    action("findBeatsAgain")->trigger();
+    QCOMPARE(grid(), tracked);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->count(), 2);
+}
+
+void BeatsMenuTest::gridSavedWithTheDance_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("changed grid round trip") << "changed";
+    QTest::newRow("unchanged grid writes no section") << "unchanged";
+    QTest::newRow("damaged section") << "damaged";
+    QTest::newRow("another song") << "otherSong";
+}
+
+void BeatsMenuTest::gridSavedWithTheDance()
+{
+    QFETCH(QString, kind);
+    testDropProbe probe(*m_window);
+    const BeatGrid tracked = grid();
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    if (kind != QLatin1String("unchanged"))
+        action("shiftHalfLater")->trigger();
+    const BeatGrid saved = grid();
+    const QString fileName = save(kind + QStringLiteral(".dat"));
+    QVERIFY(!fileName.isEmpty());
+    QByteArray bytes = readAll(fileName);
+    const QByteArray sections = probe.beatActions()->trackSections();
+    const int sectionsEnd = int(bytes.indexOf(sections)) + sections.size();
+    QVERIFY(sectionsEnd > sections.size());
+    if (kind == QLatin1String("unchanged")) {
+        QCOMPARE(bytes.size(), sectionsEnd);
+    } else {
+        QDataStream in(bytes.mid(sectionsEnd));
+        Zumbo::setStreamFormat(in);
+        const BeatGridSection::ReadResult read = BeatGridSection::read(in, saved.length());
+        QCOMPARE(read.status, BeatGridSection::Status::Read);
+        QCOMPARE(read.beats, saved.beats());
+    }
+    if (kind == QLatin1String("damaged")) {
+        // The last beat now comes before the one ahead of it.
+        bytes.replace(bytes.size() - 4, 4, QByteArray::fromHex("00000001"));
+        QVERIFY(writeAll(fileName, bytes));
+    } else if (kind == QLatin1String("otherSong")) {
+        // One sample longer: the header and the section name another song.
+        QDataStream out(&bytes, QIODevice::ReadWrite);
+        Zumbo::setStreamFormat(out);
+        const int lengthAt = int(bytes.indexOf(sections)) - 4;
+        out.device()->seek(lengthAt);
+        out << qint32(saved.length() + 1);
+        QVERIFY(writeAll(fileName, bytes));
+    }
+
+    // Back to the tracker's grid and an empty track, then load.
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    while (stack->canUndo())
+        stack->undo();
+    if (kind != QLatin1String("unchanged"))
+        action("halveKeepOdd")->trigger();
+    const BeatGrid other = grid();
+    QStringList texts;
+    const QStringList titles = load(fileName, &texts);
+    if (kind == QLatin1String("changed") || kind == QLatin1String("unchanged")) {
+        QCOMPARE(titles, QStringList({"Confirm Dialog", "Select Zumbo to Load"}));
+        QCOMPARE(grid(), saved);
+        QVERIFY(probe.bars()->motorBar()->primitiveAt(3));
+        QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    } else if (kind == QLatin1String("damaged")) {
+        QCOMPARE(titles,
+                 QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load Error"}));
+        QVERIFY(texts.last().contains(QLatin1String("damaged")));
+        QCOMPARE(grid(), other);
+    } else {
+        QCOMPARE(titles.last(), QStringLiteral("Confirm Dialog"));
+        QVERIFY(texts.last().contains(QLatin1String("this file is for")));
+        QCOMPARE(grid(), other);
+    }
+    QCOMPARE(saved == tracked, kind == QLatin1String("unchanged"));
+}
+
+void BeatsMenuTest::halfBeatOffFixedHeardAndKept()
+{
+    testDropProbe probe(*m_window);
+    // The song has a burst every half second from 0; a grid that puts every
+    // beat a quarter second late is half a beat off.
+    QString labels;
+    for (int i = 0; i < 15; ++i)
+        labels += QStringLiteral("%1\t%1\t\n").arg(0.25 + i * 0.5);
+    const QString offFile = m_dir.filePath(QStringLiteral("off.txt"));
+    QVERIFY(writeAll(offFile, labels.toUtf8()));
+    {
+        ModalDriver driver;
+        driver.thenFile(offFile);
+        action("importLabels")->trigger();
+    }
+    QCOMPARE(grid().count(), 15);
+    QVERIFY(TestWindow::dropMotor(*m_window, 4));
+
+    // One command fixes it: every beat lands on a burst.
+    action("shiftHalfEarlier")->trigger();
+    const BeatGrid fixed = grid();
+    for (int i = 1; i < fixed.count(); ++i)
+        QVERIFY2(std::abs(fixed.beat(i) - i * 22050) <= 1, qPrintable(QString::number(i)));
+
+    // The metronome plays the song with a click on every beat of that grid.
+    action("metronome")->setChecked(true);
+    QVERIFY(probe.beatActions()->isMetronomeOn());
+    QCOMPARE(probe.mediaObject()->currentSource().url().toLocalFile(),
+             QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).absoluteFilePath());
+    const QByteArray heard = readAll(QString::fromLatin1(BeatGridActions::MetronomeFile));
+    const auto *pcm = reinterpret_cast<const qint16 *>(heard.constData() + 44);
+    const qint16 *song = probe.wave()->song();
+    const std::vector<qint16> click = ClickTrack::click(44100);
+    QCOMPARE(quint32((heard.size() - 44) / 2), probe.wave()->sampleCount());
+    int agreeing = 0;
+    for (qint32 b : fixed.beats()) {
+        int difference = 0;
+        for (size_t k = 0; k < click.size(); ++k)
+            difference = std::max(difference, std::abs(pcm[b + qint64(k)] - song[b + qint64(k)]));
+        agreeing += difference > 5000;
+    }
+    QCOMPARE(agreeing, fixed.count());
+    // Off the beats the listener hears the song itself.
+    QCOMPARE(pcm[fixed.beat(1) + 5000], song[fixed.beat(1) + 5000]);
+    Phonon::MediaObject *media = probe.mediaObject();
+    media->play();
+    QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
+    QTest::qWait(300);
+    media->stop();
+
+    // Saved, and after another grid and a reload the same grid is back.
+    const QString fileName = save(QStringLiteral("fixed.dat"));
+    QVERIFY(!fileName.isEmpty());
+    action("findBeatsAgain")->trigger();
+    QVERIFY(grid() != fixed);
+    QCOMPARE(load(fileName), QStringList({"Confirm Dialog", "Select Zumbo to Load"}));
+    QCOMPARE(grid(), fixed);
+    QVERIFY(probe.bars()->motorBar()->primitiveAt(4));
+    action("metronome")->setChecked(false);
+    QCOMPARE(probe.mediaObject()->currentSource().url().toLocalFile(),
+             QFileInfo(QString::fromLatin1(testDrop::DecodedSongFile)).absoluteFilePath());
+}
+
+QTEST_MAIN(BeatsMenuTest)
+#include "tst_beatsmenu.moc"
