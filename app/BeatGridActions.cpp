@@ -209,17 +209,31 @@ bool BeatGridActions::run(const GridChange &change, const QString &text)
     return true;
 }
 
-int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
+void BeatGridActions::moveGrid(const BeatGrid &grid, const std::vector<Placement> &motorPlaces,
+                               const std::vector<Placement> &ledPlaces)
 {
-    const auto motor =
-        PrimitiveRemap::remap(before, after, keepsIndices, m_bars->motorBar()->placements());
-    const auto led =
-        PrimitiveRemap::remap(before, after, keepsIndices, m_bars->ledBar()->placements());
-    after.copyTo(*m_beats);
-    m_bars->setBeatsKeeping(m_beats, motor, led);
+    grid.copyTo(*m_beats);
+    m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces);
     emit gridChanged();
     refreshMetronome();
+}
+
+int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
+{
+    const auto motor = PrimitiveRemap::remap(before, after, keepsIndices, motorPlacements());
+    const auto led = PrimitiveRemap::remap(before, after, keepsIndices, ledPlacements());
+    moveGrid(after, motor, led);
     return PrimitiveRemap::droppedCount(motor) + PrimitiveRemap::droppedCount(led);
+}
+
+std::vector<Placement> BeatGridActions::motorPlacements() const
+{
+    return m_bars->motorBar()->placements();
+}
+
+std::vector<Placement> BeatGridActions::ledPlacements() const
+{
+    return m_bars->ledBar()->placements();
 }
 
 void BeatGridActions::restoreGrid(const BeatGrid &grid, const QByteArray &sections)

@@ -3,6 +3,7 @@
 
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
+#include "PrimitiveRemap.h"
 
 #include <QObject>
 #include <QString>
@@ -50,11 +51,16 @@ public:
     const std::vector<qint32> &taps() const { return m_taps; }
     QString lastMessage() const { return m_lastMessage; }
 
-    // For GridCommand: the grid change with remapped primitives (returns how
-    // many were dropped), and the exact restore of an earlier state.
+    // For GridCommand: a grid with the primitives moved to given places, a
+    // grid change with the primitives remapped (returns how many were
+    // dropped), and the exact restore of a recorded state.
+    void moveGrid(const BeatGrid &grid, const std::vector<Placement> &motorPlaces,
+                  const std::vector<Placement> &ledPlaces);
     int applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices);
     void restoreGrid(const BeatGrid &grid, const QByteArray &sections);
     QByteArray trackSections() const;
+    std::vector<Placement> motorPlacements() const;
+    std::vector<Placement> ledPlacements() const;
 
     // The choreography file's grid section, written only for a grid the user
     // changed, so that a file of an untouched grid stays as it always was.

@@ -5,23 +5,52 @@
 GridCommand::GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
                          const BeatGrid &after, bool keepsIndices)
     : QUndoCommand(text), m_target(target), m_before(before), m_after(after),
-      m_sectionsBefore(target->trackSections()), m_keepsIndices(keepsIndices)
+      m_keepsIndices(keepsIndices)
 {
+    m_motor = placesFor(before, after, keepsIndices, target->motorPlacements());
+    m_led = placesFor(before, after, keepsIndices, target->ledPlacements());
+    m_dropped = PrimitiveRemap::droppedCount(m_motor.remapped) +
+                PrimitiveRemap::droppedCount(m_led.remapped);
+    // Only a dropped primitive cannot be moved back; its record is kept.
+    if (m_dropped > 0)
+        m_sectionsBefore = target->trackSections();
+}
+
+GridCommand::TrackPlaces GridCommand::placesFor(const BeatGrid &before, const BeatGrid &after,
+                                                bool keepsIndices,
+                                                const std::vector<Placement> &placed)
+{
+    TrackPlaces places;
+    places.before = placed;
+    places.remapped = PrimitiveRemap::remap(before, after, keepsIndices, placed);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (places.remapped[i].span > 0) {
+            places.keptAfter.push_back(places.remapped[i]);
+            places.keptBefore.push_back(placed[i]);
+        }
+    }
+    return places;
 }
 
 void GridCommand::redo()
 {
-    // The first run moves the primitives it has; later runs restore the record.
-    if (!m_done) {
-        m_dropped = m_target->applyGrid(m_before, m_after, m_keepsIndices);
-        m_sectionsAfter = m_target->trackSections();
-        m_done = true;
+    if (m_target->motorPlacements() == m_motor.before &&
+        m_target->ledPlacements() == m_led.before) {
+        m_target->moveGrid(m_after, m_motor.remapped, m_led.remapped);
         return;
     }
-    m_target->restoreGrid(m_after, m_sectionsAfter);
+    // The tracks changed outside the history: they follow the grid as a new change.
+    m_target->applyGrid(m_before, m_after, m_keepsIndices);
 }
 
 void GridCommand::undo()
 {
-    m_target->restoreGrid(m_before, m_sectionsBefore);
+    const bool asLeft = m_target->motorPlacements() == m_motor.keptAfter &&
+                        m_target->ledPlacements() == m_led.keptAfter;
+    if (asLeft && m_dropped == 0)
+        m_target->moveGrid(m_before, m_motor.keptBefore, m_led.keptBefore);
+    else if (asLeft)
+        m_target->restoreGrid(m_before, m_sectionsBefore);
+    else
+        m_target->applyGrid(m_after, m_before, false);
 }

@@ -2,6 +2,7 @@
 #define ZUMBO_GRIDCOMMAND_H
 
 #include "BeatGrid.h"
+#include "PrimitiveRemap.h"
 
 #include <QByteArray>
 #include <QUndoCommand>
@@ -9,9 +10,10 @@
 class BeatGridActions;
 
 // One change of the beat grid together with what it did to the placed
-// primitives. It keeps the grid and both track sections as they were before
-// and after, so undo and redo restore them exactly whatever was remapped or
-// dropped in between.
+// primitives. It records where every primitive of both tracks stood before
+// and after, so undo and redo move the same primitives back and forth; the
+// track sections are kept as well when primitives had to be dropped, so that
+// undo brings those back exactly.
 class GridCommand : public QUndoCommand
 {
 public:
@@ -21,17 +23,30 @@ public:
     void redo() override;
     void undo() override;
 
-    // Primitives the first run could not keep.
+    // Primitives the change could not keep.
     int dropped() const { return m_dropped; }
 
 private:
+    // Where one track's primitives stand on either side of the change.
+    struct TrackPlaces
+    {
+        std::vector<Placement> before;
+        // One entry per entry of `before`; span 0 for a dropped primitive.
+        std::vector<Placement> remapped;
+        // The kept ones: where they stand after, and where they stood before.
+        std::vector<Placement> keptAfter;
+        std::vector<Placement> keptBefore;
+    };
+    static TrackPlaces placesFor(const BeatGrid &before, const BeatGrid &after, bool keepsIndices,
+                                 const std::vector<Placement> &placed);
+
     BeatGridActions *m_target;
     BeatGrid m_before;
     BeatGrid m_after;
-    QByteArray m_sectionsBefore;
-    QByteArray m_sectionsAfter;
     bool m_keepsIndices;
-    bool m_done = false;
+    TrackPlaces m_motor;
+    TrackPlaces m_led;
+    QByteArray m_sectionsBefore;
     int m_dropped = 0;
 };
 

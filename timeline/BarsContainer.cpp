@@ -96,9 +96,12 @@ BeatGrid BarsContainer::grid() const
 void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
                                     const std::vector<Placement> &ledPlaces)
 {
+    // A thousand primitives move at once: one repaint afterwards, not one each.
+    m_content->setUpdatesEnabled(false);
     m_motorBar->setBeatsKeeping(beats, motorPlaces);
     m_ledBar->setBeatsKeeping(beats, ledPlaces);
     updateLanes();
+    m_content->setUpdatesEnabled(true);
 }
 
 void BarsContainer::updateLanes()

@@ -43,9 +43,10 @@ void WaveformLane::setSummary(std::shared_ptr<const WaveformSummary> summary)
 
 void WaveformLane::setGrid(const BeatGrid &grid)
 {
+    // A new song's length changes the width, which drops the cache.
     m_grid = grid;
-    dropCache();
     updateWidth();
+    update();
 }
 
 void WaveformLane::setPosition(double seconds)
@@ -90,15 +91,6 @@ void WaveformLane::renderCache(int left, int right)
             m_summary->range(m_scale.sampleForX(x), m_scale.sampleForX(x + 1));
         painter.drawLine(x - left, int(mid - r.high * scale), x - left, int(mid - r.low * scale));
     }
-    painter.setPen(GridLineColor);
-    const auto &beats = m_grid.beats();
-    auto it = std::lower_bound(beats.begin(), beats.end(), qint32(m_scale.sampleForX(left)));
-    for (; it != beats.end(); ++it) {
-        const int x = int(m_scale.xForSample(*it));
-        if (x >= right)
-            break;
-        painter.drawLine(x - left, 0, x - left, height());
-    }
 }
 
 void WaveformLane::paintEvent(QPaintEvent *event)
@@ -114,6 +106,17 @@ void WaveformLane::paintEvent(QPaintEvent *event)
     painter.drawPixmap(
         exposed.topLeft(), m_cache,
         QRect(exposed.left() - m_cacheLeft, exposed.top(), exposed.width(), exposed.height()));
+    // Beat lines over the cached peaks: a grid change redraws no waveform.
+    painter.setPen(GridLineColor);
+    const auto &beats = m_grid.beats();
+    auto it =
+        std::lower_bound(beats.begin(), beats.end(), qint32(m_scale.sampleForX(exposed.left())));
+    for (; it != beats.end(); ++it) {
+        const int x = int(m_scale.xForSample(*it));
+        if (x > exposed.right())
+            break;
+        painter.drawLine(x, exposed.top(), x, exposed.bottom());
+    }
     if (m_position > 0) {
         painter.setPen(QPen(CursorColor, 2));
         const int x = int(m_scale.xForSeconds(m_position));

@@ -15,8 +15,8 @@ class QPaintEvent;
 
 // The song's waveform (min/max of the mono mix per pixel column) under the
 // time ruler, with the beat lines continued faintly through it. Only the part
-// in view is drawn, from a pixmap kept until the zoom, the height, the song or
-// the grid changes. A click asks to seek.
+// in view is drawn: the peaks from a pixmap kept until the zoom, the size or
+// the song changes, the beat lines over it. A click asks to seek.
 class WaveformLane : public QWidget
 {
     Q_OBJECT
