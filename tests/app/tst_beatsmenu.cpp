@@ -51,6 +51,7 @@ private slots:
     void commands();
     void primitivesFollowTheGrid_data();
     void primitivesFollowTheGrid();
+    void droppedPrimitivesAreToldAndComeBack();
     void limitIsKept();
     void clickSeeks_data();
     void clickSeeks();
@@ -287,6 +288,31 @@ void BeatsMenuTest::primitivesFollowTheGrid()
     QCOMPARE(probe.beatActions()->trackSections(), before);
     QVERIFY(motorBar->primitiveAt(4));
     QCOMPARE(motorBar->primitiveAt(4)->span(), span);
+}
+
+void BeatsMenuTest::droppedPrimitivesAreToldAndComeBack()
+{
+    testDropProbe probe(*m_window);
+    auto *motorBar = probe.bars()->motorBar();
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    const int span = motorBar->primitiveAt(2)->span();
+    QVERIFY(TestWindow::dropMotor(*m_window, unsigned(2 + span)));
+    QVERIFY(TestWindow::dropLed(*m_window, 3));
+    const QByteArray before = probe.beatActions()->trackSections();
+    // Halving again and again squeezes two neighbours into too few beats.
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    while (motorBar->placements().size() == 2 && grid().count() > 1)
+        action("halveKeepEven")->trigger();
+    QCOMPARE(motorBar->placements().size(), size_t(1));
+    QVERIFY2(m_window->statusBar()->currentMessage().contains(QLatin1String("could not be kept")),
+             qPrintable(m_window->statusBar()->currentMessage()));
+    while (stack->canUndo())
+        stack->undo();
+    QCOMPARE(probe.beatActions()->trackSections(), before);
+    QCOMPARE(grid(), m_tracked);
+    while (stack->canRedo())
+        stack->redo();
+    QCOMPARE(motorBar->placements().size(), size_t(1));
 }
 
 void BeatsMenuTest::limitIsKept()
