@@ -167,6 +167,7 @@ void TimeRuler::mousePressEvent(QMouseEvent *event)
 void TimeRuler::mouseMoveEvent(QMouseEvent *event)
 {
     const int x = event->pos().x();
+    m_hoverX = x;
     setCursor(m_dragBeat >= 0 || beatAt(x) >= 0 ? Qt::SizeHorCursor : Qt::ArrowCursor);
     if (m_dragBeat < 0 || !(event->buttons() & Qt::LeftButton))
         return;
@@ -197,7 +198,7 @@ void TimeRuler::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TimeRuler::keyPressEvent(QKeyEvent *event)
 {
-    const int beat = beatAt(mapFromGlobal(QCursor::pos()).x());
+    const int beat = m_hoverX >= 0 ? beatAt(m_hoverX) : -1;
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && beat >= 0)
         emit beatDeleteRequested(beat);
     else
@@ -217,4 +218,10 @@ void TimeRuler::contextMenuEvent(QContextMenuEvent *event)
         emit beatDeleteRequested(beat);
     else if (chosen == add)
         emit beatAddRequested(sampleAt(event->pos().x()));
+}
+
+void TimeRuler::leaveEvent(QEvent *event)
+{
+    m_hoverX = -1;
+    QWidget::leaveEvent(event);
 }

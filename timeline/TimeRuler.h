@@ -54,6 +54,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void updateWidth();
@@ -65,6 +66,8 @@ private:
     int m_dragBeat = -1;
     int m_pressX = 0;
     int m_dragX = 0;
+    // Where the pointer last was over the ruler, for the Delete key.
+    int m_hoverX = -1;
 };
 
 #endif

@@ -400,16 +400,26 @@ void BeatsMenuTest::rulerGestures()
     QCOMPARE(grid().count(), before.count() + 1);
     QCOMPARE(ruler->beatAt(between), 5);
 
-    // Delete removes the beat under the pointer.
-    QCursor::setPos(ruler->mapToGlobal(QPoint(between, 20)));
-    if (ruler->mapFromGlobal(QCursor::pos()).x() == between) {
-        ruler->setFocus();
-        QTest::keyClick(ruler, Qt::Key_Delete);
-        QCOMPARE(grid().count(), before.count());
-    }
-    // The same through the command the context menu gives.
-    QMetaObject::invokeMethod(ruler, "beatDeleteRequested", Q_ARG(int, 0));
-    QCOMPARE(grid().count(), before.count() - (ruler->beatAt(between) == 5 ? 0 : 1));
+    // Delete removes the beat under the pointer, and only there.
+    ruler->setFocus();
+    int free = 0;
+    while (ruler->beatAt(free) >= 0)
+        ++free;
+    QMouseEvent hover(QEvent::MouseMove, QPoint(free, 20), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(ruler, &hover);
+    QTest::keyClick(ruler, Qt::Key_Delete);
+    QCOMPARE(grid().count(), before.count() + 1);
+    hover = QMouseEvent(QEvent::MouseMove, QPoint(between + 1, 20), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(ruler, &hover);
+    QTest::keyClick(ruler, Qt::Key_Delete);
+    QCOMPARE(grid().count(), before.count());
+    QCOMPARE(stack->undoText(), QStringLiteral("Delete Beat 6"));
+    // The same through the request the context menu makes.
+    emit ruler->beatDeleteRequested(0);
+    QCOMPARE(grid().count(), before.count() - 1);
+    QCOMPARE(grid().beat(0), before.beat(1));
     while (stack->canUndo())
         stack->undo();
     QCOMPARE(grid(), before);
