@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +57,12 @@ bool write(const QString &fileName, const qint16 *mono, quint32 frames, int samp
         << quint16(Channels * BitsPerSample / 8) << BitsPerSample;
     out.writeRawData("data", 4);
     out << dataBytes;
-    for (qint16 s : mix)
-        out << s;
+    qToLittleEndian<qint16>(mix.data(), qsizetype(mix.size()), mix.data());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const qint64 pcmBytes = qint64(mix.size() * sizeof(qint16));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        file.write(reinterpret_cast<const char *>(mix.data()), pcmBytes) != pcmBytes ||
+        !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -6,13 +6,16 @@
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
+#include "ClickTrack.h"
 #include "TimelineFixture.h"
 #include "WaveformLane.h"
 #include "WaveformSummary.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -70,6 +73,18 @@ int main(int argc, char **argv)
     }
     std::printf("waveform summary, %d min song:          %8.3f ms (best of 5)\n", SummaryMinutes,
                 best);
+
+    // The metronome's click track for the same song, 480 beats.
+    std::vector<qint32> clicks;
+    for (int k = 0; k < SummaryMinutes * 120; ++k)
+        clicks.push_back(k * Rate / 2);
+    const QString clickFile = QDir::temp().filePath(QStringLiteral("beatgrid_bench_clicks.wav"));
+    timer.restart();
+    QString error;
+    const bool written = ClickTrack::write(clickFile, song.data(), frames, Rate, clicks, &error);
+    std::printf("metronome click track, %d min song:     %8.3f ms (%s)\n", SummaryMinutes,
+                millis(timer), written ? "ok" : qPrintable(error));
+    QFile::remove(clickFile);
 
     QMainWindow window;
     auto *bars = new BarsContainer(&window);

@@ -62,6 +62,7 @@ private slots:
     void gridSavedWithTheDance_data();
     void gridSavedWithTheDance();
     void halfBeatOffFixedHeardAndKept();
+    void metronomeKeepsThePlace();
 
 private:
     QAction *action(const char *name) const;
@@ -648,6 +649,32 @@ void BeatsMenuTest::halfBeatOffFixedHeardAndKept()
     action("metronome")->setChecked(false);
     QCOMPARE(probe.mediaObject()->currentSource().url().toLocalFile(),
              QFileInfo(QString::fromLatin1(testDrop::DecodedSongFile)).absoluteFilePath());
+}
+
+void BeatsMenuTest::metronomeKeepsThePlace()
+{
+    testDropProbe probe(*m_window);
+    Phonon::MediaObject *media = probe.mediaObject();
+    media->play();
+    QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
+    QTest::qWait(1500);
+    const qint64 before = media->currentTime();
+    QVERIFY(before > 1000);
+    // Turned on while playing: the click track goes on from the same place.
+    action("metronome")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        media->state() == Phonon::PlayingState && media->currentTime() >= before, 10000);
+    QVERIFY(media->currentTime() < before + 2000);
+    QVERIFY(media->currentSource().url().toLocalFile().endsWith(QLatin1String("metronome.wav")));
+    // A grid change while it plays writes the clicks again.
+    const QDateTime written =
+        QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).lastModified();
+    QTest::qWait(20);
+    action("nudgeLater")->trigger();
+    QVERIFY(QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).lastModified() >
+            written);
+    QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
+    media->stop();
 }
 
 QTEST_MAIN(BeatsMenuTest)
