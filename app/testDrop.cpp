@@ -44,6 +44,8 @@
 #include <phonon/SeekSlider>
 #include <phonon/VolumeSlider>
 
+#include <memory>
+
 const char *const testDrop::DecodedSongFile = "./temp.wav";
 
 namespace {
@@ -104,6 +106,25 @@ void showOkBox(const QString &title, const QString &text,
     box.exec();
 }
 
+// A paused player reports no tick after a seek, so the position slider is
+// told quietly (it must not seek again). A player that has just got ready may
+// not know the song's length yet; the position is then shown once it does.
+void showSliderPosition(QSlider *slider, qint64 ms)
+{
+    const auto show = [slider, ms] {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(int(ms));
+    };
+    show();
+    if (slider->maximum() >= ms)
+        return;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(slider, &QSlider::rangeChanged, slider, [show, once] {
+        QObject::disconnect(*once);
+        show();
+    });
+}
+
 } // namespace
 
 testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
@@ -130,12 +151,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
             [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
     connect(m_beatActions, &BeatGridActions::positionChosen, this, [this](qint64 ms) {
         tick(ms);
-        // A paused player reports no tick after a seek; the slider is told
-        // quietly, so that it does not seek again.
-        if (auto *slider = m_seekSlider->findChild<QSlider *>()) {
-            const QSignalBlocker quiet(slider);
-            slider->setValue(int(ms));
-        }
+        if (auto *slider = m_seekSlider->findChild<QSlider *>())
+            showSliderPosition(slider, ms);
     });
     createMenus();
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
