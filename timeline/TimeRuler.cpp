@@ -63,6 +63,13 @@ void TimeRuler::updateWidth()
         setFixedWidth(std::max(1, int(m_scale.xForSample(m_grid.length()))));
 }
 
+QString TimeRuler::timeText(int seconds)
+{
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 int TimeRuler::secondsStep() const
 {
     for (int step : SecondSteps) {
@@ -125,8 +132,7 @@ void TimeRuler::paintEvent(QPaintEvent *event)
         if (x > exposed.right())
             break;
         painter.drawLine(x, 0, x, TickHeight);
-        painter.drawText(x + 2, metrics.ascent(),
-                         QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
+        painter.drawText(x + 2, metrics.ascent(), timeText(s));
     }
 
     // Beats along the bottom half; only those in view are drawn.

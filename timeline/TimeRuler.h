@@ -34,6 +34,8 @@ public:
 
     // Numbers are drawn on every n-th beat at the current scale.
     int beatNumberStep() const;
+    // A time mark's text, "mm:ss".
+    static QString timeText(int seconds);
     // Seconds between two time marks at the current scale.
     int secondsStep() const;
     // The beat whose tick is at x, -1 when none is within reach.

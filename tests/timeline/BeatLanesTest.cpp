@@ -37,6 +37,8 @@ private slots:
     void summaryRanges();
     void rulerGestures_data();
     void rulerGestures();
+    void rulerMarks_data();
+    void rulerMarks();
     void laneClickSeeks();
     void trackKeepsItsPrimitives_data();
     void trackKeepsItsPrimitives();
@@ -145,6 +147,31 @@ void BeatLanesTest::rulerGestures()
         QCOMPARE(move.first().at(0).toInt(), beat);
         QCOMPARE(move.first().at(1).toLongLong(), sample);
     }
+}
+
+void BeatLanesTest::rulerMarks_data()
+{
+    QTest::addColumn<double>("pixelsPerSecond");
+    QTest::addColumn<int>("secondsStep");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("20 px/s") << 20.0 << 5 << 0 << "00:00";
+    QTest::newRow("60 px/s: every second") << 60.0 << 1 << 65 << "01:05";
+    QTest::newRow("5 px/s") << 5.0 << 15 << 600 << "10:00";
+    QTest::newRow("0.1 px/s: at most 5 minutes") << 0.1 << 300 << 3599 << "59:59";
+}
+
+void BeatLanesTest::rulerMarks()
+{
+    QFETCH(double, pixelsPerSecond);
+    QFETCH(int, secondsStep);
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    TimeRuler ruler(nullptr);
+    ruler.setGrid(rulerGrid());
+    ruler.setTimeScale(TimeScale(pixelsPerSecond, Rate));
+    QCOMPARE(ruler.secondsStep(), secondsStep);
+    QCOMPARE(TimeRuler::timeText(seconds), text);
 }
 
 void BeatLanesTest::laneClickSeeks()
