@@ -47,6 +47,7 @@ private slots:
     void init();
     void cleanup();
     void lanesSitAboveTheTracks();
+    void shortcutsAreUnique();
     void commands_data();
     void commands();
     void primitivesFollowTheGrid_data();
@@ -183,6 +184,20 @@ void BeatsMenuTest::lanesSitAboveTheTracks()
     QCOMPARE(ruler->beatNumberStep(), 1);
     QCOMPARE(ruler->secondsStep(), 1);
     ruler->setTimeScale(scale);
+}
+
+void BeatsMenuTest::shortcutsAreUnique()
+{
+    QMap<QKeySequence, QString> taken;
+    for (QAction *a : m_window->findChildren<QAction *>()) {
+        for (const QKeySequence &key : a->shortcuts()) {
+            QVERIFY2(!taken.contains(key),
+                     qPrintable(QStringLiteral("%1: %2 and %3")
+                                    .arg(key.toString(), taken.value(key), a->text())));
+            taken.insert(key, a->text());
+        }
+    }
+    QVERIFY(taken.size() >= 15);
 }
 
 void BeatsMenuTest::commands_data()
@@ -546,6 +561,15 @@ void BeatsMenuTest::gridSavedWithTheDance()
         const BeatGridSection::ReadResult read = BeatGridSection::read(in, saved.length());
         QCOMPARE(read.status, BeatGridSection::Status::Read);
         QCOMPARE(read.beats, saved.beats());
+        // A reader that stops after the LED section reads the tracks as ever.
+        BeatList list(BeatGrid::Capacity);
+        saved.copyTo(list);
+        BarsContainer reader(nullptr);
+        reader.setBeats(&list);
+        QDataStream tracks(bytes.mid(sectionsEnd - sections.size()));
+        Zumbo::setStreamFormat(tracks);
+        QVERIFY(reader.load(tracks));
+        QVERIFY(reader.motorBar()->primitiveAt(3));
     }
     if (kind == QLatin1String("damaged")) {
         // The last beat now comes before the one ahead of it.
