@@ -62,6 +62,7 @@ private slots:
     void damagedSection_data();
     void damagedSection();
     void sectionLayoutIsBigEndian();
+    void everyPrefixAndNoiseIsRefused();
     void clickTrackHasAClickOnEveryBeat();
 };
 
@@ -163,6 +164,31 @@ void BeatGridFilesTest::sectionLayoutIsBigEndian()
     QCOMPARE(bytes.size(), 4 + tagBytes + 4 + 4);
     QCOMPARE(bytes.mid(4 + tagBytes), QByteArray::fromHex("0000000101020304"));
     QCOMPARE(bytes.mid(0, 6), QByteArray::fromHex("000000360061"));
+}
+
+void BeatGridFilesTest::everyPrefixAndNoiseIsRefused()
+{
+    const BeatGrid grid(Beats{10, 20, 30000, Length}, Length, Rate);
+    const QByteArray whole =
+        sectionBytes([&](QDataStream &out) { BeatGridSection::write(out, grid); });
+    QCOMPARE(readSection(whole, Length).status, BeatGridSection::Status::Read);
+    QCOMPARE(readSection(QByteArray(), Length).status, BeatGridSection::Status::Absent);
+    for (int n = 1; n < whole.size(); ++n)
+        QCOMPARE(readSection(whole.left(n), Length).status, BeatGridSection::Status::Damaged);
+    // Whatever the bytes, a section that reads is a sound grid for the song.
+    quint32 seed = 7;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray noisy = whole;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy[int(seed % quint32(noisy.size()))] = char(seed >> 24);
+        }
+        const BeatGridSection::ReadResult read = readSection(noisy, Length);
+        if (read.status == BeatGridSection::Status::Read)
+            QVERIFY(BeatGrid(read.beats, Length, Rate).problem().isEmpty());
+        else
+            QVERIFY(read.status == BeatGridSection::Status::Damaged && !read.message.isEmpty());
+    }
 }
 
 void BeatGridFilesTest::clickTrackHasAClickOnEveryBeat()
