@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <phonon/MediaObject>
@@ -38,6 +39,9 @@ namespace {
 
 constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
 constexpr int MsPerSecond = 1000;
+// Clicks are written again this long after the last grid change, so that a
+// run of quick edits costs one rewrite and no edit waits for it.
+constexpr int MetronomeDelayMs = 250;
 
 // Reads one track section without placing its records; false when it is
 // not whole.
@@ -60,8 +64,12 @@ template <class T> bool skipTrack(QDataStream &in)
 
 BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
                                  QUndoStack *undoStack)
-    : QObject(window), m_window(window), m_bars(bars), m_media(media), m_undoStack(undoStack)
+    : QObject(window), m_window(window), m_bars(bars), m_media(media), m_undoStack(undoStack),
+      m_metronomeTimer(new QTimer(this))
 {
+    m_metronomeTimer->setSingleShot(true);
+    m_metronomeTimer->setInterval(MetronomeDelayMs);
+    connect(m_metronomeTimer, &QTimer::timeout, this, &BeatGridActions::refreshMetronome);
     connect(m_media, &Phonon::MediaObject::stateChanged, this, &BeatGridActions::mediaStateChanged);
     TimeRuler *ruler = m_bars->timeRuler();
     connect(ruler, &TimeRuler::seekRequested, this, &BeatGridActions::seekToSample);
@@ -215,7 +223,7 @@ void BeatGridActions::moveGrid(const BeatGrid &grid, const std::vector<Placement
     grid.copyTo(*m_beats);
     m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces);
     emit gridChanged();
-    refreshMetronome();
+    scheduleMetronome();
 }
 
 int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
@@ -244,7 +252,7 @@ void BeatGridActions::restoreGrid(const BeatGrid &grid, const QByteArray &sectio
     Zumbo::setStreamFormat(in);
     m_bars->load(in);
     emit gridChanged();
-    refreshMetronome();
+    scheduleMetronome();
 }
 
 QByteArray BeatGridActions::trackSections() const
@@ -393,8 +401,10 @@ void BeatGridActions::setMetronome(bool on)
 {
     if (on) {
         refreshMetronome();
+        say(tr("Metronome on"));
         return;
     }
+    m_metronomeTimer->stop();
     if (!m_songFile.isEmpty())
         switchSource(m_songFile);
     say(tr("Metronome off"));
@@ -411,7 +421,12 @@ void BeatGridActions::refreshMetronome()
         return;
     }
     switchSource(QString::fromLatin1(MetronomeFile));
-    say(tr("Metronome on"));
+}
+
+void BeatGridActions::scheduleMetronome()
+{
+    if (isMetronomeOn())
+        m_metronomeTimer->start();
 }
 
 void BeatGridActions::switchSource(const QString &fileName)

@@ -18,6 +18,7 @@ class QDataStream;
 class QIODevice;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QUndoStack;
 class QWidget;
 class WaveData;
@@ -100,6 +101,7 @@ private:
     bool run(const GridChange &change, const QString &text);
     void say(const QString &text);
     void refreshMetronome();
+    void scheduleMetronome();
     void switchSource(const QString &fileName);
 
     QWidget *m_window;
@@ -112,6 +114,7 @@ private:
     BeatGrid m_trackedGrid;
     std::vector<qint32> m_taps;
     QAction *m_metronomeAct = nullptr;
+    QTimer *m_metronomeTimer;
     qint64 m_pendingSeekMs = -1;
     QString m_lastMessage;
 };

@@ -695,8 +695,9 @@ void BeatsMenuTest::metronomeKeepsThePlace()
         QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).lastModified();
     QTest::qWait(20);
     action("nudgeLater")->trigger();
-    QVERIFY(QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).lastModified() >
-            written);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(QString::fromLatin1(BeatGridActions::MetronomeFile)).lastModified() > written,
+        5000);
     QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
     media->stop();
 }
