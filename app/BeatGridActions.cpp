@@ -171,6 +171,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     m_songFile = songFile;
     m_trackedGrid = grid();
     m_taps.clear();
+    m_bars->timeRuler()->setTaps(m_taps);
     m_bars->waveformLane()->setSummary(
         wave ? std::make_shared<const WaveformSummary>(wave->song(), wave->sampleCount())
              : nullptr);
@@ -332,13 +333,16 @@ void BeatGridActions::tapBeat()
         return;
     }
     m_taps.push_back(qint32(m_media->currentTime() * current.sampleRate() / MsPerSecond));
+    m_bars->timeRuler()->setTaps(m_taps);
     say(tr("%1 taps; \"Use Tapped Beats\" puts them in the grid.").arg(m_taps.size()));
 }
 
 void BeatGridActions::useTappedBeats()
 {
-    if (run(BeatGridOps::replaceWithTaps(grid(), m_taps), tr("Use Tapped Beats")))
+    if (run(BeatGridOps::replaceWithTaps(grid(), m_taps), tr("Use Tapped Beats"))) {
         m_taps.clear();
+        m_bars->timeRuler()->setTaps(m_taps);
+    }
 }
 
 void BeatGridActions::findBeatsAgain()

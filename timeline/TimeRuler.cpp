@@ -21,6 +21,7 @@ constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
 const QColor BeatTickColor(40, 40, 160);
 const QColor CursorColor(255, 0, 0);
+const QColor TapColor(255, 140, 0);
 
 } // namespace
 
@@ -55,6 +56,12 @@ void TimeRuler::setPosition(double seconds)
     const int now = int(m_scale.xForSeconds(seconds));
     update(QRect(old - 2, 0, 5, height()));
     update(QRect(now - 2, 0, 5, height()));
+}
+
+void TimeRuler::setTaps(const std::vector<qint32> &taps)
+{
+    m_taps = taps;
+    update();
 }
 
 void TimeRuler::updateWidth()
@@ -150,6 +157,13 @@ void TimeRuler::paintEvent(QPaintEvent *event)
         painter.drawLine(x, height() - TickHeight, x, height());
         if (i % numberStep == 0)
             painter.drawText(x + 2, height() - 2, QString::number(i + 1));
+    }
+
+    painter.setPen(QPen(TapColor, 2));
+    for (qint32 tap : m_taps) {
+        const int x = int(m_scale.xForSample(tap));
+        if (x >= exposed.left() - 1 && x <= exposed.right() + 1)
+            painter.drawLine(x, height() / 2 - TickHeight / 2, x, height() / 2 + TickHeight / 2);
     }
 
     if (m_position > 0) {

@@ -31,6 +31,9 @@ public:
     const TimeScale &timeScale() const { return m_scale; }
     void setGrid(const BeatGrid &grid);
     void setPosition(double seconds);
+    // Beats tapped along but not yet used, drawn as marks of their own.
+    void setTaps(const std::vector<qint32> &taps);
+    const std::vector<qint32> &taps() const { return m_taps; }
 
     // Numbers are drawn on every n-th beat at the current scale.
     int beatNumberStep() const;
@@ -64,6 +67,7 @@ private:
 
     TimeScale m_scale;
     BeatGrid m_grid;
+    std::vector<qint32> m_taps;
     double m_position = 0.0;
     int m_dragBeat = -1;
     int m_pressX = 0;

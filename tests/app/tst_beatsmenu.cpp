@@ -461,15 +461,23 @@ void BeatsMenuTest::tapAlong()
     }
     media->stop();
     QCOMPARE(beats->taps().size(), size_t(4));
+    QCOMPARE(probe.bars()->timeRuler()->taps(), beats->taps());
     const BeatGrid before = grid();
     action("useTappedBeats")->trigger();
     const BeatGrid after = grid();
     QVERIFY(after != before);
     QVERIFY(beats->taps().empty());
-    // The taps, about 600 ms apart, replace the grid over their span only.
-    const Beats cleaned =
-        BeatGridOps::cleanTaps(std::vector<qint32>(after.beats().begin(), after.beats().end()));
-    QVERIFY(cleaned.size() >= 4);
+    QVERIFY(probe.bars()->timeRuler()->taps().empty());
+    // The taps, about 600 ms apart, replace the grid over their span only:
+    // the tracker's beats are half a second apart.
+    const auto tapIntervals = [](const BeatGrid &g) {
+        int n = 0;
+        for (int i = 1; i < g.count(); ++i)
+            n += std::abs(g.beat(i) - g.beat(i - 1) - 26460) < 2646;
+        return n;
+    };
+    QCOMPARE(tapIntervals(before), 0);
+    QVERIFY(tapIntervals(after) >= 3);
     QCOMPARE(after.beat(0), before.beat(0));
     QCOMPARE(after.beats().back(), before.beats().back());
     m_window->findChild<QUndoStack *>()->undo();
