@@ -87,7 +87,10 @@ QAction *BeatGridActions::addAction(QMenu *menu, const QString &text, const QStr
     action->setObjectName(name);
     action->setShortcut(shortcut);
     action->setStatusTip(tip);
+    // Like the other song commands, usable once a song is loaded.
+    action->setEnabled(m_beats != nullptr);
     menu->addAction(action);
+    m_songActions.append(action);
     return action;
 }
 
@@ -170,6 +173,8 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     m_wave = wave;
     m_songFile = songFile;
     m_trackedGrid = grid();
+    for (QAction *action : qAsConst(m_songActions))
+        action->setEnabled(beats != nullptr);
     m_taps.clear();
     m_bars->timeRuler()->setTaps(m_taps);
     m_bars->waveformLane()->setSummary(

@@ -5,6 +5,7 @@
 #include "BeatGridOps.h"
 #include "PrimitiveRemap.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <phonon/phononnamespace.h>
@@ -113,6 +114,7 @@ private:
     QString m_songFile;
     BeatGrid m_trackedGrid;
     std::vector<qint32> m_taps;
+    QList<QAction *> m_songActions;
     QAction *m_metronomeAct = nullptr;
     QTimer *m_metronomeTimer;
     qint64 m_pendingSeekMs = -1;

@@ -100,10 +100,15 @@ void BeatsMenuTest::init()
     // and empty tracks.
     if (!m_window) {
         m_window = std::make_unique<testDrop>();
+        // Before a song there is no grid to correct.
+        QVERIFY(!action("doubleTempo")->isEnabled());
+        QVERIFY(!action("metronome")->isEnabled());
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(TestWindow::loadSong(*m_window, m_song));
         m_tracked = grid();
+        QVERIFY(action("doubleTempo")->isEnabled());
+        QVERIFY(action("metronome")->isEnabled());
     }
     QVERIFY(grid().count() >= 8);
 }
