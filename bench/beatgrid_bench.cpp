@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -39,6 +40,15 @@ constexpr int Rounds = 20;
 double millis(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of this thread: on a shared machine the wall clock also
+// counts the time other programs had the processor.
+double cpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -130,18 +140,22 @@ int main(int argc, char **argv)
     const auto measure = [&](const char *label, const std::function<void()> &command) {
         double worst = 0;
         double sum = 0;
+        double cpu = 0;
         for (int r = 0; r < Rounds; ++r) {
             QElapsedTimer t;
             t.start();
+            const double cpuStart = cpuMillis();
             command();
             repaint();
+            cpu += cpuMillis() - cpuStart;
             const double ms = millis(t);
             worst = std::max(worst, ms);
             sum += ms;
             stack->undo();
             QApplication::processEvents();
         }
-        std::printf("%-40s %8.3f ms mean, %8.3f ms worst\n", label, sum / Rounds, worst);
+        std::printf("%-40s %8.3f ms mean, %8.3f ms worst, %8.3f ms processor\n", label,
+                    sum / Rounds, worst, cpu / Rounds);
     };
     const auto trigger = [&](const char *name) {
         return [&window, name] { window.findChild<QAction *>(QLatin1String(name))->trigger(); };
