@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
-#include <QTextStream>
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
@@ -50,7 +49,7 @@ template <class T> bool skipTrack(QDataStream &in)
     QString tag;
     qint32 count = 0;
     in >> tag >> count;
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || tag != QLatin1String(TimerBar<T>::mimeType()))
         return false;
     for (qint32 r = 0; r < count; ++r) {
         if (in.status() != QDataStream::Ok || in.atEnd())
@@ -277,7 +276,8 @@ void BeatGridActions::writeGridSection(QDataStream &out) const
         BeatGridSection::write(out, current);
 }
 
-bool BeatGridActions::restoreSavedGrid(QIODevice &file, qint32 fileLength, QString *error)
+bool BeatGridActions::restoreSavedGrid(QIODevice &file, qint32 fileSlots, qint32 fileLength,
+                                       QString *error)
 {
     if (!m_beats)
         return true;
@@ -298,7 +298,8 @@ bool BeatGridActions::restoreSavedGrid(QIODevice &file, qint32 fileLength, QStri
     if (section.status != BeatGridSection::Status::Read || fileLength != current.length())
         return true;
     const BeatGrid saved(section.beats, current.length(), current.sampleRate());
-    if (saved != current)
+    // A grid that does not give the file's slot count is not the dance's.
+    if (saved != current && qint64(saved.boundaries().size()) == fileSlots)
         applyGrid(current, saved, false);
     return true;
 }

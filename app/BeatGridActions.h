@@ -69,9 +69,10 @@ public:
     void writeGridSection(QDataStream &out) const;
     // Called with `file` just after the header: reads (without placing
     // anything) past the track sections to the grid section, and when it is a
-    // grid for this song puts it under the tracks. The file position is kept.
-    // False, with `error` set, when a grid section is there but damaged.
-    bool restoreSavedGrid(QIODevice &file, qint32 fileLength, QString *error);
+    // grid for this song (same length, giving the header's slot count) puts
+    // it under the tracks. The file position is kept. False, with `error`
+    // set, when a grid section is there but damaged.
+    bool restoreSavedGrid(QIODevice &file, qint32 fileSlots, qint32 fileLength, QString *error);
 
 signals:
     // The grid under the tracks changed (count of slots, lines).

@@ -574,7 +574,7 @@ void testDrop::loadDance()
     in >> artist >> title >> fileSlots >> length;
     // A grid saved with the dance goes under the tracks before they are compared.
     QString gridError;
-    if (!m_beatActions->restoreSavedGrid(file, length, &gridError)) {
+    if (!m_beatActions->restoreSavedGrid(file, fileSlots, length, &gridError)) {
         showOkBox(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(m_currentFile),
                   QMessageBox::Warning);
         return;

@@ -549,6 +549,7 @@ void BeatsMenuTest::gridSavedWithTheDance_data()
     QTest::newRow("unchanged grid writes no section") << "unchanged";
     QTest::newRow("damaged section") << "damaged";
     QTest::newRow("another song") << "otherSong";
+    QTest::newRow("slot count not the grid's") << "otherSlots";
 }
 
 void BeatsMenuTest::gridSavedWithTheDance()
@@ -595,6 +596,12 @@ void BeatsMenuTest::gridSavedWithTheDance()
         const int lengthAt = int(bytes.indexOf(sections)) - 4;
         out.device()->seek(lengthAt);
         out << qint32(saved.length() + 1);
+        QVERIFY(writeAll(fileName, bytes));
+    } else if (kind == QLatin1String("otherSlots")) {
+        QDataStream out(&bytes, QIODevice::ReadWrite);
+        Zumbo::setStreamFormat(out);
+        out.device()->seek(int(bytes.indexOf(sections)) - 8);
+        out << qint32(saved.boundaries().size() + 1);
         QVERIFY(writeAll(fileName, bytes));
     }
 
