@@ -15,7 +15,7 @@ namespace {
 
 constexpr int MinimumMarkSpacing = 60;
 constexpr std::array<int, 9> SecondSteps{1, 2, 5, 10, 15, 30, 60, 120, 300};
-constexpr int NumberPadding = 6;
+constexpr int NumberPadding = 10;
 constexpr int TickHeight = 6;
 constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
@@ -155,8 +155,10 @@ void TimeRuler::paintEvent(QPaintEvent *event)
         if (x > exposed.right() + MinimumMarkSpacing)
             break;
         painter.drawLine(x, height() - TickHeight, x, height());
-        if (i % numberStep == 0)
-            painter.drawText(x + 2, height() - 2, QString::number(i + 1));
+        const QString number = QString::number(i + 1);
+        // A number cut by the song's end would read as another one.
+        if (i % numberStep == 0 && x + 2 + metrics.horizontalAdvance(number) <= width())
+            painter.drawText(x + 2, height() - 2, number);
     }
 
     painter.setPen(QPen(TapColor, 2));
