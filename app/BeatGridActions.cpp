@@ -41,6 +41,8 @@ constexpr int MsPerSecond = 1000;
 // Clicks are written again this long after the last grid change, so that a
 // run of quick edits costs one rewrite and no edit waits for it.
 constexpr int MetronomeDelayMs = 250;
+// Nudges in a row are one undo step.
+constexpr int NudgeMergeId = 1;
 
 // Reads one track section without placing its records; false when it is
 // not whole.
@@ -96,9 +98,10 @@ QAction *BeatGridActions::addAction(QMenu *menu, const QString &text, const QStr
 QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
 {
     QMenu *menu = menuBar->addMenu(tr("&Beats"));
-    const auto gridCommand = [this](QAction *action, auto op) {
-        connect(action, &QAction::triggered, this,
-                [this, action, op] { run(op(grid()), action->text().remove(QLatin1Char('&'))); });
+    const auto gridCommand = [this](QAction *action, auto op, int mergeId = -1) {
+        connect(action, &QAction::triggered, this, [this, action, op, mergeId] {
+            run(op(grid()), action->text().remove(QLatin1Char('&')), mergeId);
+        });
     };
     gridCommand(addAction(menu, tr("Shift Half a Beat &Later"), QStringLiteral("shiftHalfLater"),
                           QKeySequence(tr("Ctrl+]")),
@@ -130,12 +133,16 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
                           tr("Keep beats 2, 4, 6, ... and remove the others")),
                 [](const BeatGrid &g) { return BeatGridOps::halveTempo(g, false); });
     menu->addSeparator();
-    gridCommand(addAction(menu, tr("&Nudge +10 ms"), QStringLiteral("nudgeLater"),
-                          QKeySequence(tr("Ctrl+.")), tr("Move the whole grid 10 ms later")),
-                [](const BeatGrid &g) { return BeatGridOps::nudge(g, g.samplesForMs(NudgeMs)); });
-    gridCommand(addAction(menu, tr("N&udge -10 ms"), QStringLiteral("nudgeEarlier"),
-                          QKeySequence(tr("Ctrl+,")), tr("Move the whole grid 10 ms earlier")),
-                [](const BeatGrid &g) { return BeatGridOps::nudge(g, -g.samplesForMs(NudgeMs)); });
+    gridCommand(
+        addAction(menu, tr("&Nudge +10 ms"), QStringLiteral("nudgeLater"),
+                  QKeySequence(tr("Ctrl+.")), tr("Move the whole grid 10 ms later")),
+        [](const BeatGrid &g) { return BeatGridOps::nudge(g, g.samplesForMs(NudgeMs)); },
+        NudgeMergeId);
+    gridCommand(
+        addAction(menu, tr("N&udge -10 ms"), QStringLiteral("nudgeEarlier"),
+                  QKeySequence(tr("Ctrl+,")), tr("Move the whole grid 10 ms earlier")),
+        [](const BeatGrid &g) { return BeatGridOps::nudge(g, -g.samplesForMs(NudgeMs)); },
+        NudgeMergeId);
     menu->addSeparator();
     connect(addAction(menu, tr("&Tap Beat"), QStringLiteral("tapBeat"), QKeySequence(tr("T")),
                       tr("While the song plays, press T on every beat")),
@@ -201,7 +208,7 @@ void BeatGridActions::say(const QString &text)
     emit message(text);
 }
 
-bool BeatGridActions::run(const GridChange &change, const QString &text)
+bool BeatGridActions::run(const GridChange &change, const QString &text, int mergeId)
 {
     if (!m_beats) {
         say(tr("Load a song first."));
@@ -211,9 +218,10 @@ bool BeatGridActions::run(const GridChange &change, const QString &text)
         say(change.message);
         return false;
     }
-    auto *command = new GridCommand(this, text, grid(), change.grid, change.keepsIndices);
-    m_undoStack->push(command);
+    auto *command = new GridCommand(this, text, grid(), change.grid, change.keepsIndices, mergeId);
+    // Read first: a command merged into the previous one is deleted by the push.
     const int dropped = command->dropped();
+    m_undoStack->push(command);
     say(dropped == 0 ? tr("%1: %2 beats.").arg(text).arg(change.grid.count())
                      : tr("%1: %2 beats; %3 primitive(s) could not be kept and were removed.")
                            .arg(text)

@@ -100,7 +100,7 @@ private slots:
 private:
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,
                        const QKeySequence &shortcut, const QString &tip);
-    bool run(const GridChange &change, const QString &text);
+    bool run(const GridChange &change, const QString &text, int mergeId = -1);
     void say(const QString &text);
     void refreshMetronome();
     void scheduleMetronome();

@@ -3,9 +3,9 @@
 #include "BeatGridActions.h"
 
 GridCommand::GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
-                         const BeatGrid &after, bool keepsIndices)
+                         const BeatGrid &after, bool keepsIndices, int mergeId)
     : QUndoCommand(text), m_target(target), m_before(before), m_after(after),
-      m_keepsIndices(keepsIndices)
+      m_keepsIndices(keepsIndices), m_mergeId(mergeId)
 {
     m_motor = placesFor(before, after, keepsIndices, target->motorPlacements());
     m_led = placesFor(before, after, keepsIndices, target->ledPlacements());
@@ -53,4 +53,27 @@ void GridCommand::undo()
         m_target->restoreGrid(m_before, m_sectionsBefore);
     else
         m_target->applyGrid(m_after, m_before, false);
+}
+
+bool GridCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *next = dynamic_cast<const GridCommand *>(other);
+    // A dropped primitive is only brought back by the sections before it.
+    if (!next || next->m_mergeId != m_mergeId || m_dropped > 0 || next->m_dropped > 0 ||
+        next->m_before != m_after)
+        return false;
+    // Each kept primitive goes where the next command put it.
+    for (auto [mine, theirs] :
+         {std::pair<TrackPlaces *, const TrackPlaces *>{&m_motor, &next->m_motor},
+          {&m_led, &next->m_led}}) {
+        if (theirs->before != mine->keptAfter)
+            return false;
+        mine->remapped = theirs->remapped;
+        mine->keptAfter = theirs->keptAfter;
+    }
+    m_after = next->m_after;
+    m_keepsIndices = m_keepsIndices && next->m_keepsIndices;
+    if (m_after == m_before)
+        setObsolete(true);
+    return true;
 }

@@ -17,11 +17,15 @@ class BeatGridActions;
 class GridCommand : public QUndoCommand
 {
 public:
+    // Commands with the same non-negative `mergeId` that follow one another
+    // become one undo step (repeated nudges).
     GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
-                const BeatGrid &after, bool keepsIndices);
+                const BeatGrid &after, bool keepsIndices, int mergeId = -1);
 
     void redo() override;
     void undo() override;
+    int id() const override { return m_mergeId; }
+    bool mergeWith(const QUndoCommand *other) override;
 
     // Primitives the change could not keep.
     int dropped() const { return m_dropped; }
@@ -48,6 +52,7 @@ private:
     TrackPlaces m_led;
     QByteArray m_sectionsBefore;
     int m_dropped = 0;
+    int m_mergeId;
 };
 
 #endif

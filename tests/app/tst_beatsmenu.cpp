@@ -254,6 +254,30 @@ void BeatsMenuTest::commands()
     QCOMPARE(grid(), before);
     stack->redo();
     QCOMPARE(grid(), after);
+    // Nudges in a row are one step, and two that cancel leave none.
+    if (name.startsWith(QLatin1String("nudge"))) {
+        act->trigger();
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(grid().beat(1) - before.beat(1), 2 * (after.beat(1) - before.beat(1)));
+        action(name.endsWith(QLatin1String("Later")) ? "nudgeEarlier" : "nudgeLater")->trigger();
+        QCOMPARE(grid(), after);
+        QCOMPARE(stack->count(), 1);
+        stack->undo();
+        QCOMPARE(grid(), before);
+        // From the start: there and back again is no step at all.
+        act->trigger();
+        action(name.endsWith(QLatin1String("Later")) ? "nudgeEarlier" : "nudgeLater")->trigger();
+        QCOMPARE(grid(), before);
+        QCOMPARE(stack->count(), 0);
+        // Another command in between keeps them apart.
+        act->trigger();
+        action("doubleTempo")->trigger();
+        act->trigger();
+        QCOMPARE(stack->count(), 3);
+        while (stack->canUndo())
+            stack->undo();
+        QCOMPARE(grid(), before);
+    }
 }
 
 void BeatsMenuTest::primitivesFollowTheGrid_data()
