@@ -1,0 +1,83 @@
+#ifndef ZUMBO_CHOREOGRAPHYEDITOR_H
+#define ZUMBO_CHOREOGRAPHYEDITOR_H
+
+#include "TrackChange.h"
+#include "TrackEditor.h"
+
+#include <QObject>
+
+#include <vector>
+
+class BarsContainer;
+class QAction;
+class QMimeData;
+class QUndoStack;
+
+// The editing layer of the timeline: it turns every gesture of the two
+// tracks and every command of the Edit menu and the context menu into a
+// command on the undo stack, and keeps the clipboard. The clipboard carries
+// a primitive's drag payload under its drag type, so a paste works like a
+// drop; a selection of several also carries all of them under a second type.
+class ChoreographyEditor : public QObject, public TrackEditor
+{
+    Q_OBJECT
+
+public:
+    ChoreographyEditor(BarsContainer *bars, QUndoStack *stack, QObject *parent);
+    ~ChoreographyEditor() override;
+
+    // The Edit menu's commands after Undo and Redo, in menu order (a null
+    // entry stands for a separator).
+    const std::vector<QAction *> &actions() const { return m_actions; }
+    QAction *cutAction() const { return m_cut; }
+    QAction *copyAction() const { return m_copy; }
+    QAction *pasteAction() const { return m_paste; }
+    QAction *duplicateAction() const { return m_duplicate; }
+    QAction *deleteAction() const { return m_delete; }
+    QAction *lengthenAction() const { return m_lengthen; }
+    QAction *shortenAction() const { return m_shorten; }
+    QAction *selectAllAction() const { return m_selectAll; }
+
+    // Replaces both tracks as one step that brings the previous ones back.
+    void replaceChoreography(const QString &text, const std::vector<TrackPlacement> &motor,
+                             const std::vector<TrackPlacement> &led);
+
+    // The clipboard payload of the current selection; null when none.
+    QMimeData *selectionData() const;
+
+    void submit(EditableTrack *track, const QString &text, const TrackChange &change) override;
+    void contextMenuRequested(EditableTrack *track, const QPoint &globalPos) override;
+    void selectionChanged(EditableTrack *track) override;
+
+public slots:
+    void cut();
+    void copy();
+    void paste();
+    void duplicate();
+    void deleteSelection();
+    void lengthen();
+    void shorten();
+    void selectAll();
+    void updateActions();
+
+private:
+    QAction *addAction(const QString &text, const QKeySequence &shortcut,
+                       void (ChoreographyEditor::*slot)());
+    // The track whose selection the commands act on: motor = 0, LED = 1, -1 none.
+    int activeTrack() const;
+    bool pasteFrom(const QMimeData *data);
+
+    BarsContainer *m_bars;
+    QUndoStack *m_stack;
+    std::vector<QAction *> m_actions;
+    QAction *m_cut = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_paste = nullptr;
+    QAction *m_duplicate = nullptr;
+    QAction *m_delete = nullptr;
+    QAction *m_lengthen = nullptr;
+    QAction *m_shorten = nullptr;
+    QAction *m_selectAll = nullptr;
+};
+
+#endif
