@@ -667,7 +667,9 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
         return;
     }
     const TrackPlacement placed{i, j - i, dragRecordOf(probe)};
-    if (event->source() == this && m_moveInProgress) {
+    // Only one drag runs at a time: while this bar's own drag runs, a drop
+    // here is that drag's.
+    if (m_moveInProgress) {
         // A move or copy of this bar's own primitives: applied as one change
         // once the drag is over. A group keeps its beats relative to the
         // grabbed primitive and is refused whole where it does not fit.
