@@ -60,6 +60,8 @@ QString sectionProblems(const char *track, const SectionReport &report)
         lines << QObject::tr("%1 %2 record(s) were covered by a later record.")
                      .arg(report.overlapped)
                      .arg(name);
+    if (report.truncated && report.missing == 0)
+        lines << QObject::tr("The %1 section ends early.").arg(name);
     if (report.missing > 0)
         lines << QObject::tr("%1 %2 record(s) were missing: the file ends early.")
                      .arg(report.missing)
@@ -128,7 +130,8 @@ ChoreographyFile::Result ChoreographyFile::read(const QString &fileName, unsigne
 
 bool ChoreographyFile::isWhole() const
 {
-    return m_motorReport.tagMatched && m_ledReport.tagMatched && skipped() == 0;
+    return m_motorReport.tagMatched && m_ledReport.tagMatched && !m_motorReport.truncated &&
+           !m_ledReport.truncated && skipped() == 0;
 }
 
 QString ChoreographyFile::problems() const

@@ -15,6 +15,8 @@ struct SectionReport
     int overlapped = 0;
     // Records the count announced that the file does not hold.
     qint64 missing = 0;
+    // True when the section itself (tag or count) was cut short.
+    bool truncated = false;
 
     qint64 skipped() const { return qint64(outside) + overlapped + missing; }
 };

@@ -739,6 +739,7 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
     in >> tag >> count;
     if (tag != QString::fromLatin1(mimeType())) {
         report.tagMatched = false;
+        report.truncated = in.status() != QDataStream::Ok;
         return false;
     }
     for (qint32 r = 0; r < count; ++r) {
@@ -774,7 +775,8 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
     }
     std::sort(placed.begin(), placed.end(),
               [](const TrackPlacement &a, const TrackPlacement &b) { return a.start < b.start; });
-    return in.status() == QDataStream::Ok && report.missing == 0;
+    report.truncated = in.status() != QDataStream::Ok;
+    return !report.truncated && report.missing == 0;
 }
 
 template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::vector<T *> &created)

@@ -46,6 +46,7 @@ private slots:
     void saveWithNothingPlaced();
     void headerAndSections();
     void saveAndLoadRoundTrip();
+    void titleAndModifiedMark();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
     void loadAsksBeforeReplacing_data();
@@ -194,6 +195,52 @@ void FileCommandsTest::saveAndLoadRoundTrip()
     QCOMPARE(probe.artistLabel()->text(), QStringLiteral("File Artist"));
     QCOMPARE(probe.songLabel()->text(), QStringLiteral("File Song"));
     QCOMPARE(probe.currentFile(), fileName);
+}
+
+// The title names the choreography file; the modified mark follows the undo
+// stack's clean state, set by a save and by a load.
+void FileCommandsTest::titleAndModifiedMark()
+{
+    testDropProbe probe(*m_window);
+    const QString fixed = QStringLiteral("Zumbo Choreography Editor");
+    QCOMPARE(m_window->windowTitle(), fixed + QStringLiteral("[*]"));
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Drop Knight Rider"));
+
+    const QString fileName = m_dir.filePath(QStringLiteral("titled.dat"));
+    {
+        ModalDriver saving;
+        saving.thenFile(fileName);
+        probe.saveDance()->trigger();
+        QCOMPARE(saving.pending(), 0);
+    }
+    QCOMPARE(m_window->windowTitle(), fixed + QStringLiteral(" - titled.dat[*]"));
+    QVERIFY(!m_window->isWindowModified());
+
+    probe.bars()->ledBar()->setSelection({2});
+    probe.editor()->deleteAction()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Delete Knight Rider"));
+    probe.undo()->trigger();
+    QVERIFY(!probe.bars()->isEmpty());
+    QVERIFY(!m_window->isWindowModified());
+    probe.redo()->trigger();
+    QVERIFY(m_window->isWindowModified());
+
+    // A load is clean and one step away from the choreography before it.
+    ModalDriver loading;
+    loading.thenFile(fileName);
+    probe.loadDance()->trigger();
+    QCOMPARE(loading.pending(), 0);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(probe.bars()->ledBar()->primitiveAt(2));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Load Choreography"));
+    probe.undo()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(m_window->isWindowModified());
 }
 
 void FileCommandsTest::mismatchedHeaderLoadsNothing_data()
