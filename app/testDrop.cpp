@@ -124,6 +124,11 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     createActions();
     createLayout();
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
+    // A selected primitive shows in its palette, and the palette edits it.
+    connect(m_editor, &ChoreographyEditor::motorSelected, m_motorBox, &MotorBox::showRecord);
+    connect(m_editor, &ChoreographyEditor::ledSelected, m_ledBox, &LedBox::showRecord);
+    connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
+    connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
     createMenus();
     connect(m_undoStack, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });

@@ -104,6 +104,8 @@ ChoreographyEditor::ChoreographyEditor(BarsContainer *bars, QUndoStack *stack, Q
         addAction(tr("Select &All"), QKeySequence::SelectAll, &ChoreographyEditor::selectAll);
     m_bars->setEditor(this);
     connect(m_stack, &QUndoStack::indexChanged, this, &ChoreographyEditor::updateActions);
+    // After an undo the palette shows the selected primitive as it is now.
+    connect(m_stack, &QUndoStack::indexChanged, this, &ChoreographyEditor::announceSelection);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &ChoreographyEditor::updateActions);
     updateActions();
@@ -163,6 +165,50 @@ void ChoreographyEditor::selectionChanged(EditableTrack *track)
     else if (track == led && !led->selection().empty())
         motor->clearSelection();
     updateActions();
+    announceSelection();
+}
+
+void ChoreographyEditor::announceSelection()
+{
+    TimerBar<MotorPrimitive> *motor = m_bars->motorBar();
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    if (!motor->selection().empty())
+        emit motorSelected(motor->recordAt(motor->selection().front()));
+    else if (!led->selection().empty())
+        emit ledSelected(led->recordAt(led->selection().front()));
+}
+
+template <class T>
+void ChoreographyEditor::editSelection(TimerBar<T> &bar, const QByteArray &record, bool continuing)
+{
+    TrackChange change;
+    for (int s : bar.selection()) {
+        const TrackPlacement before = bar.placementAt(s);
+        if (before.record == record)
+            continue;
+        TrackPlacement after = before;
+        after.record = record;
+        change.removed.push_back(before);
+        change.added.push_back(after);
+    }
+    if (change.isEmpty())
+        return;
+    const QString text = change.added.size() == 1
+                             ? tr("Change %1").arg(bar.kindName(record))
+                             : tr("Change %1 Primitives").arg(change.added.size());
+    auto *command = new TrackEditCommand(&bar, text, change);
+    command->setMergeable(continuing);
+    m_stack->push(command);
+}
+
+void ChoreographyEditor::editMotorSelection(const QByteArray &record, bool continuing)
+{
+    editSelection(*m_bars->motorBar(), record, continuing);
+}
+
+void ChoreographyEditor::editLedSelection(const QByteArray &record, bool continuing)
+{
+    editSelection(*m_bars->ledBar(), record, continuing);
 }
 
 void ChoreographyEditor::updateActions()

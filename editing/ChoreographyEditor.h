@@ -9,6 +9,7 @@
 #include <vector>
 
 class BarsContainer;
+template <class T> class TimerBar;
 class QAction;
 class QMimeData;
 class QUndoStack;
@@ -59,6 +60,16 @@ public slots:
     void shorten();
     void selectAll();
     void updateActions();
+    // A palette's controls changed: the selected primitives of its track take
+    // the new drag record, one step (the steps of a slider drag merge).
+    void editMotorSelection(const QByteArray &record, bool continuing);
+    void editLedSelection(const QByteArray &record, bool continuing);
+
+signals:
+    // A primitive of the track was selected (the first selected when
+    // several are): its drag record, for the palette to show.
+    void motorSelected(const QByteArray &record);
+    void ledSelected(const QByteArray &record);
 
 private:
     QAction *addAction(const QString &text, const QKeySequence &shortcut,
@@ -66,6 +77,9 @@ private:
     // The track whose selection the commands act on: motor = 0, LED = 1, -1 none.
     int activeTrack() const;
     bool pasteFrom(const QMimeData *data);
+    template <class T>
+    void editSelection(TimerBar<T> &bar, const QByteArray &record, bool continuing);
+    void announceSelection();
 
     BarsContainer *m_bars;
     QUndoStack *m_stack;

@@ -18,12 +18,18 @@ public:
 
     void redo() override;
     void undo() override;
+    // A mergeable command takes in the next mergeable one that changes the
+    // same track on from where it left it: the steps of one slider drag.
+    int id() const override;
+    bool mergeWith(const QUndoCommand *other) override;
+    void setMergeable(bool mergeable) { m_mergeable = mergeable; }
 
     const TrackChange &change() const { return m_change; }
 
 private:
     EditableTrack *m_track;
     TrackChange m_change;
+    bool m_mergeable = false;
 };
 
 #endif

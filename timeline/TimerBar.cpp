@@ -856,14 +856,17 @@ template <class T> bool TimerBar<T>::applyChange(const TrackChange &change)
         if (d.second)
             d.second->close();
     }
-    // The selection keeps the primitives that are still there.
+    // The selection keeps the primitives that are still there, and those put
+    // back at the same start (a changed record).
     std::vector<int> still;
     for (int s : m_selection) {
-        if (m_primitives[size_t(s)] && m_primitives[size_t(s)]->isSelected())
+        if (m_primitives[size_t(s)])
             still.push_back(s);
     }
-    for (T *p : created)
-        p->deselect();
+    for (T *p : created) {
+        if (contains(still, p->startBeat()))
+            p->select();
+    }
     if (still != m_selection) {
         m_selection = still;
         if (!contains(m_selection, m_selectedIndex))
