@@ -5,7 +5,10 @@
 #include "TestWindow.h"
 #include "WaveData.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -47,6 +50,7 @@ private slots:
     void headerAndSections();
     void saveAndLoadRoundTrip();
     void titleAndModifiedMark();
+    void editInPlace();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
     void loadAsksBeforeReplacing_data();
@@ -241,6 +245,80 @@ void FileCommandsTest::titleAndModifiedMark()
     probe.undo()->trigger();
     QVERIFY(probe.bars()->isEmpty());
     QVERIFY(m_window->isWindowModified());
+}
+
+namespace {
+
+QRadioButton *radio(QWidget *palette, const QString &text)
+{
+    for (QRadioButton *button : palette->findChildren<QRadioButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A selected primitive shows in its palette; each change of the palette is
+// one undoable step on it, a slider drag one step as a whole; the preview
+// still drags new primitives.
+void FileCommandsTest::editInPlace()
+{
+    testDropProbe probe(*m_window);
+    MotorBox *motorBox = probe.motorBox();
+    auto *motorBar = probe.bars()->motorBar();
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    radio(motorBox, QStringLiteral("Drive Custom"))->click();
+    QVERIFY(!radio(motorBox, QStringLiteral("Twist"))->isChecked());
+    // The palette's own change reaches no primitive while none is selected.
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Drop Twist"));
+
+    // Selecting shows the primitive in the palette.
+    QTest::mouseClick(motorBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(motorBar->boundaryPixel(3)) + 2, 20));
+    QCOMPARE(motorBar->selection(), std::vector<int>{3});
+    QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
+    QCOMPARE(motorBox->preview()->type(), int(MotorPrimitive::Twist));
+
+    const int steps = probe.undoStack()->count();
+    radio(motorBox, QStringLiteral("Spin"))->click();
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Spin));
+    QVERIFY(motorBar->primitiveAt(3)->isSelected());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Spin"));
+
+    auto *slider = motorBox->findChild<QSlider *>(QStringLiteral("velSlider"));
+    QVERIFY(slider);
+    slider->setSliderDown(true);
+    for (int value : {10, 20, 30})
+        slider->setValue(value);
+    slider->setSliderDown(false);
+    QCOMPARE(motorBar->primitiveAt(3)->vel(), qint16(30));
+    QCOMPARE(probe.undoStack()->count(), steps + 2);
+
+    probe.undo()->trigger();
+    QCOMPARE(motorBar->primitiveAt(3)->vel(), qint16(50));
+    QCOMPARE(slider->value(), 50);
+    probe.undo()->trigger();
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
+
+    // LEDs: a check box is one step.
+    auto *ledBar = probe.bars()->ledBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(motorBar->selection().empty());
+    radio(probe.ledBox(), QStringLiteral("Constant"))->click();
+    probe.ledBox()->findChild<QCheckBox *>(QStringLiteral("led1"))->click();
+    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedPrimitive::Constant));
+    QCOMPARE(ledBar->primitiveAt(2)->ledMask(), qint16(0xFE));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Constant"));
+
+    // The preview is still what a drag places.
+    QVERIFY(TestWindow::dropLed(*m_window, 12));
+    QCOMPARE(ledBar->primitiveAt(12)->ledMask(), qint16(0xFE));
 }
 
 void FileCommandsTest::mismatchedHeaderLoadsNothing_data()
