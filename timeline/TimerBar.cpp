@@ -200,6 +200,7 @@ template <class T> void TimerBar<T>::removeAll()
     m_selection.clear();
     m_pressOnPrimitive = false;
     m_resizing = 0;
+    m_banding = false;
 }
 
 template <class T> void TimerBar<T>::clearOccupancy(int s)
@@ -348,7 +349,8 @@ template <class T> void TimerBar<T>::mouseReleaseEvent(QMouseEvent *event)
         finishResize(event->pos().x());
         return;
     }
-    if (m_rubberBand && m_rubberBand->isVisible()) {
+    if (m_banding) {
+        m_banding = false;
         // Every primitive the band reaches into is selected.
         const QRect band = m_rubberBand->geometry();
         m_rubberBand->hide();
@@ -430,9 +432,9 @@ template <class T> void TimerBar<T>::mouseMoveEvent(QMouseEvent *event)
 
 template <class T> void TimerBar<T>::updateRubberBand(const QPoint &to)
 {
-    if ((to - m_bandOrigin).manhattanLength() < QApplication::startDragDistance() &&
-        !(m_rubberBand && m_rubberBand->isVisible()))
+    if ((to - m_bandOrigin).manhattanLength() < QApplication::startDragDistance() && !m_banding)
         return;
+    m_banding = true;
     if (!m_rubberBand)
         m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_rubberBand->setGeometry(QRect(m_bandOrigin, to).normalized());

@@ -188,6 +188,8 @@ private:
     int m_resizing = 0;
     QRubberBand *m_rubberBand = nullptr;
     bool m_pressOnFree = false;
+    // True while a rubber band is being drawn.
+    bool m_banding = false;
     QPoint m_bandOrigin;
 };
 

@@ -10,8 +10,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace Fixture;
@@ -68,6 +70,10 @@ private slots:
     void gestures_data();
     void gestures();
     void stackLimit();
+    void selecting_data();
+    void selecting();
+    void contextMenu();
+    void pasteSeveral();
 
 private:
     std::unique_ptr<BeatList> m_beats;
@@ -354,6 +360,101 @@ void ChoreographyEditorTest::stackLimit()
     while (m_stack->canUndo())
         m_stack->undo();
     QCOMPARE(saved(*m_bars).toHex(), afterHundred.toHex());
+}
+
+void ChoreographyEditorTest::selecting_data()
+{
+    QTest::addColumn<QString>("clicks"); // c: plain, C: Control, S: Shift, then the interval
+    QTest::addColumn<QList<int>>("selected");
+
+    QTest::newRow("click") << "c2" << QList<int>{2};
+    QTest::newRow("click another") << "c2 c10" << QList<int>{10};
+    QTest::newRow("Control adds") << "c2 C20" << QList<int>{2, 20};
+    QTest::newRow("Control takes out") << "c2 C20 C2" << QList<int>{20};
+    QTest::newRow("Shift extends") << "c2 S20" << QList<int>{2, 10, 20};
+    QTest::newRow("free space clears") << "c2 C10 c30" << QList<int>{};
+    QTest::newRow("band from free space over two") << "b30-9" << QList<int>{10, 20};
+    QTest::newRow("band over nothing") << "c2 b30-35" << QList<int>{};
+}
+
+void ChoreographyEditorTest::selecting()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QList<int>, selected);
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    QVERIFY(dropLed(led, intervalColumn(20), 40).dropped);
+    for (const QString &click : clicks.split(QLatin1Char(' '))) {
+        const QChar kind = click.at(0);
+        if (kind == QLatin1Char('b')) {
+            const QStringList ends = click.mid(1).split(QLatin1Char('-'));
+            const QPoint from(intervalColumn(ends[0].toInt()), 2);
+            const QPoint to(intervalColumn(ends[1].toInt()), 38);
+            QTest::mousePress(led, Qt::LeftButton, Qt::NoModifier, from);
+            QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(led, &move);
+            QTest::mouseRelease(led, Qt::LeftButton, Qt::NoModifier, to);
+            continue;
+        }
+        const Qt::KeyboardModifiers modifiers = kind == QLatin1Char('C')   ? Qt::ControlModifier
+                                                : kind == QLatin1Char('S') ? Qt::ShiftModifier
+                                                                           : Qt::NoModifier;
+        QTest::mouseClick(led, Qt::LeftButton, modifiers,
+                          QPoint(intervalColumn(click.mid(1).toInt()) + 3, 20));
+    }
+    QCOMPARE(led->selection(), std::vector<int>(selected.begin(), selected.end()));
+    for (const TrackPlacement &item : led->placements())
+        QCOMPARE(led->primitiveAt(unsigned(item.start))->isSelected(),
+                 selected.contains(item.start));
+    // Selecting on one track clears the other.
+    m_bars->motorBar()->setSelection({2});
+    QVERIFY(led->selection().empty());
+}
+
+void ChoreographyEditorTest::contextMenu()
+{
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    QStringList entries;
+    QTimer::singleShot(50, [&entries] {
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        for (QAction *action : popup->actions()) {
+            entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (action->text() == QLatin1String("&Delete"))
+                action->trigger();
+        }
+        popup->close();
+    });
+    const QPoint at(intervalColumn(10) + 3, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, led->mapToGlobal(at));
+    QApplication::sendEvent(led, &event);
+    QCOMPARE(entries, QStringList({"Cu&t", "&Copy", "&Paste", "D&uplicate", "&Delete", "|",
+                                   "&Lengthen by a Beat", "S&horten by a Beat", "|"}));
+    QCOMPARE(m_stack->undoText(), QStringLiteral("Delete Constant"));
+    QVERIFY(!led->primitiveAt(10));
+    QVERIFY(led->primitiveAt(2));
+}
+
+void ChoreographyEditorTest::pasteSeveral()
+{
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    led->setSelection({2, 10});
+    m_editor->copyAction()->trigger();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    // The first primitive's drag payload, as a drag carries it.
+    QCOMPARE(data->data(QString::fromLatin1(Zumbo::LedMimeType)).size(), 4 * 2 + 4 + 14);
+    m_bars->setPosition(10.0); // column 200, interval 21
+    m_editor->pasteAction()->trigger();
+    QCOMPARE(m_stack->undoText(), QStringLiteral("Paste 2 Primitives"));
+    QList<int> starts;
+    for (const TrackPlacement &item : led->placements())
+        starts << item.start;
+    QCOMPARE(starts, QList<int>({2, 10, 21, 29}));
+    // Not enough room before the song's end: refused whole.
+    const int steps = m_stack->count();
+    m_bars->setPosition(17.6); // interval 36: the second would end past boundary 41
+    m_editor->pasteAction()->trigger();
+    QCOMPARE(m_stack->count(), steps);
 }
 
 QTEST_MAIN(ChoreographyEditorTest)
