@@ -141,6 +141,10 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
 
 testDrop::~testDrop()
 {
+    // The editor goes first so that no track hands it anything while the
+    // widgets are taken down.
+    delete m_editor;
+    m_editor = nullptr;
     // The bars die with the window after this body; nothing uses the list then.
     delete m_beatList;
 }

@@ -113,7 +113,8 @@ ChoreographyEditor::ChoreographyEditor(BarsContainer *bars, QUndoStack *stack, Q
 
 ChoreographyEditor::~ChoreographyEditor()
 {
-    m_bars->setEditor(nullptr);
+    if (m_bars)
+        m_bars->setEditor(nullptr);
 }
 
 QAction *ChoreographyEditor::addAction(const QString &text, const QKeySequence &shortcut,

@@ -5,6 +5,7 @@
 #include "TrackEditor.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
@@ -81,7 +82,8 @@ private:
     void editSelection(TimerBar<T> &bar, const QByteArray &record, bool continuing);
     void announceSelection();
 
-    BarsContainer *m_bars;
+    // The window may take its widgets down before the editor.
+    QPointer<BarsContainer> m_bars;
     QUndoStack *m_stack;
     std::vector<QAction *> m_actions;
     QAction *m_cut = nullptr;
