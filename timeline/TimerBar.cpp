@@ -347,60 +347,63 @@ template <class T> void TimerBar<T>::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (m_resizing != 0) {
         finishResize(event->pos().x());
-        return;
-    }
-    if (m_banding) {
-        m_banding = false;
-        // Every primitive the band reaches into is selected.
-        const QRect band = m_rubberBand->geometry();
-        m_rubberBand->hide();
-        m_pressOnFree = false;
-        std::vector<int> chosen;
-        if (event->modifiers() & Qt::ControlModifier)
-            chosen = m_selection;
-        for (unsigned s = 1; s < m_nbeats; ++s) {
-            const T *p = m_primitives[s];
-            if (p && !p->isHidden() && p->geometry().left() <= band.right() &&
-                int(m_beatPixels[s + unsigned(p->span())]) > band.left())
-                chosen.push_back(int(s));
-        }
-        setSelection(chosen);
-        return;
+    } else if (m_banding) {
+        finishBand(event->modifiers());
+    } else {
+        const int held = columnHolder(event->pos().x());
+        if (held == 0)
+            deselectAll();
+        else if (m_pressOnPrimitive && held == columnHolder(m_pressPos.x()))
+            clickSelect(held, event->modifiers());
     }
     m_pressOnFree = false;
-    const int held = columnHolder(event->pos().x());
-    if (held == 0) {
-        deselectAll();
-    } else if (m_pressOnPrimitive && held == columnHolder(m_pressPos.x())) {
-        std::vector<int> chosen{held};
-        if (event->modifiers() & Qt::ControlModifier) {
-            // Control adds to the selection, or takes a selected one out.
-            chosen = m_selection;
-            const auto at = std::find(chosen.begin(), chosen.end(), held);
-            if (at != chosen.end())
-                chosen.erase(at);
-            else
-                chosen.push_back(held);
-        } else if ((event->modifiers() & Qt::ShiftModifier) && m_selectedIndex != 0) {
-            // Shift extends from the last clicked primitive to this one.
-            const int from = std::min(m_selectedIndex, held);
-            const int to = std::max(m_selectedIndex, held);
-            chosen = m_selection;
-            for (int s = from; s <= to; ++s) {
-                if (m_primitives[size_t(s)])
-                    chosen.push_back(s);
-            }
-        }
-        const int anchor = m_selectedIndex;
-        setSelection(chosen);
-        if (contains(m_selection, held))
-            m_selectedIndex = held;
-        else if (!contains(m_selection, anchor))
-            m_selectedIndex = m_selection.empty() ? 0 : m_selection.front();
-        else
-            m_selectedIndex = anchor;
-    }
     m_pressOnPrimitive = false;
+}
+
+template <class T> void TimerBar<T>::finishBand(Qt::KeyboardModifiers modifiers)
+{
+    m_banding = false;
+    const QRect band = m_rubberBand->geometry();
+    m_rubberBand->hide();
+    // Every primitive the band reaches into is selected; Control adds them.
+    std::vector<int> chosen;
+    if (modifiers & Qt::ControlModifier)
+        chosen = m_selection;
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        const T *p = m_primitives[s];
+        if (p && !p->isHidden() && p->geometry().left() <= band.right() &&
+            int(m_beatPixels[s + unsigned(p->span())]) > band.left())
+            chosen.push_back(int(s));
+    }
+    setSelection(chosen);
+}
+
+template <class T> void TimerBar<T>::clickSelect(int held, Qt::KeyboardModifiers modifiers)
+{
+    std::vector<int> chosen{held};
+    if (modifiers & Qt::ControlModifier) {
+        // Control adds to the selection, or takes a selected one out.
+        chosen = m_selection;
+        const auto at = std::find(chosen.begin(), chosen.end(), held);
+        if (at != chosen.end())
+            chosen.erase(at);
+        else
+            chosen.push_back(held);
+    } else if ((modifiers & Qt::ShiftModifier) && m_selectedIndex != 0) {
+        // Shift extends from the last clicked primitive to this one.
+        chosen = m_selection;
+        for (int s = std::min(m_selectedIndex, held); s <= std::max(m_selectedIndex, held); ++s) {
+            if (m_primitives[size_t(s)])
+                chosen.push_back(s);
+        }
+    }
+    const int anchor = m_selectedIndex;
+    setSelection(chosen);
+    // The last clicked primitive anchors the next Shift-click.
+    if (contains(m_selection, held))
+        m_selectedIndex = held;
+    else if (contains(m_selection, anchor))
+        m_selectedIndex = anchor;
 }
 
 template <class T> void TimerBar<T>::mouseMoveEvent(QMouseEvent *event)

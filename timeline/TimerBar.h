@@ -155,6 +155,8 @@ private:
     void selectionTouched();
     int edgeHolder(int x) const;
     void updateRubberBand(const QPoint &to);
+    void finishBand(Qt::KeyboardModifiers modifiers);
+    void clickSelect(int held, Qt::KeyboardModifiers modifiers);
     void finishResize(int x);
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
 
