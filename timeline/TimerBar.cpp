@@ -506,6 +506,7 @@ template <class T> void TimerBar<T>::startDrag(bool copy)
     }
     m_landed.clear();
     m_moveInProgress = true;
+    m_copying = copy;
     if (copy) {
         execDrag(drag, Qt::CopyAction);
         m_moveInProgress = false;
@@ -675,36 +676,38 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
     // Only one drag runs at a time: while this bar's own drag runs, a drop
     // here is that drag's.
     if (m_moveInProgress) {
-        // A move or copy of this bar's own primitives: applied as one change
-        // once the drag is over. A group keeps its beats relative to the
-        // grabbed primitive and is refused whole where it does not fit.
-        std::vector<TrackPlacement> landed{placed};
-        const int shift = i - m_moving.front().start;
-        for (size_t g = 1; g < m_moving.size(); ++g) {
-            TrackPlacement item = m_moving[g];
-            item.start += shift;
-            landed.push_back(item);
-        }
-        std::vector<int> freed;
-        if (event->proposedAction() == Qt::MoveAction) {
-            for (const TrackPlacement &item : m_moving)
-                freed.push_back(item.start);
-            std::sort(freed.begin(), freed.end());
-        }
-        if (landed.size() > 1 && !groupFits(landed, freed)) {
-            event->ignore();
-            return;
-        }
-        m_landed = landed;
-        event->setDropAction(event->proposedAction() == Qt::MoveAction ? Qt::MoveAction
-                                                                       : Qt::CopyAction);
-        event->accept();
+        landOwnDrag(placed, event);
         return;
     }
-    commit(describe(event->source() == this ? QStringLiteral("Copy") : QStringLiteral("Drop"),
-                    {placed}),
-           TrackChange{{}, {placed}});
+    commit(describe(QStringLiteral("Drop"), {placed}), TrackChange{{}, {placed}});
     event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+}
+
+// A move or copy of this bar's own primitives, applied as one change once the
+// drag is over. A group keeps its beats relative to the grabbed primitive and
+// is refused whole where it does not fit.
+template <class T> void TimerBar<T>::landOwnDrag(const TrackPlacement &placed, QDropEvent *event)
+{
+    std::vector<TrackPlacement> landed{placed};
+    const int shift = placed.start - m_moving.front().start;
+    for (size_t g = 1; g < m_moving.size(); ++g) {
+        TrackPlacement item = m_moving[g];
+        item.start += shift;
+        landed.push_back(item);
+    }
+    std::vector<int> freed;
+    if (!m_copying) {
+        for (const TrackPlacement &item : m_moving)
+            freed.push_back(item.start);
+        std::sort(freed.begin(), freed.end());
+    }
+    if (landed.size() > 1 && !groupFits(landed, freed)) {
+        event->ignore();
+        return;
+    }
+    m_landed = landed;
+    event->setDropAction(m_copying ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
 }
 

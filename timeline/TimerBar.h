@@ -156,6 +156,7 @@ private:
     int edgeHolder(int x) const;
     void updateRubberBand(const QPoint &to);
     void finishBand(Qt::KeyboardModifiers modifiers);
+    void landOwnDrag(const TrackPlacement &placed, QDropEvent *event);
     void clickSelect(int held, Qt::KeyboardModifiers modifiers);
     void finishResize(int x);
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
@@ -186,6 +187,7 @@ private:
     std::vector<TrackPlacement> m_moving;
     std::vector<TrackPlacement> m_landed;
     bool m_moveInProgress = false;
+    bool m_copying = false;
     // Start boundary of a primitive whose right edge is being dragged.
     int m_resizing = 0;
     QRubberBand *m_rubberBand = nullptr;
