@@ -6,6 +6,7 @@
 #include "WaveData.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QRadioButton>
 #include <QSlider>
@@ -51,6 +52,7 @@ private slots:
     void saveAndLoadRoundTrip();
     void titleAndModifiedMark();
     void editInPlace();
+    void editShortcuts();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
     void loadAsksBeforeReplacing_data();
@@ -319,6 +321,51 @@ void FileCommandsTest::editInPlace()
     // The preview is still what a drag places.
     QVERIFY(TestWindow::dropLed(*m_window, 12));
     QCOMPARE(ledBar->primitiveAt(12)->ledMask(), qint16(0xFE));
+}
+
+// The Edit menu's standard shortcuts and the track's own keys, as a user
+// types them with a placed primitive selected.
+void FileCommandsTest::editShortcuts()
+{
+    testDropProbe probe(*m_window);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *ledBar = probe.bars()->ledBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    const int span = ledBar->primitiveAt(2)->span();
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(ledBar->hasFocus());
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+
+    QTest::keyClick(ledBar, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(
+        QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(Zumbo::LedMimeType)));
+    // Paste lands at the play cursor, on the LED track.
+    const unsigned target = probe.bars()->slotCount() - 6;
+    probe.tick(qint64(ledBar->boundarySample(target)) * 1000 / probe.beatList()->sampleRate() + 1);
+    QTest::keyClick(ledBar, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Paste Knight Rider"));
+    QVERIFY(ledBar->primitiveAt(target));
+
+    QTest::keyClick(ledBar, Qt::Key_Right);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span + 1);
+    QTest::keyClick(ledBar, Qt::Key_Left);
+    QTest::keyClick(ledBar, Qt::Key_Left);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span - 1);
+    QTest::keyClick(ledBar, Qt::Key_Delete);
+    QVERIFY(!ledBar->primitiveAt(2));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Delete Knight Rider"));
+    // Ctrl+Z four times: the delete, both shortenings and the lengthening.
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(ledBar, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Paste Knight Rider"));
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QTest::keyClick(ledBar, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Duplicate Knight Rider"));
+    QVERIFY(ledBar->primitiveAt(unsigned(2 + span)));
 }
 
 void FileCommandsTest::mismatchedHeaderLoadsNothing_data()
