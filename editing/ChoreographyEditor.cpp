@@ -307,9 +307,12 @@ void ChoreographyEditor::replaceChoreography(const QString &text,
                                              const std::vector<TrackPlacement> &led)
 {
     auto *step = new QUndoCommand(text);
-    new TrackEditCommand(m_bars->motorBar(), text,
-                         TrackChange{m_bars->motorBar()->placements(), motor}, step);
-    new TrackEditCommand(m_bars->ledBar(), text, TrackChange{m_bars->ledBar()->placements(), led},
-                         step);
+    auto *motorStep = new TrackEditCommand(
+        m_bars->motorBar(), text, TrackChange{m_bars->motorBar()->placements(), motor}, step);
+    auto *ledStep = new TrackEditCommand(m_bars->ledBar(), text,
+                                         TrackChange{m_bars->ledBar()->placements(), led}, step);
+    // A whole choreography coming and going selects nothing.
+    motorStep->setSelectsOnReplay(false);
+    ledStep->setSelectsOnReplay(false);
     m_stack->push(step);
 }

@@ -10,14 +10,30 @@ TrackEditCommand::TrackEditCommand(EditableTrack *track, const QString &text, Tr
 {
 }
 
+namespace {
+
+std::vector<int> startsOf(const std::vector<TrackPlacement> &placements)
+{
+    std::vector<int> starts;
+    for (const TrackPlacement &p : placements)
+        starts.push_back(p.start);
+    return starts;
+}
+
+} // namespace
+
 void TrackEditCommand::redo()
 {
-    m_track->applyChange(m_change);
+    // The first redo is the edit itself: the selection stays as the gesture left it.
+    if (m_track->applyChange(m_change) && m_done && m_selectsOnReplay)
+        m_track->selectStarts(startsOf(m_change.added));
+    m_done = true;
 }
 
 void TrackEditCommand::undo()
 {
-    m_track->applyChange(m_change.inverse());
+    if (m_track->applyChange(m_change.inverse()) && m_selectsOnReplay)
+        m_track->selectStarts(startsOf(m_change.removed));
 }
 
 namespace {

@@ -23,6 +23,9 @@ public:
     int id() const override;
     bool mergeWith(const QUndoCommand *other) override;
     void setMergeable(bool mergeable) { m_mergeable = mergeable; }
+    // Whether an undo or a redo (after the first) selects what it put down,
+    // so that the user sees what came back.
+    void setSelectsOnReplay(bool selects) { m_selectsOnReplay = selects; }
 
     const TrackChange &change() const { return m_change; }
 
@@ -30,6 +33,8 @@ private:
     EditableTrack *m_track;
     TrackChange m_change;
     bool m_mergeable = false;
+    bool m_selectsOnReplay = true;
+    bool m_done = false;
 };
 
 #endif

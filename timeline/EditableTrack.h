@@ -18,6 +18,8 @@ public:
     virtual bool applyChange(const TrackChange &change) = 0;
     // Every placed primitive, in ascending order of start boundary.
     virtual std::vector<TrackPlacement> placements() const = 0;
+    // Selects the primitives at these start boundaries, and only those.
+    virtual void selectStarts(const std::vector<int> &starts) = 0;
     // Name of the kind a drag record carries ("Twist"), for command texts.
     virtual QString kindName(const QByteArray &record) const = 0;
 };

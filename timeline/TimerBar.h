@@ -94,6 +94,7 @@ public:
     // Start boundaries of the selected primitives, ascending.
     const std::vector<int> &selection() const { return m_selection; }
     void setSelection(const std::vector<int> &starts);
+    void selectStarts(const std::vector<int> &starts) override { setSelection(starts); }
     void selectAll();
     void clearSelection();
 

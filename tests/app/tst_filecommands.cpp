@@ -361,8 +361,8 @@ void FileCommandsTest::editShortcuts()
         QTest::keyClick(ledBar, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ledBar->primitiveAt(2)->span(), span);
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Paste Knight Rider"));
-    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    // What an undo brings back is selected, so Ctrl+D acts on it.
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
     QTest::keyClick(ledBar, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Duplicate Knight Rider"));
     QVERIFY(ledBar->primitiveAt(unsigned(2 + span)));
