@@ -295,8 +295,10 @@ void ChoreographyEditor::shorten()
 
 void ChoreographyEditor::selectAll()
 {
-    // The track in use, or the one holding the focus; the motor track else.
-    if (activeTrack() == LedTrack || m_bars->ledBar()->hasFocus())
+    // The track in use, or the one holding the focus; else the motor track
+    // unless only the LED track holds primitives.
+    if (activeTrack() == LedTrack || m_bars->ledBar()->hasFocus() ||
+        (activeTrack() < 0 && !m_bars->motorBar()->hasPrimitives()))
         m_bars->ledBar()->selectAll();
     else
         m_bars->motorBar()->selectAll();

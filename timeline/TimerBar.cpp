@@ -345,7 +345,16 @@ template <class T> void TimerBar<T>::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    if (m_resizing != 0) {
+    const bool moved =
+        (event->pos() - m_bandOrigin).manhattanLength() >= QApplication::startDragDistance();
+    if (m_resizing != 0 && !moved) {
+        // A click on the edge selects, as anywhere else on the primitive.
+        const int s = m_resizing;
+        m_resizing = 0;
+        if (T *p = m_primitives[size_t(s)])
+            p->setFixedWidth(placedWidth(s, s + p->span()));
+        clickSelect(s, event->modifiers());
+    } else if (m_resizing != 0) {
         finishResize(event->pos().x());
     } else if (m_banding) {
         finishBand(event->modifiers());

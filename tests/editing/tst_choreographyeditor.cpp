@@ -375,6 +375,7 @@ void ChoreographyEditorTest::selecting_data()
     QTest::newRow("free space clears") << "c2 C10 c30" << QList<int>{};
     QTest::newRow("band from free space over two") << "b30-9" << QList<int>{10, 20};
     QTest::newRow("band over nothing") << "c2 b30-35" << QList<int>{};
+    QTest::newRow("click on the right edge") << "e10" << QList<int>{10};
 }
 
 void ChoreographyEditorTest::selecting()
@@ -393,6 +394,12 @@ void ChoreographyEditorTest::selecting()
             QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(led, &move);
             QTest::mouseRelease(led, Qt::LeftButton, Qt::NoModifier, to);
+            continue;
+        }
+        if (kind == QLatin1Char('e')) {
+            // The last column of the primitive, where its edge can be grabbed.
+            QTest::mouseClick(led, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(intervalColumn(click.mid(1).toInt() + 4) - 2, 20));
             continue;
         }
         const Qt::KeyboardModifiers modifiers = kind == QLatin1Char('C')   ? Qt::ControlModifier
