@@ -571,9 +571,10 @@ void testDrop::loadDance()
     case ChoreographyFile::Result::Loaded:
         break;
     }
-    // One step: Undo brings the previous choreography back.
-    m_editor->replaceChoreography(tr("Load Choreography"), file.motor(), file.led());
-    // Optional sections after the LED section are read from file.trailing() here.
+    // One step: Undo brings the previous choreography back. Optional sections
+    // after the LED section (file.trailing()) add their children to it here.
+    QUndoCommand *load = m_editor->replacement(tr("Load Choreography"), file.motor(), file.led());
+    m_undoStack->push(load);
     m_choreographyFile = m_currentFile;
     m_undoStack->setClean();
     updateTitle();

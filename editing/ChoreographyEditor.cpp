@@ -308,6 +308,13 @@ void ChoreographyEditor::replaceChoreography(const QString &text,
                                              const std::vector<TrackPlacement> &motor,
                                              const std::vector<TrackPlacement> &led)
 {
+    m_stack->push(replacement(text, motor, led));
+}
+
+QUndoCommand *ChoreographyEditor::replacement(const QString &text,
+                                              const std::vector<TrackPlacement> &motor,
+                                              const std::vector<TrackPlacement> &led) const
+{
     auto *step = new QUndoCommand(text);
     auto *motorStep = new TrackEditCommand(
         m_bars->motorBar(), text, TrackChange{m_bars->motorBar()->placements(), motor}, step);
@@ -316,5 +323,5 @@ void ChoreographyEditor::replaceChoreography(const QString &text,
     // A whole choreography coming and going selects nothing.
     motorStep->setSelectsOnReplay(false);
     ledStep->setSelectsOnReplay(false);
-    m_stack->push(step);
+    return step;
 }

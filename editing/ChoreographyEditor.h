@@ -13,6 +13,7 @@ class BarsContainer;
 template <class T> class TimerBar;
 class QAction;
 class QMimeData;
+class QUndoCommand;
 class QUndoStack;
 
 // The editing layer of the timeline: it turns every gesture of the two
@@ -43,6 +44,10 @@ public:
     // Replaces both tracks as one step that brings the previous ones back.
     void replaceChoreography(const QString &text, const std::vector<TrackPlacement> &motor,
                              const std::vector<TrackPlacement> &led);
+    // The same step, not yet pushed: a caller may add children (another
+    // part of the file, such as a beat grid) before pushing it.
+    QUndoCommand *replacement(const QString &text, const std::vector<TrackPlacement> &motor,
+                              const std::vector<TrackPlacement> &led) const;
 
     // The clipboard payload of the current selection; null when none.
     QMimeData *selectionData() const;
