@@ -584,11 +584,14 @@ void testDrop::loadDance()
 
 void testDrop::reportPartialLoad(const ChoreographyFile &file)
 {
-    showOkBox(tr("Dance Load Error"),
-              tr("The choreography file is damaged: %n record(s) could not be loaded; "
+    const QString text =
+        file.skipped() > 0
+            ? tr("The choreography file is damaged: %n record(s) could not be loaded; "
                  "the rest was loaded. Undo brings the previous choreography back.",
-                 nullptr, int(std::min<qint64>(file.skipped(), INT_MAX))),
-              file.problems(), QMessageBox::Warning);
+                 nullptr, int(std::min<qint64>(file.skipped(), INT_MAX)))
+            : tr("The choreography file is damaged; what could be read was loaded. "
+                 "Undo brings the previous choreography back.");
+    showOkBox(tr("Dance Load Error"), text, file.problems(), QMessageBox::Warning);
 }
 
 void testDrop::updateTitle()
