@@ -699,6 +699,9 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
 template <class T> void TimerBar<T>::landOwnDrag(const TrackPlacement &placed, QDropEvent *event)
 {
     std::vector<TrackPlacement> landed{placed};
+    // In a group every primitive keeps its span; alone it is fitted as a drop.
+    if (m_moving.size() > 1)
+        landed.front().span = m_moving.front().span;
     const int shift = placed.start - m_moving.front().start;
     for (size_t g = 1; g < m_moving.size(); ++g) {
         TrackPlacement item = m_moving[g];

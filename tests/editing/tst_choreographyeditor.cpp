@@ -268,6 +268,11 @@ void ChoreographyEditorTest::gestures_data()
                               << QList<int>{2, 4, 10, 4, 20, 4};
     QTest::newRow("move a selection of two")
         << "moveGroup" << intervalColumn(20) << "Move 2 Primitives" << QList<int>{20, 4, 28, 4};
+    QTest::newRow("copy a selection of two")
+        << "copyGroup" << intervalColumn(20) << "Copy 2 Primitives"
+        << QList<int>{2, 4, 10, 4, 20, 4, 28, 4};
+    QTest::newRow("copy a selection onto itself: refused")
+        << "copyGroup" << intervalColumn(7) << "" << QList<int>{2, 4, 10, 4};
     QTest::newRow("move a selection past the end: refused")
         << "moveGroup" << intervalColumn(34) << "" << QList<int>{2, 4, 10, 4};
     QTest::newRow("edge drag lengthens to the nearest beat")
@@ -313,7 +318,7 @@ void ChoreographyEditorTest::gestures()
         QApplication::sendEvent(&bar, &move);
         QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(dropLeft, 20));
     } else {
-        if (gesture == QLatin1String("moveGroup")) {
+        if (gesture.endsWith(QLatin1String("Group"))) {
             QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, press);
             QTest::mouseClick(&bar, Qt::LeftButton, Qt::ControlModifier,
                               QPoint(intervalColumn(10) + 5, 20));
@@ -322,7 +327,7 @@ void ChoreographyEditorTest::gestures()
         bar.dropTarget = &bar;
         bar.dropAt = QPoint(dropLeft + 5, 20);
         const Qt::KeyboardModifiers modifiers =
-            gesture == QLatin1String("copy") ? Qt::ControlModifier : Qt::NoModifier;
+            gesture.startsWith(QLatin1String("copy")) ? Qt::ControlModifier : Qt::NoModifier;
         QTest::mousePress(&bar, Qt::LeftButton, modifiers, press);
         QMouseEvent move(QEvent::MouseMove, press + QPoint(20, 0), Qt::NoButton, Qt::LeftButton,
                          modifiers);
