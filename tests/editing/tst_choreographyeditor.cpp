@@ -133,6 +133,8 @@ void ChoreographyEditorTest::undoRedo_data()
                           << QList<int>{2, 4, 10, 4, 30, 4};
     QTest::newRow("load replaces both tracks")
         << "load" << QList<int>{} << "Load Choreography" << QList<int>{7, 2};
+    QTest::newRow("parameter edit of two")
+        << "change" << QList<int>{2, 10} << "Change 2 Primitives" << QList<int>{2, 4, 10, 4};
     QTest::newRow("motor delete") << "delete" << QList<int>{-2} << "Delete Spin"
                                   << QList<int>{2, 4, 10, 4};
 }
@@ -179,7 +181,18 @@ void ChoreographyEditorTest::undoRedo()
         m_editor->deleteAction()->trigger();
     } else if (op == QLatin1String("drop"))
         QVERIFY(dropLed(led, intervalColumn(30), 40, LedPrimitive::Alternate).dropped);
-    else if (op == QLatin1String("load")) {
+    else if (op == QLatin1String("change")) {
+        LedPrimitive p(nullptr, 5, 30);
+        p.setType(LedPrimitive::Alternate);
+        p.setLedMask(0x0F);
+        QByteArray record;
+        QDataStream out(&record, QIODevice::WriteOnly);
+        Zumbo::setStreamFormat(out);
+        p.writeDragRecord(out);
+        m_editor->editLedSelection(record, false);
+        // The primitives stay selected, so the palette keeps acting on them.
+        QCOMPARE(led->selection(), (std::vector<int>{2, 10}));
+    } else if (op == QLatin1String("load")) {
         LedPrimitive p(nullptr, 5, 30);
         QByteArray record;
         QDataStream out(&record, QIODevice::WriteOnly);
@@ -341,12 +354,18 @@ void ChoreographyEditorTest::gestures()
     if (text.isEmpty())
         return;
     QCOMPARE(stack.undoText(), text);
+    const auto sections = [&bar] {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        Zumbo::setStreamFormat(out);
+        bar.save(out);
+        return bytes;
+    };
+    const QByteArray done = sections();
     stack.undo();
-    QByteArray undone;
-    QDataStream out(&undone, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    bar.save(out);
-    QCOMPARE(undone.toHex(), before.toHex());
+    QCOMPARE(sections().toHex(), before.toHex());
+    stack.redo();
+    QCOMPARE(sections().toHex(), done.toHex());
 }
 
 void ChoreographyEditorTest::stackLimit()
