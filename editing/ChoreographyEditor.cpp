@@ -80,8 +80,9 @@ template <class T> bool pasteOnto(TimerBar<T> &bar, const QMimeData *data)
     if (data->hasFormat(groupType(TimerBar<T>::mimeType())) &&
         readGroup(data->data(groupType(TimerBar<T>::mimeType())), group))
         return bar.placeGroup(bar.boundaryAtColumn(bar.playColumn()), group,
-                              QStringLiteral("Paste"));
-    return bar.placePayload(bar.playColumn(), data->data(type), QStringLiteral("Paste"));
+                              QString::fromLatin1(EditVerb::Paste));
+    return bar.placePayload(bar.playColumn(), data->data(type),
+                            QString::fromLatin1(EditVerb::Paste));
 }
 
 } // namespace
@@ -246,9 +247,9 @@ void ChoreographyEditor::cut()
         return;
     QApplication::clipboard()->setMimeData(data);
     if (activeTrack() == MotorTrack)
-        m_bars->motorBar()->deleteSelection(QStringLiteral("Cut"));
+        m_bars->motorBar()->deleteSelection(QString::fromLatin1(EditVerb::Cut));
     else
-        m_bars->ledBar()->deleteSelection(QStringLiteral("Cut"));
+        m_bars->ledBar()->deleteSelection(QString::fromLatin1(EditVerb::Cut));
 }
 
 bool ChoreographyEditor::pasteFrom(const QMimeData *data)
@@ -272,9 +273,9 @@ void ChoreographyEditor::duplicate()
 void ChoreographyEditor::deleteSelection()
 {
     if (activeTrack() == MotorTrack)
-        m_bars->motorBar()->deleteSelection(QStringLiteral("Delete"));
+        m_bars->motorBar()->deleteSelection(QString::fromLatin1(EditVerb::Delete));
     else if (activeTrack() == LedTrack)
-        m_bars->ledBar()->deleteSelection(QStringLiteral("Delete"));
+        m_bars->ledBar()->deleteSelection(QString::fromLatin1(EditVerb::Delete));
 }
 
 void ChoreographyEditor::lengthen()

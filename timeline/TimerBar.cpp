@@ -481,7 +481,8 @@ template <class T> void TimerBar<T>::finishResize(int x)
     const TrackPlacement before = placementAt(s);
     TrackPlacement after = before;
     after.span = end - s;
-    commit(describe(QStringLiteral("Resize"), {before}), TrackChange{{before}, {after}});
+    commit(describe(QString::fromLatin1(EditVerb::Resize), {before}),
+           TrackChange{{before}, {after}});
 }
 
 template <class T> void TimerBar<T>::startDrag(bool copy)
@@ -520,7 +521,8 @@ template <class T> void TimerBar<T>::startDrag(bool copy)
         execDrag(drag, Qt::CopyAction);
         m_moveInProgress = false;
         if (!m_landed.empty())
-            commit(describe(QStringLiteral("Copy"), m_landed), TrackChange{{}, m_landed});
+            commit(describe(QString::fromLatin1(EditVerb::Copy), m_landed),
+                   TrackChange{{}, m_landed});
         return;
     }
 
@@ -539,7 +541,8 @@ template <class T> void TimerBar<T>::startDrag(bool copy)
         }
     }
     if (action == Qt::MoveAction)
-        commit(describe(QStringLiteral("Move"), m_moving), TrackChange{m_moving, m_landed});
+        commit(describe(QString::fromLatin1(EditVerb::Move), m_moving),
+               TrackChange{m_moving, m_landed});
 }
 
 template <class T> Qt::DropAction TimerBar<T>::execDrag(QDrag *drag, Qt::DropAction action)
@@ -555,7 +558,7 @@ template <class T> void TimerBar<T>::keyPressEvent(QKeyEvent *event)
         return;
     switch (event->key()) {
     case Qt::Key_Delete:
-        deleteSelection(QStringLiteral("Delete"));
+        deleteSelection(QString::fromLatin1(EditVerb::Delete));
         break;
     case Qt::Key_Left:
         resizeSelection(-1);
@@ -688,7 +691,7 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
         landOwnDrag(placed, event);
         return;
     }
-    commit(describe(QStringLiteral("Drop"), {placed}), TrackChange{{}, {placed}});
+    commit(describe(QString::fromLatin1(EditVerb::Drop), {placed}), TrackChange{{}, {placed}});
     event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
     event->accept();
 }
@@ -1053,7 +1056,9 @@ template <class T> bool TimerBar<T>::resizeSelection(int delta)
     }
     if (!groupFits(resized, freed))
         return false;
-    commit(describe(delta > 0 ? QStringLiteral("Lengthen") : QStringLiteral("Shorten"), items),
+    commit(describe(delta > 0 ? QString::fromLatin1(EditVerb::Lengthen)
+                              : QString::fromLatin1(EditVerb::Shorten),
+                    items),
            TrackChange{items, resized});
     return true;
 }
@@ -1066,7 +1071,7 @@ template <class T> bool TimerBar<T>::duplicateSelection()
     int end = 0;
     for (const TrackPlacement &item : items)
         end = std::max(end, item.end());
-    return placeGroup(end, items, QStringLiteral("Duplicate"));
+    return placeGroup(end, items, QString::fromLatin1(EditVerb::Duplicate));
 }
 
 template <class T>

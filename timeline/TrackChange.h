@@ -34,4 +34,19 @@ struct TrackChange
     TrackChange inverse() const { return TrackChange{added, removed}; }
 };
 
+// The verbs that name an edit in the undo history ("Delete Twist"), shared
+// by the tracks' gestures and the Edit menu's commands.
+namespace EditVerb {
+constexpr char Drop[] = "Drop";
+constexpr char Move[] = "Move";
+constexpr char Copy[] = "Copy";
+constexpr char Resize[] = "Resize";
+constexpr char Lengthen[] = "Lengthen";
+constexpr char Shorten[] = "Shorten";
+constexpr char Duplicate[] = "Duplicate";
+constexpr char Delete[] = "Delete";
+constexpr char Cut[] = "Cut";
+constexpr char Paste[] = "Paste";
+} // namespace EditVerb
+
 #endif
