@@ -137,13 +137,12 @@ int ChoreographyEditor::activeTrack() const
     return -1;
 }
 
-void ChoreographyEditor::submit(EditableTrack *track, const QString &text,
-                                const TrackChange &change)
+void ChoreographyEditor::submit(TrackModel *track, const QString &text, const TrackChange &change)
 {
     m_stack->push(new TrackEditCommand(track, text, change));
 }
 
-void ChoreographyEditor::contextMenuRequested(EditableTrack *, const QPoint &globalPos)
+void ChoreographyEditor::contextMenuRequested(TrackModel *, const QPoint &globalPos)
 {
     QMenu menu;
     for (QAction *action : m_actions) {
@@ -157,14 +156,14 @@ void ChoreographyEditor::contextMenuRequested(EditableTrack *, const QPoint &glo
     menu.exec(globalPos);
 }
 
-void ChoreographyEditor::selectionChanged(EditableTrack *track)
+void ChoreographyEditor::selectionChanged(TrackModel *track)
 {
     // One track holds the selection at a time.
     TimerBar<MotorPrimitive> *motor = m_bars->motorBar();
     TimerBar<LedPrimitive> *led = m_bars->ledBar();
-    if (track == motor && !motor->selection().empty())
+    if (track == motor->model() && !motor->selection().empty())
         led->clearSelection();
-    else if (track == led && !led->selection().empty())
+    else if (track == led->model() && !led->selection().empty())
         motor->clearSelection();
     updateActions();
     announceSelection();
@@ -198,7 +197,7 @@ void ChoreographyEditor::editSelection(TimerBar<T> &bar, const QByteArray &recor
     const QString text = change.added.size() == 1
                              ? tr("Change %1").arg(bar.kindName(record))
                              : tr("Change %1 Primitives").arg(change.added.size());
-    auto *command = new TrackEditCommand(&bar, text, change);
+    auto *command = new TrackEditCommand(bar.model(), text, change);
     command->setMergeable(continuing);
     m_stack->push(command);
 }
@@ -317,9 +316,10 @@ QUndoCommand *ChoreographyEditor::replacement(const QString &text,
                                               const std::vector<TrackPlacement> &led) const
 {
     auto *step = new QUndoCommand(text);
-    auto *motorStep = new TrackEditCommand(
-        m_bars->motorBar(), text, TrackChange{m_bars->motorBar()->placements(), motor}, step);
-    auto *ledStep = new TrackEditCommand(m_bars->ledBar(), text,
+    auto *motorStep =
+        new TrackEditCommand(m_bars->motorBar()->model(), text,
+                             TrackChange{m_bars->motorBar()->placements(), motor}, step);
+    auto *ledStep = new TrackEditCommand(m_bars->ledBar()->model(), text,
                                          TrackChange{m_bars->ledBar()->placements(), led}, step);
     // A whole choreography coming and going selects nothing.
     motorStep->setSelectsOnReplay(false);

@@ -52,9 +52,9 @@ public:
     // The clipboard payload of the current selection; null when none.
     QMimeData *selectionData() const;
 
-    void submit(EditableTrack *track, const QString &text, const TrackChange &change) override;
-    void contextMenuRequested(EditableTrack *track, const QPoint &globalPos) override;
-    void selectionChanged(EditableTrack *track) override;
+    void submit(TrackModel *track, const QString &text, const TrackChange &change) override;
+    void contextMenuRequested(TrackModel *track, const QPoint &globalPos) override;
+    void selectionChanged(TrackModel *track) override;
 
 public slots:
     void cut();

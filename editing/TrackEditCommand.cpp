@@ -1,10 +1,10 @@
 #include "TrackEditCommand.h"
 
-#include "EditableTrack.h"
+#include "TrackModel.h"
 
 #include <utility>
 
-TrackEditCommand::TrackEditCommand(EditableTrack *track, const QString &text, TrackChange change,
+TrackEditCommand::TrackEditCommand(TrackModel *track, const QString &text, TrackChange change,
                                    QUndoCommand *parent)
     : QUndoCommand(text, parent), m_track(track), m_change(std::move(change))
 {
@@ -25,15 +25,15 @@ std::vector<int> startsOf(const std::vector<TrackPlacement> &placements)
 void TrackEditCommand::redo()
 {
     // The first redo is the edit itself: the selection stays as the gesture left it.
-    if (m_track->applyChange(m_change) && m_done && m_selectsOnReplay)
-        m_track->selectStarts(startsOf(m_change.added));
+    if (m_track->apply(m_change) && m_done && m_selectsOnReplay)
+        m_track->requestSelection(startsOf(m_change.added));
     m_done = true;
 }
 
 void TrackEditCommand::undo()
 {
-    if (m_track->applyChange(m_change.inverse()) && m_selectsOnReplay)
-        m_track->selectStarts(startsOf(m_change.removed));
+    if (m_track->apply(m_change.inverse()) && m_selectsOnReplay)
+        m_track->requestSelection(startsOf(m_change.removed));
 }
 
 namespace {

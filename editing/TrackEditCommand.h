@@ -5,7 +5,7 @@
 
 #include <QUndoCommand>
 
-class EditableTrack;
+class TrackModel;
 
 // One undoable change of one track. It holds the track and copies of the
 // placements taken away and put down (beats and records), never a primitive,
@@ -13,7 +13,7 @@ class EditableTrack;
 class TrackEditCommand : public QUndoCommand
 {
 public:
-    TrackEditCommand(EditableTrack *track, const QString &text, TrackChange change,
+    TrackEditCommand(TrackModel *track, const QString &text, TrackChange change,
                      QUndoCommand *parent = nullptr);
 
     void redo() override;
@@ -30,7 +30,7 @@ public:
     const TrackChange &change() const { return m_change; }
 
 private:
-    EditableTrack *m_track;
+    TrackModel *m_track;
     TrackChange m_change;
     bool m_mergeable = false;
     bool m_selectsOnReplay = true;

@@ -114,11 +114,13 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
     setFixedSize(width, m_height);
     m_occupancy.assign(size_t(width), 0);
     m_primitives.assign(m_nbeats, nullptr);
+    m_model.reset(m_nbeats);
     update();
 }
 
 template <class T> void TimerBar<T>::resetTables()
 {
+    m_model.reset(0);
     m_beatList = nullptr;
     m_sampleRate = 0;
     m_nbeats = 0;
@@ -201,6 +203,7 @@ template <class T> void TimerBar<T>::removeAll()
     m_pressOnPrimitive = false;
     m_resizing = 0;
     m_banding = false;
+    m_model.reset(m_nbeats);
 }
 
 template <class T> void TimerBar<T>::clearOccupancy(int s)
@@ -584,7 +587,7 @@ template <class T> void TimerBar<T>::contextMenuEvent(QContextMenuEvent *event)
         m_selectedIndex = s;
     }
     event->accept();
-    m_editor->contextMenuRequested(this, event->globalPos());
+    m_editor->contextMenuRequested(&m_model, event->globalPos());
 }
 
 template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *) {}
@@ -746,9 +749,7 @@ template <class T> bool TimerBar<T>::load(QDataStream &in)
     std::vector<TrackPlacement> placed;
     SectionReport report;
     const bool whole = readSection(in, m_nbeats, placed, report);
-    std::vector<T *> created;
-    for (const TrackPlacement &item : placed)
-        placeFor(item, created);
+    m_model.apply(TrackChange{{}, placed});
     return whole;
 }
 
@@ -819,47 +820,21 @@ template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::ve
     return item.start;
 }
 
-template <class T> bool TimerBar<T>::applyChange(const TrackChange &change)
+template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change)
 {
-    for (const TrackPlacement &item : change.removed) {
-        if (item.start < 1 || unsigned(item.start) >= m_nbeats ||
-            !m_primitives[size_t(item.start)] ||
-            m_primitives[size_t(item.start)]->span() != item.span)
-            return false;
-    }
-    std::vector<std::pair<int, T *>> detached;
+    std::vector<std::pair<TrackPlacement, T *>> detached;
     for (const TrackPlacement &item : change.removed) {
         clearOccupancy(item.start);
-        detached.emplace_back(item.start, m_primitives[size_t(item.start)]);
+        detached.emplace_back(item, m_primitives[size_t(item.start)]);
         m_primitives[size_t(item.start)] = nullptr;
-    }
-    // Everything added must fit, one after the other, before anything moves.
-    bool fitting = true;
-    std::vector<int> tried;
-    for (const TrackPlacement &item : change.added) {
-        if (!fits(item.start, item.span) || m_primitives[size_t(item.start)]) {
-            fitting = false;
-            break;
-        }
-        fillOccupancy(item.start, item.end());
-        tried.push_back(item.start);
-    }
-    for (int s : tried)
-        clearOccupancy(s);
-    if (!fitting) {
-        for (const auto &d : detached) {
-            m_primitives[size_t(d.first)] = d.second;
-            fillOccupancy(d.first, d.first + d.second->span());
-        }
-        return false;
     }
     std::vector<T *> created;
     for (const TrackPlacement &item : change.added) {
         // A primitive that only changes its span keeps its widget.
         T *kept = nullptr;
         for (auto &d : detached) {
-            if (d.second && d.first == item.start && d.second->span() != item.span &&
-                dragRecordOf(*d.second) == item.record) {
+            if (d.second && d.first.start == item.start && d.first.span != item.span &&
+                d.first.record == item.record) {
                 kept = d.second;
                 d.second = nullptr;
                 break;
@@ -897,17 +872,6 @@ template <class T> bool TimerBar<T>::applyChange(const TrackChange &change)
         selectionTouched();
     }
     update();
-    return true;
-}
-
-template <class T> std::vector<TrackPlacement> TimerBar<T>::placements() const
-{
-    std::vector<TrackPlacement> all;
-    for (unsigned s = 1; s < m_nbeats; ++s) {
-        if (m_primitives[s] && !m_primitives[s]->isHidden())
-            all.push_back(placementAt(int(s)));
-    }
-    return all;
 }
 
 template <class T> QString TimerBar<T>::kindName(const QByteArray &record) const
@@ -922,16 +886,14 @@ template <class T> QString TimerBar<T>::kindName(const QByteArray &record) const
 
 template <class T> QByteArray TimerBar<T>::recordAt(int s) const
 {
-    if (s < 1 || size_t(s) >= m_primitives.size() || !m_primitives[size_t(s)])
-        return QByteArray();
-    return dragRecordOf(*m_primitives[size_t(s)]);
+    const TrackPlacement *placed = m_model.at(s);
+    return placed ? placed->record : QByteArray();
 }
 
 template <class T> TrackPlacement TimerBar<T>::placementAt(int s) const
 {
-    if (s < 1 || size_t(s) >= m_primitives.size() || !m_primitives[size_t(s)])
-        return TrackPlacement();
-    return TrackPlacement{s, m_primitives[size_t(s)]->span(), recordAt(s)};
+    const TrackPlacement *placed = m_model.at(s);
+    return placed ? *placed : TrackPlacement();
 }
 
 template <class T> void TimerBar<T>::setSelection(const std::vector<int> &starts)
@@ -980,7 +942,7 @@ template <class T> void TimerBar<T>::showSelection()
 template <class T> void TimerBar<T>::selectionTouched()
 {
     if (m_editor)
-        m_editor->selectionChanged(this);
+        m_editor->selectionChanged(&m_model);
 }
 
 template <class T> void TimerBar<T>::commit(const QString &text, const TrackChange &change)
@@ -988,7 +950,7 @@ template <class T> void TimerBar<T>::commit(const QString &text, const TrackChan
     if (change.isEmpty())
         return;
     if (m_editor)
-        m_editor->submit(this, text, change);
+        m_editor->submit(&m_model, text, change);
     else
         applyChange(change);
 }
@@ -1013,25 +975,7 @@ template <class T>
 bool TimerBar<T>::groupFits(const std::vector<TrackPlacement> &group,
                             const std::vector<int> &freed) const
 {
-    std::vector<std::pair<int, int>> taken;
-    for (const TrackPlacement &item : group) {
-        if (item.start < 1 || item.span < 1 || qint64(item.start) + item.span >= qint64(m_nbeats))
-            return false;
-        const T *there = m_primitives[size_t(item.start)];
-        if (there && !there->isHidden() && !contains(freed, item.start))
-            return false;
-        const size_t end = std::min<size_t>(m_beatPixels[size_t(item.end())], m_occupancy.size());
-        for (size_t x = m_beatPixels[size_t(item.start)]; x < end; ++x) {
-            if (m_occupancy[x] != 0 && !contains(freed, m_occupancy[x]))
-                return false;
-        }
-        for (const auto &t : taken) {
-            if (item.start < t.second && t.first < item.end())
-                return false;
-        }
-        taken.emplace_back(item.start, item.end());
-    }
-    return true;
+    return m_model.fits(group, freed);
 }
 
 template <class T> bool TimerBar<T>::deleteSelection(const QString &verb)
@@ -1081,8 +1025,16 @@ bool TimerBar<T>::placeGroup(int s, const std::vector<TrackPlacement> &group, co
         return false;
     std::vector<TrackPlacement> placed = group;
     const int shift = s - group.front().start;
-    for (TrackPlacement &item : placed)
+    for (TrackPlacement &item : placed) {
         item.start += shift;
+        // Records from elsewhere (the clipboard) read as the widget reads them.
+        QDataStream in(item.record);
+        Zumbo::setStreamFormat(in);
+        const T probe(nullptr, 0, 0, in);
+        if (in.status() != QDataStream::Ok)
+            return false;
+        item.record = dragRecordOf(probe);
+    }
     if (!groupFits(placed, {}))
         return false;
     commit(describe(verb, placed), TrackChange{{}, placed});

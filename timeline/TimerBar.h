@@ -2,10 +2,10 @@
 #define ZUMBO_TIMERBAR_H
 
 #include "BeatList.h"
-#include "EditableTrack.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "SectionReport.h"
+#include "TrackModel.h"
 
 #include <QColor>
 #include <QPoint>
@@ -37,7 +37,7 @@ class TrackEditor;
 // Every change a gesture makes (drop, move, copy, key, edge drag) is handed
 // to the track's editor as a TrackChange, so that it can be undone; without
 // an editor the bar applies it at once.
-template <class T> class TimerBar : public QWidget, public EditableTrack
+template <class T> class TimerBar : public QWidget, public TrackModel::Listener
 {
 public:
     static constexpr int DefaultWidth = 1000;
@@ -84,9 +84,13 @@ public:
 
     // Editing. The gestures and the edit commands go through the editor.
     void setEditor(TrackEditor *editor) { m_editor = editor; }
-    bool applyChange(const TrackChange &change) override;
-    std::vector<TrackPlacement> placements() const override;
-    QString kindName(const QByteArray &record) const override;
+    // The track in beat units; every change goes through it.
+    TrackModel *model() { return &m_model; }
+    const TrackModel &model() const { return m_model; }
+    bool applyChange(const TrackChange &change) { return m_model.apply(change); }
+    std::vector<TrackPlacement> placements() const { return m_model.placements(); }
+    // Name of the kind a drag record carries ("Twist"), for command texts.
+    QString kindName(const QByteArray &record) const;
     TrackPlacement placementAt(int s) const;
     // A drag record of the primitive at start boundary s (empty when none).
     QByteArray recordAt(int s) const;
@@ -94,7 +98,6 @@ public:
     // Start boundaries of the selected primitives, ascending.
     const std::vector<int> &selection() const { return m_selection; }
     void setSelection(const std::vector<int> &starts);
-    void selectStarts(const std::vector<int> &starts) override { setSelection(starts); }
     void selectAll();
     void clearSelection();
 
@@ -119,6 +122,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The model changed: the widgets follow.
+    void placementsChanged(const TrackChange &applied) override;
+    void selectionRequested(const std::vector<int> &starts) override { setSelection(starts); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -183,6 +189,7 @@ private:
     // True while the current left-button gesture began on a placed primitive.
     bool m_pressOnPrimitive = false;
     TrackEditor *m_editor = nullptr;
+    TrackModel m_model{this};
     std::vector<int> m_selection;
     // The placements a move drag carries and where a drop on this bar put them.
     std::vector<TrackPlacement> m_moving;

@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <QString>
 
-class EditableTrack;
+class TrackModel;
 
 // The seam through which a track hands its gestures on: a drop, a move, a
 // key or an edge drag ends in a change that the editor applies (through its
@@ -15,11 +15,11 @@ class TrackEditor
 {
 public:
     virtual ~TrackEditor() = default;
-    virtual void submit(EditableTrack *track, const QString &text, const TrackChange &change) = 0;
+    virtual void submit(TrackModel *track, const QString &text, const TrackChange &change) = 0;
     // A right click on a placed primitive, already selected.
-    virtual void contextMenuRequested(EditableTrack *track, const QPoint &globalPos) = 0;
+    virtual void contextMenuRequested(TrackModel *track, const QPoint &globalPos) = 0;
     // The set of selected primitives of the track changed.
-    virtual void selectionChanged(EditableTrack *track) = 0;
+    virtual void selectionChanged(TrackModel *track) = 0;
 };
 
 #endif

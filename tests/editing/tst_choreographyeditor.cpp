@@ -43,12 +43,12 @@ class StackEditor : public TrackEditor
 {
 public:
     explicit StackEditor(QUndoStack &stack) : m_stack(stack) {}
-    void submit(EditableTrack *track, const QString &text, const TrackChange &change) override
+    void submit(TrackModel *track, const QString &text, const TrackChange &change) override
     {
         m_stack.push(new TrackEditCommand(track, text, change));
     }
-    void contextMenuRequested(EditableTrack *, const QPoint &) override {}
-    void selectionChanged(EditableTrack *) override {}
+    void contextMenuRequested(TrackModel *, const QPoint &) override {}
+    void selectionChanged(TrackModel *) override {}
 
 private:
     QUndoStack &m_stack;
