@@ -7,8 +7,7 @@
 #include "ClickTrack.h"
 #include "Constants.h"
 #include "GridCommand.h"
-#include "LedPrimitive.h"
-#include "MotorPrimitive.h"
+#include "GridLoadCommand.h"
 #include "PrimitiveRemap.h"
 #include "TimeRuler.h"
 #include "WaveData.h"
@@ -43,23 +42,6 @@ constexpr int MsPerSecond = 1000;
 constexpr int MetronomeDelayMs = 250;
 // Nudges in a row are one undo step.
 constexpr int NudgeMergeId = 1;
-
-// Reads one track section without placing its records; false when it is
-// not whole.
-template <class T> bool skipTrack(QDataStream &in)
-{
-    QString tag;
-    qint32 count = 0;
-    in >> tag >> count;
-    if (in.status() != QDataStream::Ok || tag != QLatin1String(TimerBar<T>::mimeType()))
-        return false;
-    for (qint32 r = 0; r < count; ++r) {
-        if (in.status() != QDataStream::Ok || in.atEnd())
-            return false;
-        const std::unique_ptr<T> record(new T(nullptr, in));
-    }
-    return in.status() == QDataStream::Ok;
-}
 
 } // namespace
 
@@ -247,25 +229,48 @@ int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bo
     return PrimitiveRemap::droppedCount(motor) + PrimitiveRemap::droppedCount(led);
 }
 
+namespace {
+
+std::vector<Placement> beatsOf(const std::vector<TrackPlacement> &placed)
+{
+    std::vector<Placement> out;
+    out.reserve(placed.size());
+    for (const TrackPlacement &p : placed)
+        out.push_back(Placement{p.start, p.span});
+    return out;
+}
+
+} // namespace
+
 std::vector<Placement> BeatGridActions::motorPlacements() const
 {
-    return m_bars->motorBar()->placements();
+    return beatsOf(m_bars->motorBar()->placements());
 }
 
 std::vector<Placement> BeatGridActions::ledPlacements() const
 {
-    return m_bars->ledBar()->placements();
+    return beatsOf(m_bars->ledBar()->placements());
 }
 
-void BeatGridActions::restoreGrid(const BeatGrid &grid, const QByteArray &sections)
+void BeatGridActions::restoreGrid(const BeatGrid &grid, const std::vector<TrackPlacement> &motor,
+                                  const std::vector<TrackPlacement> &led)
 {
     grid.copyTo(*m_beats);
     m_bars->setBeats(m_beats);
-    QDataStream in(sections);
-    Zumbo::setStreamFormat(in);
-    m_bars->load(in);
+    m_bars->motorBar()->applyChange(TrackChange{{}, motor});
+    m_bars->ledBar()->applyChange(TrackChange{{}, led});
     emit gridChanged();
     scheduleMetronome();
+}
+
+std::vector<TrackPlacement> BeatGridActions::motorRecords() const
+{
+    return m_bars->motorBar()->placements();
+}
+
+std::vector<TrackPlacement> BeatGridActions::ledRecords() const
+{
+    return m_bars->ledBar()->placements();
 }
 
 QByteArray BeatGridActions::trackSections() const
@@ -277,39 +282,66 @@ QByteArray BeatGridActions::trackSections() const
     return bytes;
 }
 
-void BeatGridActions::writeGridSection(QDataStream &out) const
+void BeatGridActions::appendGridSection(QByteArray &bytes) const
 {
     const BeatGrid current = grid();
-    if (m_beats && current != m_trackedGrid)
-        BeatGridSection::write(out, current);
+    if (!m_beats || current == m_trackedGrid)
+        return;
+    QByteArray section;
+    QDataStream out(&section, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    BeatGridSection::write(out, current);
+    bytes.append(section);
 }
 
-bool BeatGridActions::restoreSavedGrid(QIODevice &file, qint32 fileSlots, qint32 fileLength,
-                                       QString *error)
+ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &file,
+                                                           const QString &fileName, BeatGrid *grid,
+                                                           QString *error) const
 {
-    if (!m_beats)
-        return true;
-    const qint64 start = file.pos();
-    QDataStream in(&file);
-    Zumbo::setStreamFormat(in);
-    BeatGridSection::ReadResult section;
-    // Damaged tracks are the loader's to report.
-    if (skipTrack<MotorPrimitive>(in) && skipTrack<LedPrimitive>(in))
-        section = BeatGridSection::read(in, fileLength);
-    file.seek(start);
-    if (section.status == BeatGridSection::Status::Damaged) {
-        if (error)
-            *error = section.message;
-        return false;
+    const BeatGrid current = this->grid();
+    ChoreographyFile::Result result =
+        file.read(fileName, m_bars->slotCount(), m_bars->songLength());
+    // Another grid than the current one may give the file's slot count: read
+    // once more against its own count, and look at its grid section.
+    if (m_beats && result == ChoreographyFile::Result::OtherSong &&
+        file.header().songLength == current.length() && file.header().slotCount > 0) {
+        ChoreographyFile own;
+        if (own.read(fileName, unsigned(file.header().slotCount), current.length()) ==
+            ChoreographyFile::Result::Loaded) {
+            QDataStream in(own.trailing());
+            Zumbo::setStreamFormat(in);
+            const BeatGridSection::ReadResult section = BeatGridSection::read(in, current.length());
+            const BeatGrid saved(section.beats, current.length(), current.sampleRate());
+            if (section.status == BeatGridSection::Status::Damaged) {
+                *error = section.message;
+            } else if (section.status == BeatGridSection::Status::Read &&
+                       qint64(saved.boundaries().size()) == own.header().slotCount) {
+                file = own;
+                *grid = saved;
+                return ChoreographyFile::Result::Loaded;
+            }
+        }
+        return result;
     }
-    const BeatGrid current = grid();
-    if (section.status != BeatGridSection::Status::Read || fileLength != current.length())
-        return true;
+    if (result != ChoreographyFile::Result::Loaded)
+        return result;
+    QDataStream in(file.trailing());
+    Zumbo::setStreamFormat(in);
+    const BeatGridSection::ReadResult section = BeatGridSection::read(in, current.length());
     const BeatGrid saved(section.beats, current.length(), current.sampleRate());
-    // A grid that does not give the file's slot count is not the dance's.
-    if (saved != current && qint64(saved.boundaries().size()) == fileSlots)
-        applyGrid(current, saved, false);
-    return true;
+    if (section.status == BeatGridSection::Status::Damaged)
+        *error = section.message;
+    else if (section.status == BeatGridSection::Status::Read && saved != current &&
+             saved.boundaries().size() == size_t(m_bars->slotCount()))
+        *grid = saved;
+    return result;
+}
+
+QUndoCommand *BeatGridActions::withGrid(QUndoCommand *step, const BeatGrid &grid,
+                                        const ChoreographyFile &file)
+{
+    new GridLoadCommand(this, this->grid(), grid, file.motor(), file.led(), step);
+    return step;
 }
 
 void BeatGridActions::seekToSample(qint64 sample)
@@ -324,6 +356,7 @@ void BeatGridActions::seekToSample(qint64 sample)
     } else {
         // A stopped player cannot seek; it is readied first.
         m_pendingSeekMs = ms;
+        m_resumePlaying = false;
         m_media->pause();
     }
     emit positionChosen(ms);
@@ -449,19 +482,28 @@ void BeatGridActions::scheduleMetronome()
 
 void BeatGridActions::switchSource(const QString &fileName)
 {
-    // The player takes the other file at the same place and in the same state.
+    // The player takes the other file at the same place and in the same
+    // state; a switch while the last one is still loading keeps its aim.
     const Phonon::State state = m_media->state();
-    const bool prepared = state == Phonon::PlayingState || state == Phonon::PausedState;
-    const qint64 at = m_media->currentTime();
+    const bool settled = state == Phonon::PlayingState || state == Phonon::PausedState;
+    if (settled) {
+        m_resumePlaying = state == Phonon::PlayingState;
+        m_pendingSeekMs = m_media->currentTime();
+    } else if (m_pendingSeekMs < 0) {
+        return switchStopped(fileName);
+    }
     m_media->setCurrentSource(
         Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath())));
-    if (!prepared)
-        return;
-    m_pendingSeekMs = at;
-    if (state == Phonon::PlayingState)
+    if (m_resumePlaying)
         m_media->play();
     else
         m_media->pause();
+}
+
+void BeatGridActions::switchStopped(const QString &fileName)
+{
+    m_media->setCurrentSource(
+        Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath())));
 }
 
 void BeatGridActions::moveBeat(int index, qint64 sample)

@@ -3,7 +3,9 @@
 
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
+#include "ChoreographyFile.h"
 #include "PrimitiveRemap.h"
+#include "TrackChange.h"
 
 #include <QList>
 #include <QObject>
@@ -20,6 +22,7 @@ class QIODevice;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class QUndoCommand;
 class QUndoStack;
 class QWidget;
 class WaveData;
@@ -59,20 +62,29 @@ public:
     void moveGrid(const BeatGrid &grid, const std::vector<Placement> &motorPlaces,
                   const std::vector<Placement> &ledPlaces);
     int applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices);
-    void restoreGrid(const BeatGrid &grid, const QByteArray &sections);
+    // Puts the grid down with exactly these primitives (records included).
+    void restoreGrid(const BeatGrid &grid, const std::vector<TrackPlacement> &motor,
+                     const std::vector<TrackPlacement> &led);
     QByteArray trackSections() const;
+    std::vector<TrackPlacement> motorRecords() const;
+    std::vector<TrackPlacement> ledRecords() const;
     std::vector<Placement> motorPlacements() const;
     std::vector<Placement> ledPlacements() const;
 
-    // The choreography file's grid section, written only for a grid the user
+    // The choreography file's grid section, appended only for a grid the user
     // changed, so that a file of an untouched grid stays as it always was.
-    void writeGridSection(QDataStream &out) const;
-    // Called with `file` just after the header: reads (without placing
-    // anything) past the track sections to the grid section, and when it is a
-    // grid for this song (same length, giving the header's slot count) puts
-    // it under the tracks. The file position is kept. False, with `error`
-    // set, when a grid section is there but damaged.
-    bool restoreSavedGrid(QIODevice &file, qint32 fileSlots, qint32 fileLength, QString *error);
+    void appendGridSection(QByteArray &bytes) const;
+    // Reads a choreography file for the current song. A file carrying a sound
+    // grid for this song (same length, giving the header's slot count) that
+    // differs from the current grid is read against that grid, which goes to
+    // `grid`; a damaged grid section sets `error` (the file is then not to be
+    // loaded). Otherwise as ChoreographyFile::read for the current tracks.
+    ChoreographyFile::Result readChoreography(ChoreographyFile &file, const QString &fileName,
+                                              BeatGrid *grid, QString *error) const;
+    // Makes the load step also put the saved grid under the tracks and the
+    // file's primitives on it, after the step's own children took the current
+    // primitives away; undo brings the old grid back before they return.
+    QUndoCommand *withGrid(QUndoCommand *step, const BeatGrid &grid, const ChoreographyFile &file);
 
 signals:
     // The grid under the tracks changed (count of slots, lines).
@@ -105,6 +117,7 @@ private:
     void refreshMetronome();
     void scheduleMetronome();
     void switchSource(const QString &fileName);
+    void switchStopped(const QString &fileName);
 
     QWidget *m_window;
     BarsContainer *m_bars;
@@ -119,6 +132,8 @@ private:
     QAction *m_metronomeAct = nullptr;
     QTimer *m_metronomeTimer;
     qint64 m_pendingSeekMs = -1;
+    // Whether the player goes on playing once a switched file is ready.
+    bool m_resumePlaying = false;
     QString m_lastMessage;
 };
 

@@ -11,9 +11,11 @@ GridCommand::GridCommand(BeatGridActions *target, const QString &text, const Bea
     m_led = placesFor(before, after, keepsIndices, target->ledPlacements());
     m_dropped = PrimitiveRemap::droppedCount(m_motor.remapped) +
                 PrimitiveRemap::droppedCount(m_led.remapped);
-    // Only a dropped primitive cannot be moved back; its record is kept.
-    if (m_dropped > 0)
-        m_sectionsBefore = target->trackSections();
+    // Only a dropped primitive cannot be moved back; the records are kept.
+    if (m_dropped > 0) {
+        m_motorRecords = target->motorRecords();
+        m_ledRecords = target->ledRecords();
+    }
 }
 
 GridCommand::TrackPlaces GridCommand::placesFor(const BeatGrid &before, const BeatGrid &after,
@@ -50,7 +52,7 @@ void GridCommand::undo()
     if (asLeft && m_dropped == 0)
         m_target->moveGrid(m_before, m_motor.keptBefore, m_led.keptBefore);
     else if (asLeft)
-        m_target->restoreGrid(m_before, m_sectionsBefore);
+        m_target->restoreGrid(m_before, m_motorRecords, m_ledRecords);
     else
         m_target->applyGrid(m_after, m_before, false);
 }

@@ -3,17 +3,17 @@
 
 #include "BeatGrid.h"
 #include "PrimitiveRemap.h"
+#include "TrackChange.h"
 
-#include <QByteArray>
 #include <QUndoCommand>
 
 class BeatGridActions;
 
 // One change of the beat grid together with what it did to the placed
 // primitives. It records where every primitive of both tracks stood before
-// and after, so undo and redo move the same primitives back and forth; the
-// track sections are kept as well when primitives had to be dropped, so that
-// undo brings those back exactly.
+// and after, so undo and redo move the same primitives back and forth; when
+// primitives had to be dropped it keeps the tracks' placements with their
+// records as well, so that undo brings those back exactly.
 class GridCommand : public QUndoCommand
 {
 public:
@@ -50,7 +50,8 @@ private:
     bool m_keepsIndices;
     TrackPlaces m_motor;
     TrackPlaces m_led;
-    QByteArray m_sectionsBefore;
+    std::vector<TrackPlacement> m_motorRecords;
+    std::vector<TrackPlacement> m_ledRecords;
     int m_dropped = 0;
     int m_mergeId;
 };

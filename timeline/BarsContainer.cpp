@@ -113,3 +113,9 @@ void BarsContainer::updateLanes()
     m_waveform->setTimeScale(scale);
     m_waveform->setGrid(beats);
 }
+
+void BarsContainer::setEditor(TrackEditor *editor)
+{
+    m_motorBar->setEditor(editor);
+    m_ledBar->setEditor(editor);
+}

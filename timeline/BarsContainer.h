@@ -10,6 +10,7 @@ class BeatList;
 class QDataStream;
 class TimeRuler;
 class WaveformLane;
+class TrackEditor;
 
 // The scrolling timeline: the motor track above the LED track, both built on
 // the same beats and driven together.
@@ -38,6 +39,8 @@ public:
     int songLength() const;
     bool save(QDataStream &out);
     bool load(QDataStream &in);
+    // Both tracks hand their gestures to this editor (none: applied at once).
+    void setEditor(TrackEditor *editor);
 
     // The time ruler and the waveform above the motor track.
     TimeRuler *timeRuler() const { return m_ruler; }

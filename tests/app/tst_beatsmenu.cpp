@@ -309,9 +309,9 @@ void BeatsMenuTest::primitivesFollowTheGrid()
     const QByteArray before = probe.beatActions()->trackSections();
 
     action(name.toLatin1().constData())->trigger();
-    const std::vector<Placement> placed = motorBar->placements();
+    const std::vector<TrackPlacement> placed = motorBar->placements();
     QCOMPARE(placed.size(), size_t(1));
-    const Placement p = placed.front();
+    const TrackPlacement p = placed.front();
     MotorPrimitive *moved = motorBar->primitiveAt(unsigned(p.start));
     QVERIFY(moved);
     // The same primitive, moved rather than made anew, drawn at its new place.
@@ -346,12 +346,13 @@ void BeatsMenuTest::droppedPrimitivesAreToldAndComeBack()
     const QByteArray before = probe.beatActions()->trackSections();
     // Halving again and again squeezes two neighbours into too few beats.
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    const int placedAt = stack->index();
     while (motorBar->placements().size() == 2 && grid().count() > 1)
         action("halveKeepEven")->trigger();
     QCOMPARE(motorBar->placements().size(), size_t(1));
     QVERIFY2(m_window->statusBar()->currentMessage().contains(QLatin1String("could not be kept")),
              qPrintable(m_window->statusBar()->currentMessage()));
-    while (stack->canUndo())
+    while (stack->index() > placedAt)
         stack->undo();
     QCOMPARE(probe.beatActions()->trackSections(), before);
     QCOMPARE(grid(), m_tracked);
@@ -629,9 +630,9 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QVERIFY(writeAll(fileName, bytes));
     }
 
-    // Back to the tracker's grid and an empty track, then load.
+    // Back to the tracker's grid (the primitive stays), then load.
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
-    while (stack->canUndo())
+    while (grid() != tracked)
         stack->undo();
     if (kind != QLatin1String("unchanged"))
         action("halveKeepOdd")->trigger();
@@ -643,6 +644,13 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QCOMPARE(grid(), saved);
         QVERIFY(probe.bars()->motorBar()->primitiveAt(3));
         QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+        // The load is one step: undo brings the grid and tracks before it back.
+        const QByteArray loadedTracks = probe.beatActions()->trackSections();
+        stack->undo();
+        QCOMPARE(grid(), other);
+        stack->redo();
+        QCOMPARE(grid(), saved);
+        QCOMPARE(probe.beatActions()->trackSections(), loadedTracks);
     } else if (kind == QLatin1String("damaged")) {
         QCOMPARE(titles,
                  QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load Error"}));

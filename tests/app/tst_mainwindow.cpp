@@ -142,7 +142,9 @@ void MainWindowTest::menus()
     }
     QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&Generate", "&About"}));
     QCOMPARE(entries,
-             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit", "&Undo,&Redo",
+             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
+                          "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
+                          "&Lengthen by a Beat,S&horten by a Beat,|,Select &All",
                           "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
                           "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
                           "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
@@ -167,7 +169,9 @@ void MainWindowTest::labelsDisplayAndTitle()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Zumbo Choreography Editor"));
+    // The fixed title, then the place of the modified mark.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zumbo Choreography Editor[*]"));
+    QVERIFY(!window.isWindowModified());
     QVERIFY(probe.artistLabel()->text().isEmpty());
     QVERIFY(probe.songLabel()->text().isEmpty());
     QVERIFY(probe.beatsLabel()->text().isEmpty());

@@ -16,6 +16,14 @@ Q_DECLARE_METATYPE(Places)
 
 namespace {
 
+Places beatsOf(const std::vector<TrackPlacement> &placed)
+{
+    Places out;
+    for (const TrackPlacement &p : placed)
+        out.push_back(Placement{p.start, p.span});
+    return out;
+}
+
 // 20 pixels per second at 1000 Hz: one pixel is 50 samples.
 constexpr int Rate = 1000;
 const TimeScale Scale(20.0, Rate);
@@ -217,10 +225,13 @@ void BeatLanesTest::trackKeepsItsPrimitives()
     bar.setBeats(beats.get());
     QVERIFY(Fixture::dropLed(&bar, Fixture::intervalColumn(2), 5).dropped);
     QVERIFY(Fixture::dropLed(&bar, Fixture::intervalColumn(5), 5).dropped);
-    QCOMPARE(bar.placements(), (Places{{2, 1}, {5, 1}}));
+    QCOMPARE(beatsOf(bar.placements()), (Places{{2, 1}, {5, 1}}));
     LedPrimitive *first = bar.primitiveAt(2);
+    const QByteArray record = bar.recordAt(2);
     bar.setBeatsKeeping(beats.get(), places);
-    const Places now = bar.placements();
+    const Places now = beatsOf(bar.placements());
+    // The track model holds the same record at the new place.
+    QCOMPARE(bar.recordAt(places.front().start), record);
     QCOMPARE(int(now.size()), kept);
     QCOMPARE(now.front(), places.front());
     // The same widget, at its new place and width, holding its columns.
