@@ -36,9 +36,14 @@ ReadResult read(QDataStream &in, qint32 songLength)
         return ReadResult();
     QString tag;
     qint32 count = 0;
-    in >> tag >> count;
+    in >> tag;
+    // Bytes that do not start with the tag belong to some other (later)
+    // optional section: no grid, and not this reader's to refuse.
     if (in.status() != QDataStream::Ok || tag != QLatin1String(Tag))
-        return damaged(tr("unknown data after the LED section"));
+        return ReadResult();
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return damaged(tr("cut short before the count"));
     if (count < 1 || count > BeatGrid::Capacity)
         return damaged(tr("%1 beats, not between 1 and %2").arg(count).arg(BeatGrid::Capacity));
     ReadResult result;

@@ -31,7 +31,8 @@ struct ReadResult
 };
 
 bool write(QDataStream &out, const BeatGrid &grid);
-// Reads from just after the LED section. The count must lie in
+// Reads from just after the LED section. Bytes that do not start with the
+// tag are no grid section (Absent). After the tag, the count must lie in
 // [1, BeatGrid::Capacity] and the positions increase strictly within
 // [0, songLength] (the length from the file's header).
 ReadResult read(QDataStream &in, qint32 songLength);

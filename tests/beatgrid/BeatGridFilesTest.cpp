@@ -126,7 +126,11 @@ void BeatGridFilesTest::sectionRoundTrip()
 
 void BeatGridFilesTest::sectionAbsent()
 {
+    // Nothing, a stray byte, or another optional section: no grid.
     QCOMPARE(readSection(QByteArray(), Length).status, BeatGridSection::Status::Absent);
+    QCOMPARE(readSection(QByteArray(1, '\x7f'), Length).status, BeatGridSection::Status::Absent);
+    QCOMPARE(readSection(rawSection(QStringLiteral("x"), 1, {5}), Length).status,
+             BeatGridSection::Status::Absent);
 }
 
 void BeatGridFilesTest::damagedSection_data()
@@ -134,7 +138,6 @@ void BeatGridFilesTest::damagedSection_data()
     const QString tag = QString::fromLatin1(BeatGridSection::Tag);
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint32>("length");
-    QTest::newRow("unknown tag") << rawSection(QStringLiteral("x"), 1, {5}) << Length;
     QTest::newRow("count 0") << rawSection(tag, 0, {}) << Length;
     QTest::newRow("count negative") << rawSection(tag, -3, {}) << Length;
     QTest::newRow("count beyond 2000") << rawSection(tag, 2001, Beats(2001, 1)) << Length;
@@ -142,7 +145,6 @@ void BeatGridFilesTest::damagedSection_data()
     QTest::newRow("not increasing") << rawSection(tag, 3, {1, 5, 5}) << Length;
     QTest::newRow("negative position") << rawSection(tag, 2, {-1, 5}) << Length;
     QTest::newRow("another song: beyond its end") << rawSection(tag, 2, {1, Length}) << Length - 1;
-    QTest::newRow("a stray byte") << QByteArray(1, '\x7f') << Length;
 }
 
 void BeatGridFilesTest::damagedSection()
@@ -173,8 +175,11 @@ void BeatGridFilesTest::everyPrefixAndNoiseIsRefused()
         sectionBytes([&](QDataStream &out) { BeatGridSection::write(out, grid); });
     QCOMPARE(readSection(whole, Length).status, BeatGridSection::Status::Read);
     QCOMPARE(readSection(QByteArray(), Length).status, BeatGridSection::Status::Absent);
+    // Cut within the tag it is no grid section; cut after it, a damaged one.
+    const int tagBytes = 4 + int(std::strlen(BeatGridSection::Tag)) * 2;
     for (int n = 1; n < whole.size(); ++n)
-        QCOMPARE(readSection(whole.left(n), Length).status, BeatGridSection::Status::Damaged);
+        QCOMPARE(readSection(whole.left(n), Length).status,
+                 n < tagBytes ? BeatGridSection::Status::Absent : BeatGridSection::Status::Damaged);
     // Whatever the bytes, a section that reads is a sound grid for the song.
     quint32 seed = 7;
     for (int round = 0; round < 2000; ++round) {
@@ -187,7 +192,8 @@ void BeatGridFilesTest::everyPrefixAndNoiseIsRefused()
         if (read.status == BeatGridSection::Status::Read)
             QVERIFY(BeatGrid(read.beats, Length, Rate).problem().isEmpty());
         else
-            QVERIFY(read.status == BeatGridSection::Status::Damaged && !read.message.isEmpty());
+            QVERIFY(read.beats.empty() &&
+                    (read.status == BeatGridSection::Status::Absent || !read.message.isEmpty()));
     }
 }
 
