@@ -54,7 +54,7 @@ void watchLog(QtMsgType type, const QMessageLogContext &context, const QString &
 
 void resetMarks()
 {
-    g_marks = {{"calling with", "player ready, metadata pass starts"},
+    g_marks = {{"calling with", "player ready, metadata pass begins"},
                {"channels =", "mpg123 joined, reading starts"},
                {"\nVamp plugin search path", "read + mono mix done"},
                {"feat rem.", "tracker done"}};
