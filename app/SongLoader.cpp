@@ -128,7 +128,8 @@ void SongLoader::startDecoder()
     stopDecoder();
     // A file left from an earlier song must never pass for this one.
     QFile::remove(QString::fromLatin1(DecodedSongFile));
-    m_decoder = std::make_unique<QProcess>();
+    // Parented: the running decoder is visible among the loader's children.
+    m_decoder = std::make_unique<QProcess>(this);
     m_decoder->start(QString::fromLatin1(DecoderProgram),
                      {QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile), m_file},
                      QIODevice::ReadWrite);

@@ -1,0 +1,159 @@
+// The song loader alone, without the window: the real player back end, the
+// real mpg123 and the real beat tracker plugin.
+#include "BeatList.h"
+#include "SongLoader.h"
+#include "TestSongs.h"
+#include "WaveData.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <phonon/AudioOutput>
+#include <phonon/MediaObject>
+#include <phonon/MediaSource>
+#include <phonon/Path>
+
+class SongLoaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loads_data();
+    void loads();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    QString m_tagged;
+    QString m_untagged;
+    QString m_silent;
+};
+
+namespace {
+
+// What a loader shows and hands over, and what its player holds.
+struct Fixture
+{
+    QWidget window;
+    QLabel title;
+    QLabel artist;
+    QLabel beats;
+    Phonon::MediaObject player;
+    Phonon::AudioOutput output{Phonon::MusicCategory};
+    SongLoader loader{&window, &player, &title, &artist, &beats};
+    std::unique_ptr<WaveData> wave;
+    std::unique_ptr<BeatList> beatList;
+
+    Fixture()
+    {
+        Phonon::createPath(&player, &output);
+        QObject::connect(&loader, &SongLoader::songAnalysed, &window,
+                         [this](WaveData *w, BeatList *b) {
+                             wave.reset(w);
+                             beatList.reset(b);
+                             beats.setText(QString::number(b->count()));
+                         });
+    }
+
+    // Opens the file; true once its pass is over.
+    bool load(const QString &file)
+    {
+        beats.clear();
+        loader.open(file);
+        // mpg123 runs from the moment the file is chosen, before the player
+        // is ready with the file's tags.
+        decoderStarted = loader.newSong() && loader.findChild<QProcess *>() &&
+                         loader.findChild<QProcess *>()->state() != QProcess::NotRunning;
+        return QTest::qWaitFor(
+            [this] {
+                return !loader.newSong() && !beats.text().isEmpty() &&
+                       beats.text() != QLatin1String("Extracting...");
+            },
+            60000);
+    }
+    bool decoderStarted = false;
+};
+
+} // namespace
+
+void SongLoaderTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_tagged = TestSongs::beatSong(m_dir.path(), QStringLiteral("tagged"), 16,
+                                   QStringLiteral("Test Beat"), QStringLiteral("Test Artist"));
+    m_untagged =
+        TestSongs::beatSong(m_dir.path(), QStringLiteral("untagged"), 12, QString(), QString());
+    m_silent = TestSongs::silentSong(m_dir.path(), QStringLiteral("silent"), 3.0);
+    QVERIFY(!m_tagged.isEmpty() && !m_untagged.isEmpty() && !m_silent.isEmpty());
+}
+
+void SongLoaderTest::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousDir);
+}
+
+void SongLoaderTest::loads_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    // After the second file: whether it was analysed, and the labels.
+    QTest::addColumn<bool>("analysed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+
+    QTest::newRow("tagged") << QString() << m_tagged << true << "Test Beat"
+                            << "Test Artist";
+    QTest::newRow("untagged after tagged")
+        << m_tagged << m_untagged << true << m_untagged << QString();
+    // No song loaded yet: the labels show the file that failed.
+    QTest::newRow("no beats, nothing loaded") << QString() << m_silent << false << "Quiet"
+                                              << "Nobody";
+    // The labels stay with the song that stays loaded.
+    QTest::newRow("no beats after a song") << m_tagged << m_silent << false << "Test Beat"
+                                           << "Test Artist";
+}
+
+void SongLoaderTest::loads()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, analysed);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+
+    Fixture f;
+    if (!first.isEmpty()) {
+        QVERIFY(f.load(first));
+        QVERIFY(f.beatList);
+    }
+    WaveData *before = f.wave.get();
+    QSignalSpy spy(&f.loader, &SongLoader::songAnalysed);
+    QVERIFY(f.load(second));
+    QVERIFY(f.decoderStarted);
+    QCOMPARE(spy.count(), analysed ? 1 : 0);
+    QCOMPARE(f.title.text(), title);
+    QCOMPARE(f.artist.text(), artist);
+    if (analysed) {
+        QVERIFY(f.beatList->count() >= 6);
+        QCOMPARE(f.beats.text(), QString::number(f.beatList->count()));
+        QCOMPARE(f.wave->frequency(), 44100);
+        // The player moves to the decoded file.
+        QCOMPARE(QFileInfo(f.player.currentSource().fileName()).canonicalFilePath(),
+                 QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
+    } else {
+        QCOMPARE(f.beats.text(), QStringLiteral("No beats found or canceled"));
+        QCOMPARE(f.wave.get(), before);
+        QCOMPARE(f.player.currentSource().fileName(), second);
+    }
+    QTRY_COMPARE(f.player.state(), Phonon::StoppedState);
+}
+
+QTEST_MAIN(SongLoaderTest)
+#include "tst_songloader.moc"
