@@ -1,6 +1,7 @@
 #include "SongLoader.h"
 
 #include "BeatList.h"
+#include "Mp3Duration.h"
 #include "WavFile.h"
 #include "WaveData.h"
 
@@ -26,7 +27,7 @@ constexpr int ProcessWaitSliceMs = 30000;
 constexpr int OpenTimeoutMs = 5000;
 constexpr char DecoderProgram[] = "mpg123";
 constexpr char NoBeatsText[] = "No beats found or canceled";
-// mpg123 and the player's estimate differ by the encoder's padding; a song
+// mpg123 leaves out the encoder's delay and padding frames; a song
 // decoded shorter than its own length by more than this is damaged.
 constexpr qint64 ShortfallToleranceMs = 1000;
 constexpr int ShortfallTolerancePercent = 5;
@@ -213,8 +214,9 @@ bool SongLoader::joinDecoder()
 bool SongLoader::acceptDecodedLength()
 {
     // mpg123 gives up on a damaged part of a file and still succeeds, with
-    // only the part before it decoded.
-    const qint64 expected = m_player->totalTime();
+    // only the part before it decoded. The frame headers give the file's own
+    // length, damaged parts skipped; a file without any is left to the tracker.
+    const qint64 expected = Mp3Duration::ofFile(m_file);
     const qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
     const qint64 tolerance =
         std::max(ShortfallToleranceMs, expected * ShortfallTolerancePercent / 100);

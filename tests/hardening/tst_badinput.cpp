@@ -381,11 +381,9 @@ void BadInputTest::badInput_data()
                                 << (loadMp3 + QStringList{"Error opening files"}) << "empty.mp3"
                                 << "=" << true << 0 << 0;
     // The player takes a WAV by its content; mpg123 finds no MPEG frame in it
-    // and decodes a few garbage frames: far less than the player's length.
-    // Going on gives a song without beats.
-    QTest::newRow("WAV named .mp3")
-        << int(LoadSong) << "wav16.mp3" << int(Normal) << (loadMp3 + QStringList{"Song damaged"})
-        << "could be decoded" << noBeats << true << 0 << 0;
+    // and writes a song without beats.
+    QTest::newRow("WAV named .mp3") << int(LoadSong) << "wav16.mp3" << int(Normal) << loadMp3
+                                    << QString() << noBeats << true << 0 << 0;
     // The player never gets ready on a song without frames.
     QTest::newRow("0-frame song") << int(LoadSong) << "zero.mp3" << int(Normal)
                                   << (loadMp3 + QStringList{"Error opening files"}) << "zero.mp3"
