@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,27 +104,32 @@ void SongLoaderTest::loads_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    // Abort is clicked in the second file's beat extraction.
+    QTest::addColumn<bool>("abort");
     // After the second file: whether it was analysed, and the labels.
     QTest::addColumn<bool>("analysed");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("artist");
 
-    QTest::newRow("tagged") << QString() << m_tagged << true << "Test Beat"
+    QTest::newRow("tagged") << QString() << m_tagged << false << true << "Test Beat"
                             << "Test Artist";
     QTest::newRow("untagged after tagged")
-        << m_tagged << m_untagged << true << m_untagged << QString();
+        << m_tagged << m_untagged << false << true << m_untagged << QString();
     // No song loaded yet: the labels show the file that failed.
-    QTest::newRow("no beats, nothing loaded") << QString() << m_silent << false << "Quiet"
+    QTest::newRow("no beats, nothing loaded") << QString() << m_silent << false << false << "Quiet"
                                               << "Nobody";
     // The labels stay with the song that stays loaded.
-    QTest::newRow("no beats after a song") << m_tagged << m_silent << false << "Test Beat"
+    QTest::newRow("no beats after a song") << m_tagged << m_silent << false << false << "Test Beat"
                                            << "Test Artist";
+    QTest::newRow("aborted after a song") << m_tagged << m_untagged << true << false << "Test Beat"
+                                          << "Test Artist";
 }
 
 void SongLoaderTest::loads()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(bool, abort);
     QFETCH(bool, analysed);
     QFETCH(QString, title);
     QFETCH(QString, artist);
@@ -135,7 +141,21 @@ void SongLoaderTest::loads()
     }
     WaveData *before = f.wave.get();
     QSignalSpy spy(&f.loader, &SongLoader::songAnalysed);
+    // The tracker's dialog lets events through after its first block.
+    bool aborted = false;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QProgressDialog *dialog : f.window.findChildren<QProgressDialog *>()) {
+            if (abort && !aborted && dialog->labelText() == QLatin1String("Extracting Beats...")) {
+                aborted = true;
+                dialog->cancel();
+            }
+        }
+    });
+    watch.start();
     QVERIFY(f.load(second));
+    QCOMPARE(aborted, abort);
     QVERIFY(f.decoderStarted);
     QCOMPARE(spy.count(), analysed ? 1 : 0);
     QCOMPARE(f.title.text(), title);
