@@ -90,6 +90,8 @@ void SongLoader::open(const QString &fileName)
     m_player->pause();
     // Decoding takes longest; it runs while the player prepares the file.
     startDecoder();
+    // Its own length is read meanwhile too, for the check after decoding.
+    m_fileMs = Mp3Duration::ofFile(m_file);
     // The player reports a file it cannot play by never getting ready, not by
     // an error state, so the user is told after a while.
     const QString chosen = m_file;
@@ -216,7 +218,7 @@ bool SongLoader::acceptDecodedLength()
     // mpg123 gives up on a damaged part of a file and still succeeds, with
     // only the part before it decoded. The frame headers give the file's own
     // length, damaged parts skipped; a file without any is left to the tracker.
-    const qint64 expected = Mp3Duration::ofFile(m_file);
+    const qint64 expected = m_fileMs;
     const qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
     const qint64 tolerance =
         std::max(ShortfallToleranceMs, expected * ShortfallTolerancePercent / 100);

@@ -69,6 +69,8 @@ private:
     QLabel *m_beatsLabel;
     std::unique_ptr<QProcess> m_decoder;
     QString m_file;
+    // The chosen file's length from its frame headers, -1 without any.
+    qint64 m_fileMs = -1;
     bool m_newSong = false;
     // Whether an analysed song is loaded, and the title and artist it showed
     // when the current pass began.
