@@ -54,27 +54,29 @@ Frame frameAt(const uchar *p)
 }
 
 // Bytes of an ID3v2 tag at the start, with its footer.
-int id3Size(const QByteArray &bytes)
+qint64 id3Size(const uchar *p, qint64 size)
 {
-    if (bytes.size() < Id3HeaderBytes || !bytes.startsWith("ID3"))
+    if (size < Id3HeaderBytes || p[0] != 'I' || p[1] != 'D' || p[2] != '3')
         return 0;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     if ((p[6] | p[7] | p[8] | p[9]) & 0x80)
         return 0;
-    const int size = (p[6] << 21) | (p[7] << 14) | (p[8] << 7) | p[9];
+    const qint64 tagBytes = (p[6] << 21) | (p[7] << 14) | (p[8] << 7) | p[9];
     const bool footer = p[5] & 0x10;
-    return Id3HeaderBytes + size + (footer ? Id3HeaderBytes : 0);
+    return Id3HeaderBytes + tagBytes + (footer ? Id3HeaderBytes : 0);
 }
 
 } // namespace
 
 qint64 Mp3Duration::ofBytes(const QByteArray &bytes)
 {
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const qint64 size = bytes.size();
+    return ofBytes(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+}
+
+qint64 Mp3Duration::ofBytes(const uchar *data, qint64 size)
+{
     double seconds = 0.0;
     bool found = false;
-    for (qint64 pos = id3Size(bytes); pos + HeaderBytes <= size;) {
+    for (qint64 pos = id3Size(data, size); pos + HeaderBytes <= size;) {
         const Frame frame = frameAt(data + pos);
         const qint64 next = pos + frame.bytes;
         // A header counts when the next one follows it (or the file ends
@@ -98,5 +100,13 @@ qint64 Mp3Duration::ofFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
         return -1;
-    return ofBytes(file.readAll());
+    if (file.size() == 0)
+        return -1;
+    const qint64 size = file.size();
+    uchar *data = file.map(0, size);
+    if (!data)
+        return ofBytes(file.readAll());
+    const qint64 ms = ofBytes(data, size);
+    file.unmap(data);
+    return ms;
 }

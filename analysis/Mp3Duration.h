@@ -13,7 +13,9 @@ class Mp3Duration
 public:
     // Milliseconds of audio in `bytes`, or -1 when it holds no MPEG audio frame.
     static qint64 ofBytes(const QByteArray &bytes);
-    // The same for a file; -1 also when it cannot be read.
+    static qint64 ofBytes(const uchar *data, qint64 size);
+    // The same for a file, read through a mapping; -1 also when it cannot be
+    // read or is far too large for a song.
     static qint64 ofFile(const QString &fileName);
 };
 

@@ -83,12 +83,21 @@ void Mp3DurationTest::lengths_data()
     QByteArray damaged = cbr;
     damaged.insert(damaged.size() / 2, garbage(2048));
 
+    // A tag whose body looks like frames (here: frames of the song itself)
+    // is skipped whole.
+    const QByteArray tagBody = cbr.mid(cbr.size() / 3, 20000);
+    QByteArray tagged("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tagged.append(char((tagBody.size() >> shift) & 0x7f));
+    tagged += tagBody + cbr;
+
     // lame adds up to a frame of its own and its padding.
     QTest::newRow("192 kbit/s, 44.1 kHz") << cbr << 10000 << 10150;
     QTest::newRow("VBR") << vbr << 10000 << 10150;
     QTest::newRow("MPEG 2, 22.05 kHz") << low << 10000 << 10150;
     QTest::newRow("MPEG 2.5, 8 kHz") << tiny << 10000 << 10300;
     QTest::newRow("2 KB of garbage in the middle") << damaged << 10000 << 10150;
+    QTest::newRow("ID3v2 tag holding frames") << tagged << 10000 << 10150;
     QTest::newRow("cut in the middle") << cbr.left(cbr.size() / 2) << 4800 << 5200;
     QTest::newRow("garbage after a tag") << (cbr.left(200) + garbage(50000)) << -1 << -1;
     QTest::newRow("garbage") << garbage(100000) << -1 << -1;
