@@ -248,10 +248,9 @@ bool WaveData::load(const QString &fileName, BeatList *beats)
     const quint32 frames =
         static_cast<quint32>(std::max<qint64>(m_wavFile.dataLength(), 0) / frameBytes);
     Samples song(allocateSamples(frames));
-    Samples control(allocateSamples(frames));
-    if (control) {
-        std::memset(control.get(), 0, size_t(frames) * sizeof(qint16));
-    }
+    // Zeroed by the system as its pages are first touched, which happens only
+    // when a dance is made: the load does not pay for a silent channel.
+    Samples control(static_cast<qint16 *>(std::calloc(size_t(frames) + 1, sizeof(qint16))));
     if (!song || !control) {
         qDebug().noquote() << "not enough memory for" << frames << "frames of" << fileName;
         beats->clear();
