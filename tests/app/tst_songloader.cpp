@@ -26,6 +26,7 @@ private slots:
     void cleanupTestCase();
     void loads_data();
     void loads();
+    void logsInOrder();
 
 private:
     QTemporaryDir m_dir;
@@ -173,6 +174,46 @@ void SongLoaderTest::loads()
         QCOMPARE(f.player.currentSource().fileName(), second);
     }
     QTRY_COMPARE(f.player.state(), Phonon::StoppedState);
+}
+
+namespace {
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtDebugMsg)
+        g_log << text;
+    g_previousHandler(type, context, text);
+}
+} // namespace
+
+// The debug lines of a load, from the decoder call to the tracker's end.
+void SongLoaderTest::logsInOrder()
+{
+    Fixture f;
+    g_log.clear();
+    g_previousHandler = qInstallMessageHandler(collect);
+    const bool loaded = f.load(m_tagged);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(loaded);
+    const QStringList starts{"calling with (\"-w\", \"./temp.wav\", \"" + m_tagged + "\")",
+                             "work dir: \"\"",
+                             "channels = 2",
+                             "byte order = 1",
+                             "length = 16 freq: 44100 samp rate: 44100",
+                             "dataL = ",
+                             "\nVamp plugin search path: ",
+                             "Running plugin: \"qm-vamp-plugins\"...",
+                             "Using block size = ",
+                             "feat rem. "};
+    QStringList seen;
+    for (const QString &line : qAsConst(g_log)) {
+        for (const QString &start : starts) {
+            if (line.startsWith(start))
+                seen << start;
+        }
+    }
+    QCOMPARE(seen, starts);
 }
 
 QTEST_MAIN(SongLoaderTest)
