@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <algorithm>
 #include <phonon/MediaObject>
 #include <phonon/MediaSource>
 
@@ -27,10 +26,9 @@ constexpr int ProcessWaitSliceMs = 30000;
 constexpr int OpenTimeoutMs = 5000;
 constexpr char DecoderProgram[] = "mpg123";
 constexpr char NoBeatsText[] = "No beats found or canceled";
-// mpg123 leaves out the encoder's delay and padding frames; a song
-// decoded shorter than its own length by more than this is damaged.
+// mpg123 leaves out the encoder's delay and padding, a few frames; a song
+// decoded shorter than the file's frames by more than this is damaged.
 constexpr qint64 ShortfallToleranceMs = 1000;
-constexpr int ShortfallTolerancePercent = 5;
 
 // Local files go to the player as absolute file URLs, which the back end
 // resolves independently of its own working directory.
@@ -220,9 +218,7 @@ bool SongLoader::acceptDecodedLength()
     // length, damaged parts skipped; a file without any is left to the tracker.
     const qint64 expected = m_fileMs;
     const qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
-    const qint64 tolerance =
-        std::max(ShortfallToleranceMs, expected * ShortfallTolerancePercent / 100);
-    if (expected <= 0 || decoded < 0 || decoded >= expected - tolerance)
+    if (expected <= 0 || decoded < 0 || decoded >= expected - ShortfallToleranceMs)
         return true;
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Warning);
