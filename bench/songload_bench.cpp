@@ -204,12 +204,15 @@ int main(int argc, char **argv)
         }
         std::vector<Run> runs;
         for (int i = 0; i < Runs; ++i) {
+            // mpg123 alone is timed just before and just after the load, so
+            // that a busy machine weighs on both sides alike.
             Run run;
-            run.mpg123 = mpg123Seconds(mp3);
+            const double before = mpg123Seconds(mp3);
             if (!loadThroughWindow(mp3, &run)) {
                 std::fprintf(stderr, "the %d-minute song did not load\n", minutes);
                 return 1;
             }
+            run.mpg123 = (before + mpg123Seconds(mp3)) / 2;
             runs.push_back(run);
         }
         std::sort(runs.begin(), runs.end(),
@@ -231,8 +234,8 @@ int main(int argc, char **argv)
         std::printf("  %-40s %8.3f  (+%.3f)\n", "timeline filled, palettes enabled", median.total,
                     median.total - previous);
         const double tracker = median.stages[3] - median.stages[2];
-        std::printf("  mpg123 alone (median): %.3f s; ratio %.2f\n", alone[Runs / 2],
-                    median.total / alone[Runs / 2]);
+        std::printf("  mpg123 alone (median, before and after each load): %.3f s; ratio %.2f\n",
+                    alone[Runs / 2], median.total / alone[Runs / 2]);
         std::printf("  tracker in the host %.3f s, plugin alone %.3f s: host costs %+.0f %%\n",
                     tracker, median.plugin, 100.0 * (tracker / median.plugin - 1.0));
         std::printf("  all runs:");
