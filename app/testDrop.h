@@ -14,6 +14,7 @@ class QLabel;
 class QMessageBox;
 class QUndoStack;
 class BarsContainer;
+class ChoreographyEditor;
 class BeatList;
 class LedBox;
 class MotorBox;
@@ -69,6 +70,9 @@ private:
                                  const QString &title);
     // Shows an analysed song: its beats become the timeline's.
     void takeSong(WaveData *wave, BeatList *beats);
+    // The fixed title, the choreography file's name and the modified mark.
+    void updateTitle();
+    void reportPartialLoad(const class ChoreographyFile &file);
 
     SongLoader *m_songLoader;
     MotorBox *m_motorBox;
@@ -98,6 +102,10 @@ private:
     QUndoStack *m_undoStack;
     QAction *m_undoAct;
     QAction *m_redoAct;
+    // Turns the tracks' gestures and the Edit menu into commands on the stack.
+    ChoreographyEditor *m_editor = nullptr;
+    // The choreography file last saved or loaded; empty before.
+    QString m_choreographyFile;
 };
 
 #endif
