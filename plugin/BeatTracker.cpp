@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -38,9 +40,18 @@ const double stepProbability = 1e-3; // chance of a sudden tempo step between wi
 const double tightness = 250.0;      // weight of the period penalty in the beat search
 const int combHarmonics = 4;
 const double edgeSeconds = 0.07; // beats kept this far outside the first and last onset
+// An onset is a rise of at least this much raw flux (log-magnitude units summed over the
+// bands): a note at -60 dB from silence rises by more, dither on a constant signal by far
+// less. Without a few such onsets there is no rhythm to follow and no beat.
+const float onsetFloor = 1.0f;
+const int fewestOnsets = 4;
 // How strongly one window's comb scores count against the cost of a tempo step: a step
 // costs about as much as three windows of clear evidence for the new period.
 const double evidenceWeight = 4.0;
+// Penalty (log units) for a level whose half or third pulses as strongly as itself, applied
+// in full when the ratio reaches 1 and from levelRatio on.
+const double levelPenalty = 1.5;
+const double levelRatio = 0.75;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -61,6 +72,15 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     }
     const double shortest = m_frameRate * 60.0 / fastestBpm;
     if (last <= first || double(last - first) < 2.0 * shortest) {
+        return;
+    }
+    int onsets = 0;
+    for (size_t i = first; i < last && onsets < fewestOnsets; ++i) {
+        if (flux[i] >= onsetFloor && (i == 0 || flux[i] > flux[i - 1])) {
+            ++onsets;
+        }
+    }
+    if (onsets < fewestOnsets) {
         return;
     }
     m_flux = flux;
@@ -91,12 +111,13 @@ void BeatTracker::trimEnds()
     }
     std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
     const float clear = 0.5f * strengths[strengths.size() / 2];
+    auto isClear = [&](int i) { return m_detection[i] >= clear && m_flux[i] >= onsetFloor; };
     int firstOnset = 0;
-    while (firstOnset < n && m_detection[firstOnset] < clear) {
+    while (firstOnset < n && !isClear(firstOnset)) {
         ++firstOnset;
     }
     int lastOnset = n - 1;
-    while (lastOnset > firstOnset && m_detection[lastOnset] < clear) {
+    while (lastOnset > firstOnset && !isClear(lastOnset)) {
         --lastOnset;
     }
     const double margin = edgeSeconds * m_frameRate;
@@ -142,7 +163,9 @@ void BeatTracker::estimateTempo()
     const int states = maxLag - minLag + 1;
     const size_t windowLength = std::min(n, size_t(std::lround(windowSeconds * m_frameRate)));
     const size_t hop = std::max<size_t>(1, size_t(std::lround(hopSeconds * m_frameRate)));
-    const int acfLength = std::min(int(windowLength) - 1, combHarmonics * maxLag + combHarmonics);
+    // Lags up to two thirds of the window: beyond, too few products remain for a fair mean.
+    const int acfLength =
+        std::min(int(windowLength) * 2 / 3, combHarmonics * maxLag + combHarmonics);
     if (acfLength < minLag + 1) {
         return;
     }
@@ -176,6 +199,7 @@ void BeatTracker::estimateTempo()
     std::vector<double> acf(acfLength + 1);
     std::vector<double> comb(states);
     std::vector<std::vector<double>> combs(windows, std::vector<double>(states));
+    std::vector<std::vector<double>> metrical(windows, std::vector<double>(states, 0.0));
     std::vector<double> peaks(windows), energy(windows);
     std::vector<double> score(states), nextScore(states);
     std::vector<std::vector<int>> back(windows, std::vector<int>(states, 0));
@@ -203,6 +227,7 @@ void BeatTracker::estimateTempo()
         for (int s = 0; s < states; ++s) {
             const int lag = minLag + s;
             double sum = 0.0;
+            double first = 0.0;
             int terms = 0;
             for (int k = 1; k <= combHarmonics; ++k) {
                 const int centre = k * lag;
@@ -213,11 +238,35 @@ void BeatTracker::estimateTempo()
                 for (int j = 1 - k; j <= k - 1; ++j) {
                     peak = std::max(peak, acf[centre + j]);
                 }
-                sum += peak;
+                // A level must pulse at every beat: bars that line up over empty beats
+                // (every other beat of a slow click) count no more than the beat itself.
+                if (k == 1) {
+                    first = peak;
+                }
+                sum += std::min(peak, first);
                 ++terms;
             }
             comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
             best = std::max(best, comb[s]);
+        }
+        // The level below: when the half or the third of a period pulses about as strongly
+        // as the period itself, the faster level is the beat (a fast click track, a shuffle
+        // whose triplets are all played), and the slower one only inherits its evidence.
+        for (int s = 0; s < states; ++s) {
+            const double lag = minLag + s;
+            double below = 0.0;
+            for (double divisor : {2.0, 3.0}) {
+                const double sub = lag / divisor - minLag;
+                if (sub < -1.5) {
+                    continue;
+                }
+                const int a = std::max(0, int(std::floor(sub)));
+                const int b = std::min(states - 1, a + 1);
+                below = std::max(below, std::max(comb[a], comb[b]));
+            }
+            const double ratio = comb[s] > 0.0 ? below / comb[s] : 0.0;
+            metrical[w][s] =
+                -levelPenalty * std::clamp((ratio - levelRatio) / (1.0 - levelRatio), 0.0, 1.0);
         }
         combs[w] = comb;
         peaks[w] = best;
@@ -234,8 +283,9 @@ void BeatTracker::estimateTempo()
         const double best = peaks[w];
         const std::vector<double> &c = combs[w];
         for (int s = 0; s < states; ++s) {
-            const double observation = confidence * evidenceWeight *
-                                       (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s]);
+            const double observation =
+                confidence * evidenceWeight *
+                (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s] + metrical[w][s]);
             if (w == 0) {
                 nextScore[s] = observation;
                 continue;
@@ -269,6 +319,15 @@ void BeatTracker::estimateTempo()
             }
         }
         windowPeriod[w] = lag;
+        if (getenv("BT_DEBUG") && w % 5 == 0) {
+            const std::vector<double> &cc = combs[w];
+            fprintf(stderr, "w%zu lag %.1f c=%.3f |", w, lag, cc[state]);
+            for (int s2 = 0; s2 < states; ++s2)
+                if (cc[s2] > 0.5 * peaks[w] && (s2 == 0 || cc[s2] >= cc[s2 - 1]) &&
+                    (s2 + 1 == states || cc[s2] >= cc[s2 + 1]))
+                    fprintf(stderr, " %d:%.3f(p%.2f)", minLag + s2, cc[s2] / peaks[w], prior[s2]);
+            fprintf(stderr, "\n");
+        }
         state = back[w][state];
     }
 

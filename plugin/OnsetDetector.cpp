@@ -16,7 +16,7 @@ const float silenceFloor = 1e-12f;
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
-    : m_levelScale(0.0f), m_level(-120.0f), m_first(true)
+    : m_levelScale(0.0f), m_level(-120.0f)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -47,7 +47,6 @@ void OnsetDetector::reset()
 {
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
     m_level = -120.0f;
-    m_first = true;
 }
 
 float OnsetDetector::process(const float *spectrum)
@@ -68,11 +67,7 @@ float OnsetDetector::process(const float *spectrum)
         flux += std::max(0.0f, value - m_previous[b]);
     }
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
+    // The first frame is compared with silence: sound from the very start is an onset.
     m_previous.swap(m_current);
-    if (m_first) {
-        // Nothing to compare the first frame with: a song that starts loud is no onset.
-        m_first = false;
-        return 0.0f;
-    }
     return flux;
 }

@@ -25,7 +25,6 @@ private:
     std::vector<float> m_current;
     float m_levelScale;
     float m_level;
-    bool m_first;
 };
 
 #endif

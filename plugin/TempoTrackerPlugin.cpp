@@ -2,6 +2,7 @@
 
 #include "BeatTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,13 @@ namespace {
 // sample rate, so that a song gives the same beats whatever its rate. Time-domain input with
 // our own FFT, because the host's frequency-domain adapter only offers power-of-two windows.
 const double frameSeconds = 0.01;
+// A block that ends in a run of exact zeros right after a sample this loud (against the
+// block's peak) was cut off: the host's zero padding of the last block, or a hard edit
+// into digital silence. The cut would read as a broadband onset; the block counts as
+// silence instead. A sound that decays into zeros (a click, a fade) is no cut.
+const size_t cutZeros = 8;
+const float cutLevel = 0.05f;
+const float silentLevelDb = -120.0f;
 enum Output
 {
     BeatsOutput,
@@ -136,19 +144,56 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::process(const float *const *i
     if (!m_detector) {
         return FeatureSet();
     }
+    const float *input = inputBuffers[0];
     if (!m_started) {
-        m_origin = timestamp + Vamp::RealTime::fromSeconds(0.5 * double(m_blockSize) /
-                                                           double(m_inputSampleRate));
+        // One frame more, a step before the first block, with silence before the signal: a
+        // sound at the very start (a click at 0 s) is an onset centred where it begins.
+        const size_t lead = std::min(m_stepSize, m_blockSize);
+        std::vector<float> first(m_blockSize, 0.0f);
+        std::copy(input, input + (m_blockSize - lead), first.begin() + long(lead));
+        analyseBlock(first.data());
+        m_origin =
+            timestamp + Vamp::RealTime::fromSeconds((0.5 * double(m_blockSize) - double(lead)) /
+                                                    double(m_inputSampleRate));
         m_started = true;
     }
-    const float *input = inputBuffers[0];
+    analyseBlock(input);
+    return FeatureSet();
+}
+
+bool TempoTrackerPlugin::endsInCut(const float *input) const
+{
+    size_t end = m_blockSize;
+    while (end > 0 && input[end - 1] == 0.0f) {
+        --end;
+    }
+    if (end == 0 || m_blockSize - end < cutZeros) {
+        return false;
+    }
+    float peak = 0.0f;
+    for (size_t i = 0; i < end; ++i) {
+        peak = std::max(peak, std::fabs(input[i]));
+    }
+    float last = 0.0f;
+    for (size_t i = end > cutZeros ? end - cutZeros : 0; i < end; ++i) {
+        last = std::max(last, std::fabs(input[i]));
+    }
+    return last >= cutLevel * peak;
+}
+
+void TempoTrackerPlugin::analyseBlock(const float *input)
+{
+    if (endsInCut(input)) {
+        m_flux.push_back(0.0f);
+        m_level.push_back(silentLevelDb);
+        return;
+    }
     for (size_t i = 0; i < m_blockSize; ++i) {
         m_frame[i] = input[i] * m_window[i];
     }
     m_fft->forward(m_frame.data(), m_spectrum.data());
     m_flux.push_back(m_detector->process(m_spectrum.data()));
     m_level.push_back(m_detector->level());
-    return FeatureSet();
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const

@@ -37,6 +37,8 @@ public:
 
 private:
     Vamp::RealTime frameTime(double frame) const;
+    bool endsInCut(const float *input) const;
+    void analyseBlock(const float *input);
 
     size_t m_stepSize;
     size_t m_blockSize;
@@ -47,7 +49,7 @@ private:
     std::vector<float> m_spectrum;
     std::vector<float> m_flux;
     std::vector<float> m_level;
-    Vamp::RealTime m_origin; // time of the first block's centre
+    Vamp::RealTime m_origin; // time of the first frame's centre
     bool m_started;
 };
 

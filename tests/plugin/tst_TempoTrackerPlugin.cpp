@@ -170,6 +170,60 @@ bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
     return out.status() == QDataStream::Ok;
 }
 
+QProcessEnvironment hostEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
+#ifdef ZUMBO_ASAN_RUNTIME
+    env.insert("LD_PRELOAD", ZUMBO_ASAN_RUNTIME);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+    return env;
+}
+
+struct HostFeature
+{
+    double time;
+    double value;
+};
+
+// Runs Debian's vamp-simple-host on a WAV file for one output of the tracker and parses
+// its "time: value label" lines. An empty list with ok false when the host failed.
+std::vector<HostFeature> runHost(const QString &wav, int output, bool &ok)
+{
+    QProcess host;
+    host.setProcessEnvironment(hostEnvironment());
+    host.start("vamp-simple-host",
+               {"qm-vamp-plugins:qm-tempotracker", wav, QString::number(output)});
+    ok = host.waitForFinished(60000) && host.exitStatus() == QProcess::NormalExit &&
+         host.exitCode() == 0;
+    std::vector<HostFeature> features;
+    for (const QByteArray &line : host.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(':');
+        bool timeOk = false;
+        const double t = parts.value(0).toDouble(&timeOk);
+        if (!timeOk) {
+            continue;
+        }
+        const QList<QByteArray> values = parts.value(1).trimmed().split(' ');
+        features.push_back({t, values.value(0).toDouble()});
+    }
+    return features;
+}
+
+// A constant level with triangular dither of one 16-bit step: what a DC offset looks
+// like after the usual export.
+std::vector<float> ditheredLevel(int rate, double seconds, float level)
+{
+    std::vector<float> signal(size_t(seconds * rate), level);
+    std::mt19937 noise(11);
+    std::uniform_real_distribution<float> uniform(-0.5f / 32768.0f, 0.5f / 32768.0f);
+    for (float &v : signal) {
+        v += uniform(noise) + uniform(noise);
+    }
+    return signal;
+}
+
 } // namespace
 
 class tst_TempoTrackerPlugin : public QObject
@@ -244,19 +298,96 @@ private slots:
         }
     }
 
+    // Through the external host, from a 16-bit WAV file: the tempo and a beat on every
+    // click, the one at 0 s included, across the whole range the plugin claims.
+    void clickTracksAcrossTheTempoRange_data()
+    {
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<int>("rate");
+        const std::vector<std::pair<double, int>> rows = {
+            {40.0, 44100},  {48.0, 22050},  {60.0, 44100},  {66.0, 48000},  {80.0, 44100},
+            {100.0, 16000}, {120.0, 44100}, {135.0, 48000}, {150.0, 44100}, {170.0, 22050},
+            {180.0, 44100}, {200.0, 48000}, {220.0, 44100}, {240.0, 44100}};
+        for (const auto &row : rows) {
+            QTest::newRow(qPrintable(QString("%1 BPM at %2 Hz").arg(row.first).arg(row.second)))
+                << row.first << row.second;
+        }
+    }
+    void clickTracksAcrossTheTempoRange()
+    {
+        QFETCH(double, bpm);
+        QFETCH(int, rate);
+        const double length = std::max(20.0, 14 * 60.0 / bpm);
+        const std::vector<double> clicks = clicksAt(bpm, 0.0, length - 0.2);
+        const QString wav = QDir::current().absoluteFilePath(QString("range%1.wav").arg(bpm));
+        QVERIFY(writeWav(wav, clickTrack(rate, length, clicks), rate));
+        bool ok = false;
+        const std::vector<HostFeature> beats = runHost(wav, 0, ok);
+        QVERIFY(ok);
+        std::vector<double> times;
+        for (const HostFeature &b : beats) {
+            times.push_back(b.time);
+            QVERIFY2(distanceToNearest(b.time, clicks) <= 0.010,
+                     qPrintable(QString("beat at %1 s").arg(b.time)));
+        }
+        for (double c : clicks) {
+            QVERIFY2(distanceToNearest(c, times) <= 0.010,
+                     qPrintable(QString("click at %1 s has no beat").arg(c)));
+        }
+        const std::vector<HostFeature> tempo = runHost(wav, 2, ok);
+        QVERIFY(ok);
+        QVERIFY(!tempo.empty());
+        for (const HostFeature &t : tempo) {
+            QVERIFY2(std::fabs(t.value / bpm - 1.0) <= 0.02,
+                     qPrintable(QString("%1 BPM at %2 s").arg(t.value).arg(t.time)));
+        }
+    }
+
+    // No rhythm, no beats: silence, a constant level, and a constant level with dither,
+    // whose last block the host pads with zeros. In the plugin as the editor feeds it, and
+    // through the external host from a 16-bit file.
     void silenceGivesNoBeats_data()
     {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<int>("rate");
-        QTest::newRow("10 s at 44.1 kHz") << 10.0 << 44100;
-        QTest::newRow("3 s at 8 kHz") << 3.0 << 8000;
-        QTest::newRow("no samples at all") << 0.0 << 44100;
+        QTest::addColumn<float>("level");
+        QTest::addColumn<bool>("dither");
+        QTest::newRow("silence, 10 s at 44.1 kHz") << 10.0 << 44100 << 0.0f << false;
+        QTest::newRow("silence, 3 s at 8 kHz") << 3.0 << 8000 << 0.0f << false;
+        QTest::newRow("no samples at all") << 0.0 << 44100 << 0.0f << false;
+        QTest::newRow("DC at full scale") << 12.0 << 44100 << 1.0f << false;
+        QTest::newRow("DC at -0.25") << 12.3 << 48000 << -0.25f << false;
+        QTest::newRow("DC at 0.001") << 9.7 << 22050 << 0.001f << false;
+        QTest::newRow("DC at 0.5 with dither") << 12.0 << 44100 << 0.5f << true;
+        QTest::newRow("DC at -0.1 with dither, 48 kHz") << 15.1 << 48000 << -0.1f << true;
+        QTest::newRow("dither alone") << 10.0 << 44100 << 0.0f << true;
     }
     void silenceGivesNoBeats()
     {
         QFETCH(double, seconds);
         QFETCH(int, rate);
-        QVERIFY(track(std::vector<float>(size_t(seconds * rate), 0.0f), rate).empty());
+        QFETCH(float, level);
+        QFETCH(bool, dither);
+        const std::vector<float> signal = dither
+                                              ? ditheredLevel(rate, seconds, level)
+                                              : std::vector<float>(size_t(seconds * rate), level);
+        const std::vector<double> beats = track(signal, rate);
+        QVERIFY2(beats.empty(), qPrintable(QString("%1 beats, the first at %2 s")
+                                               .arg(beats.size())
+                                               .arg(beats.empty() ? 0.0 : beats.front())));
+        if (signal.empty()) {
+            return;
+        }
+        const QString wav = QDir::current().absoluteFilePath("constant.wav");
+        QVERIFY(writeWav(wav, signal, rate));
+        bool ok = false;
+        const std::vector<HostFeature> hostBeats = runHost(wav, 0, ok);
+        QVERIFY(ok);
+        QVERIFY2(hostBeats.empty(),
+                 qPrintable(QString("%1 beats through the host, the first "
+                                    "at %2 s")
+                                .arg(hostBeats.size())
+                                .arg(hostBeats.empty() ? 0.0 : hostBeats.front().time)));
     }
 
     void sameBeatsAt44100And48000()
@@ -297,14 +428,8 @@ private slots:
         const QString wav = QDir::current().absoluteFilePath("clicks110.wav");
         QVERIFY(writeWav(wav, clickTrack(rate, 15.0, clicks), rate));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
-#ifdef ZUMBO_ASAN_RUNTIME
-        env.insert("LD_PRELOAD", ZUMBO_ASAN_RUNTIME);
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-#endif
         QProcess host;
-        host.setProcessEnvironment(env);
+        host.setProcessEnvironment(hostEnvironment());
         host.start("vamp-simple-host", {"-l"});
         QVERIFY(host.waitForFinished(60000));
         QVERIFY(
