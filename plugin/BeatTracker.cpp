@@ -44,6 +44,13 @@ const double edgeSeconds = 0.07; // beats kept this far outside the first and la
 // bands): a note at -60 dB from silence rises by more, dither on a constant signal by far
 // less. Without a few such onsets there is no rhythm to follow and no beat.
 const float onsetFloor = 1.0f;
+const int accentReach = 2; // frames searched around a beat for its accent
+const double phaseMargin = getenv("BT_PHASE")
+                               ? atof(getenv("BT_PHASE"))
+                               : 1.4; // how much stronger a shifted grid's accents must be
+const double weakBeatRatio = getenv("BT_WEAK")
+                                 ? atof(getenv("BT_WEAK"))
+                                 : 0.3; // weak beats below this share of the strong ones
 const int fewestOnsets = 4;
 // How strongly one window's comb scores count against the cost of a tempo step: a step
 // costs about as much as three windows of clear evidence for the new period.
@@ -51,12 +58,15 @@ const double evidenceWeight = 4.0;
 // Penalty (log units) for a level whose half or third pulses as strongly as itself, applied
 // in full when the ratio reaches 1 and from levelRatio on.
 const double levelPenalty = 1.5;
-const double levelRatio = 0.75;
+const double levelRatio = getenv("BT_RATIO") ? atof(getenv("BT_RATIO")) : 0.9;
+const bool minRule = !getenv("BT_NOMIN");
+const double minFactor = getenv("BT_MINF") ? atof(getenv("BT_MINF")) : 2.0;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
 
-void BeatTracker::track(const std::vector<float> &flux, const std::vector<float> &level)
+void BeatTracker::track(const std::vector<float> &flux, const std::vector<float> &level,
+                        const std::vector<float> &low, const std::vector<float> &percussive)
 {
     m_beats.clear();
     m_detection.assign(flux.size(), 0.0f);
@@ -85,6 +95,7 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     }
     m_flux = flux;
     normalise(flux, first, last);
+    buildAccents(low, percussive, first, last);
     estimateTempo();
     placeBeats(first, last);
     trimEnds();
@@ -243,7 +254,7 @@ void BeatTracker::estimateTempo()
                 if (k == 1) {
                     first = peak;
                 }
-                sum += std::min(peak, first);
+                sum += minRule ? std::min(peak, minFactor * first) : peak;
                 ++terms;
             }
             comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
@@ -388,6 +399,8 @@ void BeatTracker::placeBeats(size_t first, size_t last)
         frames.push_back(int(first) + i);
     }
     std::reverse(frames.begin(), frames.end());
+    choosePhase(frames);
+    chooseStrongBeats(frames);
     refineBeats(frames);
 }
 
@@ -414,4 +427,113 @@ void BeatTracker::refineBeats(const std::vector<int> &frames)
         }
         m_beats.push_back(position);
     }
+}
+
+void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
+                               size_t first, size_t last)
+{
+    // Each feature scaled by its own spread over the audible part, then summed: kick and
+    // bass onsets and broadband drum hits, without the hi-hats and chord stabs that make
+    // the broadband flux as strong on the off-beat as on the beat.
+    const size_t n = m_detection.size();
+    m_accent.assign(n, 0.0f);
+    for (const std::vector<float> *feature : {&low, &percussive}) {
+        if (feature->size() != n) {
+            continue;
+        }
+        double sumSquares = 0.0;
+        for (size_t i = first; i < last; ++i) {
+            sumSquares += double((*feature)[i]) * (*feature)[i];
+        }
+        const double deviation = std::sqrt(sumSquares / double(last - first));
+        if (deviation <= 0.0) {
+            continue;
+        }
+        for (size_t i = first; i < last; ++i) {
+            m_accent[i] += float((*feature)[i] / deviation);
+        }
+    }
+}
+
+float BeatTracker::accentNear(double frame) const
+{
+    const int n = int(m_accent.size());
+    const int centre = int(std::lround(frame));
+    float strength = 0.0f;
+    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
+         ++i) {
+        strength = std::max(strength, m_accent[i]);
+    }
+    return strength;
+}
+
+void BeatTracker::choosePhase(std::vector<int> &frames) const
+{
+    // The broadband flux can peak as well on the off-beat (open hi-hats, skank chords,
+    // the swung eighth) as on the beat. Candidate grids half a beat and a third of a beat
+    // later are scored on the accents; one clearly stronger than the grid found wins.
+    if (frames.size() < 4) {
+        return;
+    }
+    double bestScore = 0.0;
+    for (int beat : frames) {
+        bestScore += accentNear(beat);
+    }
+    const double found = bestScore;
+    double bestShift = 0.0;
+    for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
+        double score = 0.0;
+        for (int beat : frames) {
+            score += accentNear(beat + shift * m_period[size_t(beat)]);
+        }
+        if (score > phaseMargin * found && score > bestScore) {
+            bestScore = score;
+            bestShift = shift;
+        }
+    }
+    if (bestShift == 0.0) {
+        return;
+    }
+    const int n = int(m_detection.size());
+    for (int &beat : frames) {
+        const int moved = int(std::lround(beat + bestShift * m_period[size_t(beat)]));
+        int peak = std::clamp(moved, 0, n - 1);
+        for (int i = std::max(0, moved - accentReach); i <= std::min(n - 1, moved + accentReach);
+             ++i) {
+            if (m_detection[i] > m_detection[peak]) {
+                peak = i;
+            }
+        }
+        beat = peak;
+    }
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+}
+
+void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
+{
+    // Strong and weak beats: when every other beat carries almost no drum or bass onset
+    // (a one-drop or a skank tracked at the eighth), the felt beat is the strong half,
+    // as long as that period stays inside the tempo range.
+    if (frames.size() < 8) {
+        return;
+    }
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] += accentNear(frames[i]);
+    }
+    const int strong = sums[1] > sums[0] ? 1 : 0;
+    if (sums[1 - strong] > weakBeatRatio * sums[strong]) {
+        return;
+    }
+    const double longest = m_frameRate * 60.0 / slowestBpm;
+    for (size_t i = 0; i + 2 < frames.size(); ++i) {
+        if (frames[i + 2] - frames[i] > longest) {
+            return;
+        }
+    }
+    std::vector<int> kept;
+    for (size_t i = size_t(strong); i < frames.size(); i += 2) {
+        kept.push_back(frames[i]);
+    }
+    frames.swap(kept);
 }

@@ -11,8 +11,10 @@ class BeatTracker
 public:
     explicit BeatTracker(double frameRate);
 
-    // flux: onset strength per frame; level: loudness per frame in dB.
-    void track(const std::vector<float> &flux, const std::vector<float> &level);
+    // flux: onset strength per frame; level: loudness per frame in dB; low and percussive:
+    // the onset strength below the bass edge and weighted by how broadband the rise is.
+    void track(const std::vector<float> &flux, const std::vector<float> &level,
+               const std::vector<float> &low, const std::vector<float> &percussive);
 
     // Beat positions in frames (fractional: refined between frames), in time order.
     const std::vector<double> &beats() const { return m_beats; }
@@ -26,11 +28,17 @@ private:
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     void refineBeats(const std::vector<int> &frames);
+    void buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
+                      size_t first, size_t last);
+    float accentNear(double frame) const;
+    void choosePhase(std::vector<int> &frames) const;
+    void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
     double m_frameRate;
     std::vector<float> m_flux;
     std::vector<float> m_detection;
+    std::vector<float> m_accent;  // drum and bass onsets: where the beat is felt
     std::vector<double> m_period; // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;

@@ -13,10 +13,12 @@ const double bandsPerOctave = 4.0;
 // song's level, so quiet intros count as much as the loud chorus.
 const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
+const double lowEdge = 160.0;  // kick drum and bass below this
+const float risingStep = 0.1f; // a band rises when its log magnitude grows by this much
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
-    : m_levelScale(0.0f), m_level(-120.0f)
+    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_percussive(0.0f), m_lowBands(0)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -32,6 +34,9 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLeng
     }
     m_bandStart.push_back(previousBin);
     const size_t bands = m_bandStart.size() - 1;
+    while (m_lowBands < bands && double(m_bandStart[m_lowBands]) * binWidth < lowEdge) {
+        ++m_lowBands;
+    }
     // A full-scale sine under the Hann window peaks at windowLength / 4 in magnitude.
     const float fullScale = float(windowLength) / 4.0f;
     for (size_t b = 0; b < bands; ++b) {
@@ -47,6 +52,8 @@ void OnsetDetector::reset()
 {
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
     m_level = -120.0f;
+    m_low = 0.0f;
+    m_percussive = 0.0f;
 }
 
 float OnsetDetector::process(const float *spectrum)
@@ -54,6 +61,8 @@ float OnsetDetector::process(const float *spectrum)
     const size_t bands = m_bandScale.size();
     float total = 0.0f;
     float flux = 0.0f;
+    float low = 0.0f;
+    size_t rising = 0;
     for (size_t b = 0; b < bands; ++b) {
         float power = 0.0f;
         for (size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
@@ -64,8 +73,17 @@ float OnsetDetector::process(const float *spectrum)
         total += power;
         const float value = std::log1p(compression * std::sqrt(power * m_bandScale[b]));
         m_current[b] = value;
-        flux += std::max(0.0f, value - m_previous[b]);
+        const float rise = std::max(0.0f, value - m_previous[b]);
+        flux += rise;
+        if (b < m_lowBands) {
+            low += rise;
+        }
+        if (rise > risingStep) {
+            ++rising;
+        }
     }
+    m_low = low;
+    m_percussive = bands > 0 ? flux * float(rising) / float(bands) : 0.0f;
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
     // The first frame is compared with silence: sound from the very start is an onset.
     m_previous.swap(m_current);

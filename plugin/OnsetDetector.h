@@ -16,6 +16,11 @@ public:
     // Returns the frame's onset strength; level() then holds its loudness in dB.
     float process(const float *spectrum);
     float level() const { return m_level; }
+    // The same frame's rise in the bands below lowEdge (kick drum, bass notes), and its flux
+    // weighted by the fraction of bands that rise together (drum hits rise everywhere at
+    // once, a note or a hi-hat in a few bands).
+    float lowFlux() const { return m_low; }
+    float percussiveFlux() const { return m_percussive; }
     void reset();
 
 private:
@@ -25,6 +30,9 @@ private:
     std::vector<float> m_current;
     float m_levelScale;
     float m_level;
+    float m_low;
+    float m_percussive;
+    size_t m_lowBands; // bands that start below the low edge
 };
 
 #endif

@@ -134,6 +134,8 @@ void TempoTrackerPlugin::reset()
     }
     m_flux.clear();
     m_level.clear();
+    m_low.clear();
+    m_percussive.clear();
     m_origin = Vamp::RealTime::zeroTime;
     m_started = false;
 }
@@ -186,6 +188,8 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
     if (endsInCut(input)) {
         m_flux.push_back(0.0f);
         m_level.push_back(silentLevelDb);
+        m_low.push_back(0.0f);
+        m_percussive.push_back(0.0f);
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
@@ -194,6 +198,8 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
     m_fft->forward(m_frame.data(), m_spectrum.data());
     m_flux.push_back(m_detector->process(m_spectrum.data()));
     m_level.push_back(m_detector->level());
+    m_low.push_back(m_detector->lowFlux());
+    m_percussive.push_back(m_detector->percussiveFlux());
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
@@ -209,7 +215,7 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
         return result;
     }
     BeatTracker tracker(m_inputSampleRate / double(m_stepSize));
-    tracker.track(m_flux, m_level);
+    tracker.track(m_flux, m_level, m_low, m_percussive);
 
     for (double beat : tracker.beats()) {
         Feature feature;

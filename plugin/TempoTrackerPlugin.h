@@ -49,6 +49,8 @@ private:
     std::vector<float> m_spectrum;
     std::vector<float> m_flux;
     std::vector<float> m_level;
+    std::vector<float> m_low;
+    std::vector<float> m_percussive;
     Vamp::RealTime m_origin; // time of the first frame's centre
     bool m_started;
 };
