@@ -33,8 +33,8 @@ const double windowSeconds = 6.0;  // tempo analysis window
 const double hopSeconds = 1.0;     // tempo analysis hop
 const double slowestBpm = 40.0;
 const double fastestBpm = 240.0;
-const double preferredBpm = 120.0;   // centre of the tempo prior
-const double priorOctaves = 0.9;     // spread of the tempo prior, in octaves
+const double preferredBpm = getenv("BT_BPM") ? atof(getenv("BT_BPM")) : 120.0;   // centre of the tempo prior
+const double priorOctaves = getenv("BT_OCT") ? atof(getenv("BT_OCT")) : 0.9;     // spread of the tempo prior, in octaves
 const double changeOctaves = 0.05;   // usual tempo change from one window to the next
 const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
 const double tightness = 250.0;      // weight of the period penalty in the beat search
@@ -437,7 +437,9 @@ void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<
     // the broadband flux as strong on the off-beat as on the beat.
     const size_t n = m_detection.size();
     m_accent.assign(n, 0.0f);
+    const char *which = getenv("BT_ACCENT");
     for (const std::vector<float> *feature : {&low, &percussive}) {
+        if (which && ((*which == 'l') != (feature == &low))) continue;
         if (feature->size() != n) {
             continue;
         }
@@ -452,7 +454,25 @@ void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<
         for (size_t i = first; i < last; ++i) {
             m_accent[i] += float((*feature)[i] / deviation);
         }
+        if (feature == &low) {
+            m_lowAccent.assign(n, 0.0f);
+            for (size_t i = first; i < last; ++i) {
+                m_lowAccent[i] = float((*feature)[i] / deviation);
+            }
+        }
     }
+}
+
+float BeatTracker::lowNear(double frame) const
+{
+    const int n = int(m_lowAccent.size());
+    const int centre = int(std::lround(frame));
+    float strength = 0.0f;
+    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
+         ++i) {
+        strength = std::max(strength, m_lowAccent[i]);
+    }
+    return strength;
 }
 
 float BeatTracker::accentNear(double frame) const
@@ -486,11 +506,15 @@ void BeatTracker::choosePhase(std::vector<int> &frames) const
         for (int beat : frames) {
             score += accentNear(beat + shift * m_period[size_t(beat)]);
         }
+        if (getenv("BT_DEBUG"))
+            fprintf(stderr, "  shift %.2f score %.1f\n", shift, score);
         if (score > phaseMargin * found && score > bestScore) {
             bestScore = score;
             bestShift = shift;
         }
     }
+    if (getenv("BT_DEBUG"))
+        fprintf(stderr, "phase: found %.1f best %.1f shift %.2f\n", found, bestScore, bestShift);
     if (bestShift == 0.0) {
         return;
     }
@@ -519,9 +543,11 @@ void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
     }
     double sums[2] = {0.0, 0.0};
     for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += accentNear(frames[i]);
+        sums[i % 2] += lowNear(frames[i]);
     }
     const int strong = sums[1] > sums[0] ? 1 : 0;
+    if (getenv("BT_DEBUG"))
+        fprintf(stderr, "pattern: %.1f %.1f\n", sums[0], sums[1]);
     if (sums[1 - strong] > weakBeatRatio * sums[strong]) {
         return;
     }

@@ -31,6 +31,7 @@ private:
     void buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
                       size_t first, size_t last);
     float accentNear(double frame) const;
+    float lowNear(double frame) const;
     void choosePhase(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
@@ -39,6 +40,7 @@ private:
     std::vector<float> m_flux;
     std::vector<float> m_detection;
     std::vector<float> m_accent;  // drum and bass onsets: where the beat is felt
+    std::vector<float> m_lowAccent; // the bass-band part of it alone
     std::vector<double> m_period; // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;
