@@ -21,8 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -33,34 +31,32 @@ const double windowSeconds = 6.0;  // tempo analysis window
 const double hopSeconds = 1.0;     // tempo analysis hop
 const double slowestBpm = 40.0;
 const double fastestBpm = 240.0;
-const double preferredBpm = getenv("BT_BPM") ? atof(getenv("BT_BPM")) : 120.0;   // centre of the tempo prior
-const double priorOctaves = getenv("BT_OCT") ? atof(getenv("BT_OCT")) : 0.9;     // spread of the tempo prior, in octaves
+const double preferredBpm = 120.0;   // centre of the tempo prior
+const double priorOctaves = 0.9;     // spread of the tempo prior, in octaves
 const double changeOctaves = 0.05;   // usual tempo change from one window to the next
 const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
 const double tightness = 250.0;      // weight of the period penalty in the beat search
 const int combHarmonics = 4;
 const double edgeSeconds = 0.07; // beats kept this far outside the first and last onset
+// How strongly one window's comb scores count against the cost of a tempo step: a step
+// costs about as much as three windows of clear evidence for the new period.
+const double evidenceWeight = 4.0;
+// A harmonic of the comb counts at most this many times the first one: a level must pulse
+// on its own beats, not only on the bars (every other beat of a slow click is empty).
+const double harmonicCap = 2.0;
+// Penalty (log units) for a level whose half or third pulses as strongly as itself, rising
+// from levelRatio to the full amount when the ratio reaches 1.
+const double levelPenalty = 1.5;
+const double levelRatio = 0.9;
 // An onset is a rise of at least this much raw flux (log-magnitude units summed over the
 // bands): a note at -60 dB from silence rises by more, dither on a constant signal by far
 // less. Without a few such onsets there is no rhythm to follow and no beat.
 const float onsetFloor = 1.0f;
-const int accentReach = 2; // frames searched around a beat for its accent
-const double phaseMargin = getenv("BT_PHASE")
-                               ? atof(getenv("BT_PHASE"))
-                               : 1.4; // how much stronger a shifted grid's accents must be
-const double weakBeatRatio = getenv("BT_WEAK")
-                                 ? atof(getenv("BT_WEAK"))
-                                 : 0.3; // weak beats below this share of the strong ones
 const int fewestOnsets = 4;
-// How strongly one window's comb scores count against the cost of a tempo step: a step
-// costs about as much as three windows of clear evidence for the new period.
-const double evidenceWeight = 4.0;
-// Penalty (log units) for a level whose half or third pulses as strongly as itself, applied
-// in full when the ratio reaches 1 and from levelRatio on.
-const double levelPenalty = 1.5;
-const double levelRatio = getenv("BT_RATIO") ? atof(getenv("BT_RATIO")) : 0.9;
-const bool minRule = !getenv("BT_NOMIN");
-const double minFactor = getenv("BT_MINF") ? atof(getenv("BT_MINF")) : 2.0;
+const int accentReach = 2;        // frames searched around a beat for its accent
+const double phaseMargin = 1.4;   // how much stronger a shifted grid's accents must be
+const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
+const double fasterRatio = 0.5;   // drum hits between the beats from this share of those on them
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -249,12 +245,10 @@ void BeatTracker::estimateTempo()
                 for (int j = 1 - k; j <= k - 1; ++j) {
                     peak = std::max(peak, acf[centre + j]);
                 }
-                // A level must pulse at every beat: bars that line up over empty beats
-                // (every other beat of a slow click) count no more than the beat itself.
                 if (k == 1) {
                     first = peak;
                 }
-                sum += minRule ? std::min(peak, minFactor * first) : peak;
+                sum += std::min(peak, harmonicCap * first);
                 ++terms;
             }
             comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
@@ -330,15 +324,6 @@ void BeatTracker::estimateTempo()
             }
         }
         windowPeriod[w] = lag;
-        if (getenv("BT_DEBUG") && w % 5 == 0) {
-            const std::vector<double> &cc = combs[w];
-            fprintf(stderr, "w%zu lag %.1f c=%.3f |", w, lag, cc[state]);
-            for (int s2 = 0; s2 < states; ++s2)
-                if (cc[s2] > 0.5 * peaks[w] && (s2 == 0 || cc[s2] >= cc[s2 - 1]) &&
-                    (s2 + 1 == states || cc[s2] >= cc[s2 + 1]))
-                    fprintf(stderr, " %d:%.3f(p%.2f)", minLag + s2, cc[s2] / peaks[w], prior[s2]);
-            fprintf(stderr, "\n");
-        }
         state = back[w][state];
     }
 
@@ -400,7 +385,11 @@ void BeatTracker::placeBeats(size_t first, size_t last)
     }
     std::reverse(frames.begin(), frames.end());
     choosePhase(frames);
+    const size_t found = frames.size();
     chooseStrongBeats(frames);
+    if (frames.size() == found) {
+        chooseFasterLevel(frames);
+    }
     refineBeats(frames);
 }
 
@@ -437,9 +426,7 @@ void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<
     // the broadband flux as strong on the off-beat as on the beat.
     const size_t n = m_detection.size();
     m_accent.assign(n, 0.0f);
-    const char *which = getenv("BT_ACCENT");
     for (const std::vector<float> *feature : {&low, &percussive}) {
-        if (which && ((*which == 'l') != (feature == &low))) continue;
         if (feature->size() != n) {
             continue;
         }
@@ -454,37 +441,69 @@ void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<
         for (size_t i = first; i < last; ++i) {
             m_accent[i] += float((*feature)[i] / deviation);
         }
-        if (feature == &low) {
-            m_lowAccent.assign(n, 0.0f);
-            for (size_t i = first; i < last; ++i) {
-                m_lowAccent[i] = float((*feature)[i] / deviation);
-            }
+        std::vector<float> &part = feature == &low ? m_lowAccent : m_percussiveAccent;
+        part.assign(n, 0.0f);
+        for (size_t i = first; i < last; ++i) {
+            part[i] = float((*feature)[i] / deviation);
         }
     }
 }
 
-float BeatTracker::lowNear(double frame) const
+float BeatTracker::strongestNear(const std::vector<float> &feature, double frame)
 {
-    const int n = int(m_lowAccent.size());
+    const int n = int(feature.size());
     const int centre = int(std::lround(frame));
     float strength = 0.0f;
     for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
          ++i) {
-        strength = std::max(strength, m_lowAccent[i]);
+        strength = std::max(strength, feature[i]);
     }
     return strength;
 }
 
-float BeatTracker::accentNear(double frame) const
+int BeatTracker::peakNear(double frame) const
 {
-    const int n = int(m_accent.size());
-    const int centre = int(std::lround(frame));
-    float strength = 0.0f;
+    const int n = int(m_detection.size());
+    const int centre = std::clamp(int(std::lround(frame)), 0, n - 1);
+    int peak = centre;
     for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
          ++i) {
-        strength = std::max(strength, m_accent[i]);
+        if (m_detection[i] > m_detection[peak]) {
+            peak = i;
+        }
     }
-    return strength;
+    return peak;
+}
+
+void BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
+{
+    // The level below: when drum hits land halfway between the beats about as strongly as
+    // on them (the snare of a fast song tracked at half tempo), the faster level is the
+    // beat, as long as it stays inside the tempo range.
+    if (frames.size() < 8 || m_percussiveAccent.empty()) {
+        return;
+    }
+    double onBeats = 0.0;
+    double between = 0.0;
+    const double shortest = m_frameRate * 60.0 / fastestBpm;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        if (frames[i + 1] - frames[i] < 2.0 * shortest * 0.98) {
+            return;
+        }
+        onBeats += strongestNear(m_percussiveAccent, frames[i]);
+        between += strongestNear(m_percussiveAccent, 0.5 * (frames[i] + frames[i + 1]));
+    }
+    if (between < fasterRatio * onBeats) {
+        return;
+    }
+    std::vector<int> doubled;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        doubled.push_back(frames[i]);
+        if (i + 1 < frames.size()) {
+            doubled.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+        }
+    }
+    frames.swap(doubled);
 }
 
 void BeatTracker::choosePhase(std::vector<int> &frames) const
@@ -497,38 +516,25 @@ void BeatTracker::choosePhase(std::vector<int> &frames) const
     }
     double bestScore = 0.0;
     for (int beat : frames) {
-        bestScore += accentNear(beat);
+        bestScore += strongestNear(m_accent, beat);
     }
     const double found = bestScore;
     double bestShift = 0.0;
     for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
         double score = 0.0;
         for (int beat : frames) {
-            score += accentNear(beat + shift * m_period[size_t(beat)]);
+            score += strongestNear(m_accent, beat + shift * m_period[size_t(beat)]);
         }
-        if (getenv("BT_DEBUG"))
-            fprintf(stderr, "  shift %.2f score %.1f\n", shift, score);
         if (score > phaseMargin * found && score > bestScore) {
             bestScore = score;
             bestShift = shift;
         }
     }
-    if (getenv("BT_DEBUG"))
-        fprintf(stderr, "phase: found %.1f best %.1f shift %.2f\n", found, bestScore, bestShift);
     if (bestShift == 0.0) {
         return;
     }
-    const int n = int(m_detection.size());
     for (int &beat : frames) {
-        const int moved = int(std::lround(beat + bestShift * m_period[size_t(beat)]));
-        int peak = std::clamp(moved, 0, n - 1);
-        for (int i = std::max(0, moved - accentReach); i <= std::min(n - 1, moved + accentReach);
-             ++i) {
-            if (m_detection[i] > m_detection[peak]) {
-                peak = i;
-            }
-        }
-        beat = peak;
+        beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
     }
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
 }
@@ -543,11 +549,9 @@ void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
     }
     double sums[2] = {0.0, 0.0};
     for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += lowNear(frames[i]);
+        sums[i % 2] += strongestNear(m_lowAccent, frames[i]);
     }
     const int strong = sums[1] > sums[0] ? 1 : 0;
-    if (getenv("BT_DEBUG"))
-        fprintf(stderr, "pattern: %.1f %.1f\n", sums[0], sums[1]);
     if (sums[1 - strong] > weakBeatRatio * sums[strong]) {
         return;
     }

@@ -30,8 +30,9 @@ private:
     void refineBeats(const std::vector<int> &frames);
     void buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
                       size_t first, size_t last);
-    float accentNear(double frame) const;
-    float lowNear(double frame) const;
+    static float strongestNear(const std::vector<float> &feature, double frame);
+    int peakNear(double frame) const;
+    void chooseFasterLevel(std::vector<int> &frames) const;
     void choosePhase(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
@@ -39,9 +40,10 @@ private:
     double m_frameRate;
     std::vector<float> m_flux;
     std::vector<float> m_detection;
-    std::vector<float> m_accent;  // drum and bass onsets: where the beat is felt
-    std::vector<float> m_lowAccent; // the bass-band part of it alone
-    std::vector<double> m_period; // beat period in frames, per frame
+    std::vector<float> m_accent;           // drum and bass onsets: where the beat is felt
+    std::vector<float> m_lowAccent;        // its bass-band part alone
+    std::vector<float> m_percussiveAccent; // its broadband part alone
+    std::vector<double> m_period;          // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;
 };

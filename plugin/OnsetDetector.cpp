@@ -83,7 +83,8 @@ float OnsetDetector::process(const float *spectrum)
         }
     }
     m_low = low;
-    m_percussive = bands > 0 ? flux * float(rising) / float(bands) : 0.0f;
+    const float together = bands > 0 ? float(rising) / float(bands) : 0.0f;
+    m_percussive = flux * together * together;
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
     // The first frame is compared with silence: sound from the very start is an onset.
     m_previous.swap(m_current);
