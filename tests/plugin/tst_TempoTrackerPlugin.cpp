@@ -421,6 +421,50 @@ private slots:
         QCOMPARE(track(song, rate), first);
     }
 
+    // Hosts file the tracker under Time > Tempo and describe the library from the RDF file
+    // beside it; the description names every output the plugin reports.
+    void categoryAndDescriptionLieBesideTheLibrary()
+    {
+        PluginLoader *loader = PluginLoader::getInstance();
+        const PluginLoader::PluginKey key =
+            loader->composePluginKey("qm-vamp-plugins", "qm-tempotracker");
+        QCOMPARE(loader->getPluginCategory(key),
+                 PluginLoader::PluginCategoryHierarchy({"Time", "Tempo"}));
+
+        QProcess host;
+        host.setProcessEnvironment(hostEnvironment());
+        host.start("vamp-simple-host", {"--list-by-category"});
+        QVERIFY(host.waitForFinished(60000));
+        QVERIFY(QString::fromLocal8Bit(host.readAllStandardOutput())
+                    .contains("Time|Tempo|qm-vamp-plugins:qm-tempotracker:::"));
+
+        QProcess rapper;
+        rapper.start("rapper", {"-q", "-i", "turtle", "-o", "ntriples",
+                                QCoreApplication::applicationDirPath() + "/qm-vamp-plugins.n3"});
+        QVERIFY(rapper.waitForFinished(60000));
+        QCOMPARE(rapper.exitCode(), 0);
+        const QString triples = QString::fromUtf8(rapper.readAllStandardOutput());
+        const QString identifier = "<http://purl.org/ontology/vamp/identifier>";
+        const QString base = "<http://vamp-plugins.org/rdf/plugins/qm-vamp-plugins#";
+        QVERIFY(triples.contains(base + "library> " + identifier + " \"qm-vamp-plugins\""));
+        QVERIFY(triples.contains(base + "qm-tempotracker> " + identifier + " \"qm-tempotracker\""));
+        std::unique_ptr<Plugin> plugin = loadTracker(44100);
+        QVERIFY(plugin);
+        const Plugin::OutputList outputs = plugin->getOutputDescriptors();
+        QCOMPARE(outputs.size(), size_t(3));
+        for (const Plugin::OutputDescriptor &output : outputs) {
+            const QString id = QString::fromStdString(output.identifier);
+            QVERIFY2(triples.contains(base + "qm-tempotracker_output_" + id + "> " + identifier +
+                                      " \"" + id + "\""),
+                     qPrintable(id));
+            QVERIFY2(triples.contains(base +
+                                      "qm-tempotracker> "
+                                      "<http://purl.org/ontology/vamp/output> " +
+                                      base + "qm-tempotracker_output_" + id + ">"),
+                     qPrintable(id));
+        }
+    }
+
     void vampSimpleHostListsAndRunsThePlugin()
     {
         const int rate = 44100;
