@@ -29,10 +29,10 @@
 //    its spread), which holds the kick and snare but hardly the hi-hats, skank chords and
 //    swung eighths that make the broadband flux as strong off the beat as on it:
 //    - the grid found is compared with the grids half a beat and a third or two thirds of
-//      a beat later; a clearly stronger one replaces it (after Davies and Plumbley's
-//      explicit phase choice, with several features as in Dixon's and Goto's trackers);
+//      a beat later; a clearly stronger one replaces it;
 //    - strong and weak beats: when every other beat carries almost no bass-band onset
-//      (a one-drop tracked at the eighth), only the strong ones are kept;
+//      (a one-drop tracked at the eighth), only the strong ones are kept (bass drum
+//      patterns as the cue for the beat level, after Goto 2001);
 //    - the level below: when percussive hits land halfway between the beats about as
 //      strongly as on them, the beats halfway are added (within the tempo range).
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
