@@ -90,6 +90,12 @@ SONGS += [
     ("fast196", (4, 2), ("steady", 196), True, False, False, False, (34, 30, 29), 44, 32, {}),
     ("fast216", (4, 2), ("steady", 216), True, True, False, True, (34, 29, 30), 45, 32, {}),
     ("fast236", (4, 2), ("steady", 236), True, False, True, False, (33, 30, 81), 46, 32, {}),
+    ("openhat88", (4, 2), ("steady", 88), True, False, True, True, (34, 4, 81), 47, 44,
+     {"openhat": True}),
+    ("skank118", (4, 2), ("steady", 118), True, False, False, True, (33, 17, 61), 48, 40,
+     {"skank": True}),
+    ("ragtime88", (4, 2), ("steady", 88), False, False, False, False, (0, 0, 0), 49, 44,
+     {"oompah": True}),
 ]
 
 # Held out: styles the tracker is never tuned on. Reported separately.
