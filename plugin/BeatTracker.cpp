@@ -74,16 +74,34 @@ const double levelRatio = 0.9;
 const float onsetFloor = 1.0f;
 const int fewestOnsets = 4;
 const int accentReach = 2;        // frames searched around a beat for its accent
-const double phaseMargin = 1.4;   // how much stronger a shifted grid's accents must be
+const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
 const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
 const double fasterRatio = 0.5;   // drum hits between the beats from this share of those on them
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
 
-void BeatTracker::track(const std::vector<float> &flux, const std::vector<float> &level,
-                        const std::vector<float> &low, const std::vector<float> &percussive)
+void OnsetSeries::clear()
 {
+    for (std::vector<float> *series : {&flux, &level, &low, &percussive, &bass}) {
+        series->clear();
+    }
+}
+
+void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float percussiveValue,
+                       float bassValue)
+{
+    flux.push_back(fluxValue);
+    level.push_back(levelValue);
+    low.push_back(lowValue);
+    percussive.push_back(percussiveValue);
+    bass.push_back(bassValue);
+}
+
+void BeatTracker::track(const OnsetSeries &onsets)
+{
+    const std::vector<float> &flux = onsets.flux;
+    const std::vector<float> &level = onsets.level;
     m_beats.clear();
     m_detection.assign(flux.size(), 0.0f);
     m_period.assign(flux.size(), m_frameRate * 60.0 / preferredBpm);
@@ -100,18 +118,19 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     if (last <= first || double(last - first) < 2.0 * shortest) {
         return;
     }
-    int onsets = 0;
-    for (size_t i = first; i < last && onsets < fewestOnsets; ++i) {
+    int rises = 0;
+    for (size_t i = first; i < last && rises < fewestOnsets; ++i) {
         if (flux[i] >= onsetFloor && (i == 0 || flux[i] > flux[i - 1])) {
-            ++onsets;
+            ++rises;
         }
     }
-    if (onsets < fewestOnsets) {
+    if (rises < fewestOnsets) {
         return;
     }
     m_flux = flux;
     normalise(flux, first, last);
-    buildAccents(low, percussive, first, last);
+    buildAccents(onsets.low, onsets.percussive, first, last);
+    m_bass = onsets.bass;
     estimateTempo();
     placeBeats(first, last);
     trimEnds();
@@ -226,7 +245,6 @@ void BeatTracker::estimateTempo()
     std::vector<double> acf(acfLength + 1);
     std::vector<double> comb(states);
     std::vector<std::vector<double>> combs(windows, std::vector<double>(states));
-    std::vector<std::vector<double>> metrical(windows, std::vector<double>(states, 0.0));
     std::vector<double> peaks(windows), energy(windows);
     std::vector<double> score(states), nextScore(states);
     std::vector<std::vector<int>> back(windows, std::vector<int>(states, 0));
@@ -274,25 +292,6 @@ void BeatTracker::estimateTempo()
             comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
             best = std::max(best, comb[s]);
         }
-        // The level below: when the half or the third of a period pulses about as strongly
-        // as the period itself, the faster level is the beat (a fast click track, a shuffle
-        // whose triplets are all played), and the slower one only inherits its evidence.
-        for (int s = 0; s < states; ++s) {
-            const double lag = minLag + s;
-            double below = 0.0;
-            for (double divisor : {2.0, 3.0}) {
-                const double sub = lag / divisor - minLag;
-                if (sub < -1.5) {
-                    continue;
-                }
-                const int a = std::max(0, int(std::floor(sub)));
-                const int b = std::min(states - 1, a + 1);
-                below = std::max(below, std::max(comb[a], comb[b]));
-            }
-            const double ratio = comb[s] > 0.0 ? below / comb[s] : 0.0;
-            metrical[w][s] =
-                -levelPenalty * std::clamp((ratio - levelRatio) / (1.0 - levelRatio), 0.0, 1.0);
-        }
         combs[w] = comb;
         peaks[w] = best;
         energy[w] = acf[0];
@@ -303,6 +302,34 @@ void BeatTracker::estimateTempo()
     std::vector<double> sorted(energy);
     std::nth_element(sorted.begin(), sorted.begin() + long(windows / 2), sorted.end());
     const double typical = sorted[windows / 2];
+    // The level below: when the half or the third of a period pulses about as strongly as
+    // the period itself, the faster level is the beat (a fast click track, a shuffle whose
+    // triplets are all played), and the slower one only inherits its evidence. Read over
+    // the whole song, so that a quiet ending cannot switch the level in its last windows.
+    std::vector<double> pulse(states, 0.0);
+    for (size_t w = 0; w < windows; ++w) {
+        const double confidence = typical > 0.0 ? std::min(1.0, energy[w] / typical) : 1.0;
+        for (int s = 0; s < states; ++s) {
+            pulse[s] += peaks[w] > 0.0 ? confidence * combs[w][s] / peaks[w] : 0.0;
+        }
+    }
+    std::vector<double> metrical(states, 0.0);
+    for (int s = 0; s < states; ++s) {
+        const double lag = minLag + s;
+        double below = 0.0;
+        for (double divisor : {2.0, 3.0}) {
+            const double sub = lag / divisor - minLag;
+            if (sub < -1.5) {
+                continue;
+            }
+            const int a = std::max(0, int(std::floor(sub)));
+            const int b = std::min(states - 1, a + 1);
+            below = std::max(below, std::max(pulse[a], pulse[b]));
+        }
+        const double ratio = pulse[s] > 0.0 ? below / pulse[s] : 0.0;
+        metrical[s] =
+            -levelPenalty * std::clamp((ratio - levelRatio) / (1.0 - levelRatio), 0.0, 1.0);
+    }
     for (size_t w = 0; w < windows; ++w) {
         const double confidence = typical > 0.0 ? std::min(1.0, energy[w] / typical) : 1.0;
         const double best = peaks[w];
@@ -310,7 +337,7 @@ void BeatTracker::estimateTempo()
         for (int s = 0; s < states; ++s) {
             const double observation =
                 confidence * evidenceWeight *
-                (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s] + metrical[w][s]);
+                (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s] + metrical[s]);
             if (w == 0) {
                 nextScore[s] = observation;
                 continue;
@@ -404,11 +431,14 @@ void BeatTracker::placeBeats(size_t first, size_t last)
         frames.push_back(int(first) + i);
     }
     std::reverse(frames.begin(), frames.end());
-    choosePhase(frames);
-    const size_t found = frames.size();
-    chooseStrongBeats(frames);
-    if (frames.size() == found) {
-        chooseFasterLevel(frames);
+    // The metre is decided once: a grid moved off the stabs between the low notes must not
+    // take them back as a faster level, nor a halved grid be doubled again.
+    if (!choosePhase(frames)) {
+        const size_t found = frames.size();
+        chooseStrongBeats(frames);
+        if (frames.size() == found) {
+            chooseFasterLevel(frames);
+        }
     }
     refineBeats(frames);
 }
@@ -526,37 +556,39 @@ void BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     frames.swap(doubled);
 }
 
-void BeatTracker::choosePhase(std::vector<int> &frames) const
+bool BeatTracker::choosePhase(std::vector<int> &frames) const
 {
-    // The broadband flux can peak as well on the off-beat (open hi-hats, skank chords,
-    // the swung eighth) as on the beat. Candidate grids half a beat and a third of a beat
-    // later are scored on the accents; one clearly stronger than the grid found wins.
-    if (frames.size() < 4) {
-        return;
+    // The broadband flux can peak higher on the off-beat than on the beat: the chord stab
+    // of an oom-pah (stride, polka), a skank, loud open hi-hats. The low notes, though, sit
+    // on the beat. Grids half a beat and a third or two thirds of a beat later are scored
+    // on bass-heavy rises; one clearly stronger than the grid found replaces it.
+    if (frames.size() < 4 || m_bass.size() != m_detection.size()) {
+        return false;
     }
-    double bestScore = 0.0;
+    double found = 0.0;
     for (int beat : frames) {
-        bestScore += strongestNear(m_accent, beat);
+        found += strongestNear(m_bass, beat);
     }
-    const double found = bestScore;
+    double bestScore = phaseMargin * found;
     double bestShift = 0.0;
     for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
         double score = 0.0;
         for (int beat : frames) {
-            score += strongestNear(m_accent, beat + shift * m_period[size_t(beat)]);
+            score += strongestNear(m_bass, beat + shift * m_period[size_t(beat)]);
         }
-        if (score > phaseMargin * found && score > bestScore) {
+        if (score > bestScore) {
             bestScore = score;
             bestShift = shift;
         }
     }
     if (bestShift == 0.0) {
-        return;
+        return false;
     }
     for (int &beat : frames) {
         beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
     }
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return true;
 }
 
 void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const

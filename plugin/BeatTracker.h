@@ -4,6 +4,20 @@
 #include <cstddef>
 #include <vector>
 
+// What OnsetDetector measured, one value per analysis frame.
+struct OnsetSeries
+{
+    std::vector<float> flux;       // onset strength
+    std::vector<float> level;      // loudness in dB
+    std::vector<float> low;        // onset strength below the low edge
+    std::vector<float> percussive; // onset strength weighted by how broadband the rise is
+    std::vector<float> bass;       // how bass-heavy the rise is
+
+    void clear();
+    void push(float fluxValue, float levelValue, float lowValue, float percussiveValue,
+              float bassValue);
+};
+
 // From an onset strength curve (one value per analysis frame) to a tempo curve and beats.
 // The method is described where it is implemented, in BeatTracker.cpp.
 class BeatTracker
@@ -11,10 +25,7 @@ class BeatTracker
 public:
     explicit BeatTracker(double frameRate);
 
-    // flux: onset strength per frame; level: loudness per frame in dB; low and percussive:
-    // the onset strength below the bass edge and weighted by how broadband the rise is.
-    void track(const std::vector<float> &flux, const std::vector<float> &level,
-               const std::vector<float> &low, const std::vector<float> &percussive);
+    void track(const OnsetSeries &onsets);
 
     // Beat positions in frames (fractional: refined between frames), in time order.
     const std::vector<double> &beats() const { return m_beats; }
@@ -33,7 +44,7 @@ private:
     static float strongestNear(const std::vector<float> &feature, double frame);
     int peakNear(double frame) const;
     void chooseFasterLevel(std::vector<int> &frames) const;
-    void choosePhase(std::vector<int> &frames) const;
+    bool choosePhase(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
@@ -43,6 +54,7 @@ private:
     std::vector<float> m_accent;           // drum and bass onsets: where the beat is felt
     std::vector<float> m_lowAccent;        // its bass-band part alone
     std::vector<float> m_percussiveAccent; // its broadband part alone
+    std::vector<float> m_bass;             // bass-heavy rises: where an oom-pah has its oom
     std::vector<double> m_period;          // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;

@@ -13,12 +13,15 @@ const double bandsPerOctave = 4.0;
 // song's level, so quiet intros count as much as the loud chorus.
 const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
-const double lowEdge = 160.0;  // kick drum and bass below this
-const float risingStep = 0.1f; // a band rises when its log magnitude grows by this much
+const double lowEdge = 160.0;    // kick drum and bass below this
+const double bassEdge = 350.0;   // bass notes and kick drums below this
+const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
+const float risingStep = 0.1f;   // a band rises when its log magnitude grows by this much
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
-    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_percussive(0.0f), m_lowBands(0)
+    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_percussive(0.0f), m_bass(0.0f),
+      m_lowBands(0), m_bassBands(0), m_middleBands(0)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -37,6 +40,13 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLeng
     while (m_lowBands < bands && double(m_bandStart[m_lowBands]) * binWidth < lowEdge) {
         ++m_lowBands;
     }
+    while (m_bassBands < bands && double(m_bandStart[m_bassBands]) * binWidth < bassEdge) {
+        ++m_bassBands;
+    }
+    m_middleBands = m_bassBands;
+    while (m_middleBands < bands && double(m_bandStart[m_middleBands]) * binWidth < middleEdge) {
+        ++m_middleBands;
+    }
     // A full-scale sine under the Hann window peaks at windowLength / 4 in magnitude.
     const float fullScale = float(windowLength) / 4.0f;
     for (size_t b = 0; b < bands; ++b) {
@@ -54,6 +64,7 @@ void OnsetDetector::reset()
     m_level = -120.0f;
     m_low = 0.0f;
     m_percussive = 0.0f;
+    m_bass = 0.0f;
 }
 
 float OnsetDetector::process(const float *spectrum)
@@ -62,6 +73,8 @@ float OnsetDetector::process(const float *spectrum)
     float total = 0.0f;
     float flux = 0.0f;
     float low = 0.0f;
+    float bass = 0.0f;
+    float middle = 0.0f;
     size_t rising = 0;
     for (size_t b = 0; b < bands; ++b) {
         float power = 0.0f;
@@ -78,11 +91,17 @@ float OnsetDetector::process(const float *spectrum)
         if (b < m_lowBands) {
             low += rise;
         }
+        if (b < m_bassBands) {
+            bass += rise;
+        } else if (b < m_middleBands) {
+            middle += rise;
+        }
         if (rise > risingStep) {
             ++rising;
         }
     }
     m_low = low;
+    m_bass = std::max(0.0f, bass - middle);
     const float together = bands > 0 ? float(rising) / float(bands) : 0.0f;
     m_percussive = flux * together * together;
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));

@@ -21,6 +21,10 @@ public:
     // once, a note or a hi-hat in a few bands).
     float lowFlux() const { return m_low; }
     float percussiveFlux() const { return m_percussive; }
+    // How bass-heavy the frame's rise is: the rise below bassEdge minus the rise between
+    // bassEdge and middleEdge, at least zero. A bass note or a kick scores high; a chord
+    // stab, whose rise is in the middle, scores nothing however loud it is.
+    float bassFlux() const { return m_bass; }
     void reset();
 
 private:
@@ -32,7 +36,10 @@ private:
     float m_level;
     float m_low;
     float m_percussive;
-    size_t m_lowBands; // bands that start below the low edge
+    float m_bass;
+    size_t m_lowBands;    // bands that start below the low edge
+    size_t m_bassBands;   // bands that start below the bass edge
+    size_t m_middleBands; // bands that start below the middle edge
 };
 
 #endif

@@ -132,10 +132,7 @@ void TempoTrackerPlugin::reset()
     if (m_detector) {
         m_detector->reset();
     }
-    m_flux.clear();
-    m_level.clear();
-    m_low.clear();
-    m_percussive.clear();
+    m_onsets.clear();
     m_origin = Vamp::RealTime::zeroTime;
     m_started = false;
 }
@@ -186,20 +183,16 @@ bool TempoTrackerPlugin::endsInCut(const float *input) const
 void TempoTrackerPlugin::analyseBlock(const float *input)
 {
     if (endsInCut(input)) {
-        m_flux.push_back(0.0f);
-        m_level.push_back(silentLevelDb);
-        m_low.push_back(0.0f);
-        m_percussive.push_back(0.0f);
+        m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f, 0.0f);
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
         m_frame[i] = input[i] * m_window[i];
     }
     m_fft->forward(m_frame.data(), m_spectrum.data());
-    m_flux.push_back(m_detector->process(m_spectrum.data()));
-    m_level.push_back(m_detector->level());
-    m_low.push_back(m_detector->lowFlux());
-    m_percussive.push_back(m_detector->percussiveFlux());
+    const float flux = m_detector->process(m_spectrum.data());
+    m_onsets.push(flux, m_detector->level(), m_detector->lowFlux(), m_detector->percussiveFlux(),
+                  m_detector->bassFlux());
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
@@ -211,11 +204,11 @@ Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
 TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
 {
     FeatureSet result;
-    if (!m_detector || m_flux.empty()) {
+    if (!m_detector || m_onsets.flux.empty()) {
         return result;
     }
     BeatTracker tracker(m_inputSampleRate / double(m_stepSize));
-    tracker.track(m_flux, m_level, m_low, m_percussive);
+    tracker.track(m_onsets);
 
     for (double beat : tracker.beats()) {
         Feature feature;

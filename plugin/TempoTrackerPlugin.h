@@ -1,6 +1,7 @@
 #ifndef TEMPOTRACKERPLUGIN_H
 #define TEMPOTRACKERPLUGIN_H
 
+#include "BeatTracker.h"
 #include "OnsetDetector.h"
 #include "RealFft.h"
 
@@ -47,10 +48,7 @@ private:
     std::vector<float> m_window;
     std::vector<float> m_frame;
     std::vector<float> m_spectrum;
-    std::vector<float> m_flux;
-    std::vector<float> m_level;
-    std::vector<float> m_low;
-    std::vector<float> m_percussive;
+    OnsetSeries m_onsets;
     Vamp::RealTime m_origin; // time of the first frame's centre
     bool m_started;
 };
