@@ -130,7 +130,9 @@ void BeatTracker::track(const OnsetSeries &onsets)
     m_flux = flux;
     normalise(flux, first, last);
     buildAccents(onsets.low, onsets.percussive, first, last);
-    m_bass = onsets.bass;
+    if (onsets.bass.size() == flux.size()) {
+        m_bass = sparse(onsets.bass, first, last);
+    }
     estimateTempo();
     placeBeats(first, last);
     trimEnds();
@@ -178,10 +180,19 @@ void BeatTracker::trimEnds()
 
 void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t last)
 {
-    const size_t n = flux.size();
+    m_detection = sparse(flux, first, last);
+}
+
+std::vector<float> BeatTracker::sparse(const std::vector<float> &series, size_t first,
+                                       size_t last) const
+{
+    // Minus a moving average, clipped at zero, over its standard deviation in the audible
+    // part: peaks stand out of a steady background such as noise.
+    const size_t n = series.size();
+    std::vector<float> result(n, 0.0f);
     std::vector<double> prefix(n + 1, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] + flux[i];
+        prefix[i + 1] = prefix[i] + series[i];
     }
     const size_t half = std::max<size_t>(1, size_t(std::lround(averageSeconds * m_frameRate / 2)));
     double sumSquares = 0.0;
@@ -189,16 +200,17 @@ void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t
         const size_t a = i > half ? i - half : 0;
         const size_t b = std::min(n, i + half + 1);
         const double mean = (prefix[b] - prefix[a]) / double(b - a);
-        const double value = std::max(0.0, double(flux[i]) - mean);
-        m_detection[i] = float(value);
+        const double value = std::max(0.0, double(series[i]) - mean);
+        result[i] = float(value);
         sumSquares += value * value;
     }
     const double deviation = std::sqrt(sumSquares / double(last - first));
     if (deviation > 0.0) {
         for (size_t i = first; i < last; ++i) {
-            m_detection[i] = float(m_detection[i] / deviation);
+            result[i] = float(result[i] / deviation);
         }
     }
+    return result;
 }
 
 void BeatTracker::estimateTempo()

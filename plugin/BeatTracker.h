@@ -36,6 +36,7 @@ public:
 
 private:
     void normalise(const std::vector<float> &flux, size_t first, size_t last);
+    std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     void refineBeats(const std::vector<int> &frames);
