@@ -483,32 +483,12 @@ void BeatTracker::refineBeats(const std::vector<int> &frames)
 void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
                                size_t first, size_t last)
 {
-    // Each feature scaled by its own spread over the audible part, then summed: kick and
-    // bass onsets and broadband drum hits, without the hi-hats and chord stabs that make
-    // the broadband flux as strong on the off-beat as on the beat.
+    // Kick and bass onsets, and broadband drum hits, each made sparse like the detection
+    // function: the cues for strong and weak beats and for the level below.
     const size_t n = m_detection.size();
-    m_accent.assign(n, 0.0f);
-    for (const std::vector<float> *feature : {&low, &percussive}) {
-        if (feature->size() != n) {
-            continue;
-        }
-        double sumSquares = 0.0;
-        for (size_t i = first; i < last; ++i) {
-            sumSquares += double((*feature)[i]) * (*feature)[i];
-        }
-        const double deviation = std::sqrt(sumSquares / double(last - first));
-        if (deviation <= 0.0) {
-            continue;
-        }
-        for (size_t i = first; i < last; ++i) {
-            m_accent[i] += float((*feature)[i] / deviation);
-        }
-        std::vector<float> &part = feature == &low ? m_lowAccent : m_percussiveAccent;
-        part.assign(n, 0.0f);
-        for (size_t i = first; i < last; ++i) {
-            part[i] = float((*feature)[i] / deviation);
-        }
-    }
+    m_lowAccent = low.size() == n ? sparse(low, first, last) : std::vector<float>();
+    m_percussiveAccent =
+        percussive.size() == n ? sparse(percussive, first, last) : std::vector<float>();
 }
 
 float BeatTracker::strongestNear(const std::vector<float> &feature, double frame)
@@ -542,7 +522,7 @@ void BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     // The level below: when drum hits land halfway between the beats about as strongly as
     // on them (the snare of a fast song tracked at half tempo), the faster level is the
     // beat, as long as it stays inside the tempo range.
-    if (frames.size() < 8 || m_percussiveAccent.empty()) {
+    if (frames.size() < 8 || m_percussiveAccent.size() != m_detection.size()) {
         return;
     }
     double onBeats = 0.0;
@@ -608,7 +588,7 @@ void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
     // Strong and weak beats: when every other beat carries almost no drum or bass onset
     // (a one-drop or a skank tracked at the eighth), the felt beat is the strong half,
     // as long as that period stays inside the tempo range.
-    if (frames.size() < 8) {
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size()) {
         return;
     }
     double sums[2] = {0.0, 0.0};

@@ -52,7 +52,6 @@ private:
     double m_frameRate;
     std::vector<float> m_flux;
     std::vector<float> m_detection;
-    std::vector<float> m_accent;           // drum and bass onsets: where the beat is felt
     std::vector<float> m_lowAccent;        // its bass-band part alone
     std::vector<float> m_percussiveAccent; // its broadband part alone
     std::vector<float> m_bass;             // bass-heavy rises: where an oom-pah has its oom
