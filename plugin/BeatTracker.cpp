@@ -2,11 +2,13 @@
 // --------------------
 // 1. Onset features (OnsetDetector): per frame of about 10 ms, the half-wave rectified
 //    rise of log-compressed magnitudes in quarter-octave bands (spectral flux); the same
-//    rise summed over the bands below 160 Hz (kick drum, bass notes); and the flux weighted
-//    by the squared share of bands that rise together (drum hits rise across the spectrum
-//    at once, a note or a hi-hat in a few bands). The first frame is centred on the first
-//    sample and compared with silence, so a sound at 0 s is an onset. A block that ends in
-//    exact zeros right after a loud sample was cut off (the host's zero padding of the last
+//    rise summed over the bands below 160 Hz (kick drum, bass notes); the flux weighted by
+//    the squared share of bands that rise together (drum hits rise across the spectrum at
+//    once, a note or a hi-hat in a few bands); and how bass-heavy the rise is (the rise
+//    below 350 Hz minus the rise between 350 and 900 Hz, at least zero: a low note or a
+//    kick scores, a chord stab does not). The first frame is centred on the first sample
+//    and compared with silence, so a sound at 0 s is an onset. A block that ends in exact
+//    zeros right after a loud sample was cut off (the host's zero padding of the last
 //    block): it counts as silence, not as an onset.
 // 2. Rhythm or none: without a few rises of the raw flux above an absolute floor (a note at
 //    -60 dB passes it, dither on a constant level does not) there are no beats at all.
@@ -17,24 +19,25 @@
 //    candidate beat period (40 to 240 BPM), so a period scores high when its multiples
 //    (bars) line up too; no harmonic counts more than twice the first, so a level must
 //    pulse on its own beats. Metrical levels are weighed by a log-normal prior around
-//    120 BPM and by the level below: a period whose half or third pulses about as strongly
-//    as itself is penalised, since it only inherits the faster level's evidence (a fast
-//    click track, triplets played throughout). A Viterbi path through the windows picks one
-//    period per window, with transitions that favour small changes but allow a sudden step.
+//    120 BPM and by the level below, read over the whole song: a period whose half or third
+//    pulses about as strongly as itself is penalised, since it only inherits the faster
+//    level's evidence (a fast click track, triplets played throughout). A Viterbi path through the
+//    windows picks one period per window, with transitions that favour small changes but allow a
+//    sudden step.
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
 //    end point in the last period is traced back.
-// 6. Phase and metre, on the accent curve (bass-band plus percussive onsets, each scaled by
-//    its spread), which holds the kick and snare but hardly the hi-hats, skank chords and
-//    swung eighths that make the broadband flux as strong off the beat as on it:
-//    - the grid found is compared with the grids half a beat and a third or two thirds of
-//      a beat later; a clearly stronger one replaces it;
-//    - strong and weak beats: when every other beat carries almost no bass-band onset
-//      (a one-drop tracked at the eighth), only the strong ones are kept (bass drum
-//      patterns as the cue for the beat level, after Goto 2001);
-//    - the level below: when percussive hits land halfway between the beats about as
-//      strongly as on them, the beats halfway are added (within the tempo range).
+// 6. Phase and metre, on cues made sparse like the detection function:
+//    - phase: the grid found is compared with the grids half a beat and a third or two
+//      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
+//      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
+//      notes sit on the beat; a grid with twice the bass of the one found replaces it;
+//    - otherwise, strong and weak beats: when every other beat carries almost no
+//      bass-band onset (a one-drop tracked at the eighth), only the strong ones are kept
+//      (bass drum patterns as the cue for the beat level, after Goto 2001);
+//    - otherwise, the level below: when percussive hits land halfway between the beats
+//      about as strongly as on them, the beats halfway are added (within the tempo range).
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
