@@ -13,8 +13,8 @@ const double bandsPerOctave = 4.0;
 // song's level, so quiet intros count as much as the loud chorus.
 const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
-const double lowEdge = 160.0;    // kick drum and bass below this
-const double bassEdge = 350.0;   // bass notes and kick drums below this
+const double lowEdge = 160.0;    // kick drum and bass fundamentals below this
+const double bassEdge = 350.0;   // low notes with their first partials below this
 const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
 const float risingStep = 0.1f;   // a band rises when its log magnitude grows by this much
 } // namespace

@@ -134,6 +134,7 @@ void TempoTrackerPlugin::reset()
     }
     m_onsets.clear();
     m_origin = Vamp::RealTime::zeroTime;
+    m_start = Vamp::RealTime::zeroTime;
     m_started = false;
 }
 
@@ -151,6 +152,7 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::process(const float *const *i
         std::vector<float> first(m_blockSize, 0.0f);
         std::copy(input, input + (m_blockSize - lead), first.begin() + long(lead));
         analyseBlock(first.data());
+        m_start = timestamp;
         m_origin =
             timestamp + Vamp::RealTime::fromSeconds((0.5 * double(m_blockSize) - double(lead)) /
                                                     double(m_inputSampleRate));
@@ -213,7 +215,9 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
     for (double beat : tracker.beats()) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = frameTime(beat);
+        // With a step longer than half the block the extra first frame is centred before
+        // the signal starts; a beat is never placed there.
+        feature.timestamp = std::max(frameTime(beat), m_start);
         result[BeatsOutput].push_back(feature);
     }
 

@@ -50,6 +50,7 @@ private:
     std::vector<float> m_spectrum;
     OnsetSeries m_onsets;
     Vamp::RealTime m_origin; // time of the first frame's centre
+    Vamp::RealTime m_start;  // time of the first block
     bool m_started;
 };
 
