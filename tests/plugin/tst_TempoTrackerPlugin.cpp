@@ -148,6 +148,51 @@ std::vector<float> groove(int rate, double bpm, double length)
     return signal;
 }
 
+// A decaying tone, added at a time in seconds.
+void addTone(std::vector<float> &signal, int rate, double at, double frequency, double decay,
+             float gain)
+{
+    const long start = std::lround(at * rate);
+    for (long j = 0; j < long(5 * decay * rate) && start + j < long(signal.size()); ++j) {
+        const double x = double(j) / rate;
+        signal[size_t(start + j)] +=
+            gain * float(std::sin(2 * pi * frequency * x) * std::exp(-x / decay));
+    }
+}
+
+// Music whose loudest onsets fall between the beats. "oompah": a soft low note on the
+// beat and a loud chord stab half a beat later (stride, polka). "hats": kick and snare on
+// the beats under open hi-hats on every off-beat, louder than the drums.
+std::vector<float> offBeatSong(int rate, double bpm, double length, const QString &style)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    std::mt19937 noise(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const double period = 60.0 / bpm;
+    int beat = 0;
+    for (double t = 0.5; t + period < length; t += period, ++beat) {
+        const double off = t + period / 2;
+        if (style == "oompah") {
+            addTone(signal, rate, t, beat % 2 ? 73.4 : 55.0, 0.15, 0.25f);
+            for (double f : {392.0, 493.9, 587.3, 784.0}) {
+                addTone(signal, rate, off, f, 0.08, 0.2f);
+            }
+        } else {
+            addTone(signal, rate, t, beat % 2 ? 180.0 : 55.0, 0.06, 0.5f);
+            // Open hi-hat: noise, differenced so that its energy lies high.
+            const long start = std::lround(off * rate);
+            float previous = 0.0f;
+            for (long j = 0; j < long(0.2 * rate); ++j) {
+                const float white = uniform(noise);
+                signal[size_t(start + j)] +=
+                    0.9f * (white - previous) * float(std::exp(-double(j) / (0.06 * rate)));
+                previous = white;
+            }
+        }
+    }
+    return signal;
+}
+
 bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
 {
     QFile file(path);
@@ -388,6 +433,34 @@ private slots:
                                     "at %2 s")
                                 .arg(hostBeats.size())
                                 .arg(hostBeats.empty() ? 0.0 : hostBeats.front().time)));
+    }
+
+    // The broadband flux peaks on the off-beat here; the beats must still be the beats.
+    void loudOffBeatsDoNotMoveTheBeat_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("bpm");
+        QTest::newRow("oom-pah at 96 BPM") << "oompah" << 96.0;
+        QTest::newRow("oom-pah at 132 BPM") << "oompah" << 132.0;
+        QTest::newRow("open hi-hats at 100 BPM") << "hats" << 100.0;
+        QTest::newRow("open hi-hats at 126 BPM") << "hats" << 126.0;
+    }
+    void loudOffBeatsDoNotMoveTheBeat()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, bpm);
+        const int rate = 44100;
+        const std::vector<double> truth = clicksAt(bpm, 0.5, 29.0);
+        const std::vector<double> beats = track(offBeatSong(rate, bpm, 30.0, style), rate);
+        QVERIFY(beats.size() > truth.size() / 2);
+        int onBeat = 0;
+        for (double b : beats) {
+            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
+        }
+        // Every beat after the first seconds on a true beat, at the true tempo.
+        QVERIFY2(onBeat >= int(beats.size()) - 2,
+                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
+        QVERIFY(std::fabs(double(beats.size()) - double(truth.size())) <= 3.0);
     }
 
     void sameBeatsAt44100And48000()
