@@ -2,14 +2,12 @@
 // --------------------
 // 1. Onset features (OnsetDetector): per frame of about 10 ms, the half-wave rectified
 //    rise of log-compressed magnitudes in quarter-octave bands (spectral flux); the same
-//    rise summed over the bands below 160 Hz (kick drum, bass notes); the flux weighted by
-//    the squared share of bands that rise together (drum hits rise across the spectrum at
-//    once, a note or a hi-hat in a few bands); and how bass-heavy the rise is (the rise
-//    below 350 Hz minus the rise between 350 and 900 Hz, at least zero: a low note or a
-//    kick scores, a chord stab does not). The first frame is centred on the first sample
-//    and compared with silence, so a sound at 0 s is an onset. A block that ends in exact
-//    zeros right after a loud sample was cut off (the host's zero padding of the last
-//    block): it counts as silence, not as an onset.
+//    rise summed over the bands below 160 Hz (kick drum, bass notes); and how bass-heavy
+//    the rise is (the rise below 350 Hz minus the rise between 350 and 900 Hz, at least
+//    zero: a low note or a kick scores, a chord stab or a hi-hat does not). The first frame
+//    is centred on the first sample and compared with silence, so a sound at 0 s is an
+//    onset. A block that ends in exact zeros right after a loud sample was cut off (the
+//    host's zero padding of the last block): it counts as silence, not as an onset.
 // 2. Rhythm or none: without a few rises of the raw flux above an absolute floor (a note at
 //    -60 dB passes it, dither on a constant level does not) there are no beats at all.
 // 3. Detection function: the flux minus a moving average of about 0.3 s, clipped at zero,
@@ -32,12 +30,11 @@
 //    - phase: the grid found is compared with the grids half a beat and a third or two
 //      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
 //      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
-//      notes sit on the beat; a grid with twice the bass of the one found replaces it;
+//      notes and the kick sit on the beat; a grid with twice the bass of the one found
+//      replaces it, and keeps its level;
 //    - otherwise, strong and weak beats: when every other beat carries almost no
 //      bass-band onset (a one-drop tracked at the eighth), only the strong ones are kept
-//      (bass drum patterns as the cue for the beat level, after Goto 2001);
-//    - otherwise, the level below: when percussive hits land halfway between the beats
-//      about as strongly as on them, the beats halfway are added (within the tempo range).
+//      (bass drum patterns as the cue for the beat level, after Goto 2001).
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
@@ -79,25 +76,22 @@ const int fewestOnsets = 4;
 const int accentReach = 2;        // frames searched around a beat for its accent
 const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
 const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
-const double fasterRatio = 0.5;   // drum hits between the beats from this share of those on them
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
 
 void OnsetSeries::clear()
 {
-    for (std::vector<float> *series : {&flux, &level, &low, &percussive, &bass}) {
+    for (std::vector<float> *series : {&flux, &level, &low, &bass}) {
         series->clear();
     }
 }
 
-void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float percussiveValue,
-                       float bassValue)
+void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float bassValue)
 {
     flux.push_back(fluxValue);
     level.push_back(levelValue);
     low.push_back(lowValue);
-    percussive.push_back(percussiveValue);
     bass.push_back(bassValue);
 }
 
@@ -132,7 +126,9 @@ void BeatTracker::track(const OnsetSeries &onsets)
     }
     m_flux = flux;
     normalise(flux, first, last);
-    buildAccents(onsets.low, onsets.percussive, first, last);
+    if (onsets.low.size() == flux.size()) {
+        m_lowAccent = sparse(onsets.low, first, last);
+    }
     if (onsets.bass.size() == flux.size()) {
         m_bass = sparse(onsets.bass, first, last);
     }
@@ -446,14 +442,10 @@ void BeatTracker::placeBeats(size_t first, size_t last)
         frames.push_back(int(first) + i);
     }
     std::reverse(frames.begin(), frames.end());
-    // The metre is decided once: a grid moved off the stabs between the low notes must not
-    // take them back as a faster level, nor a halved grid be doubled again.
+    // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
+    // in the bass by now, and halving would drop every other true beat.
     if (!choosePhase(frames)) {
-        const size_t found = frames.size();
         chooseStrongBeats(frames);
-        if (frames.size() == found) {
-            chooseFasterLevel(frames);
-        }
     }
     refineBeats(frames);
 }
@@ -483,17 +475,6 @@ void BeatTracker::refineBeats(const std::vector<int> &frames)
     }
 }
 
-void BeatTracker::buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
-                               size_t first, size_t last)
-{
-    // Kick and bass onsets, and broadband drum hits, each made sparse like the detection
-    // function: the cues for strong and weak beats and for the level below.
-    const size_t n = m_detection.size();
-    m_lowAccent = low.size() == n ? sparse(low, first, last) : std::vector<float>();
-    m_percussiveAccent =
-        percussive.size() == n ? sparse(percussive, first, last) : std::vector<float>();
-}
-
 float BeatTracker::strongestNear(const std::vector<float> &feature, double frame)
 {
     const int n = int(feature.size());
@@ -518,37 +499,6 @@ int BeatTracker::peakNear(double frame) const
         }
     }
     return peak;
-}
-
-void BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
-{
-    // The level below: when drum hits land halfway between the beats about as strongly as
-    // on them (the snare of a fast song tracked at half tempo), the faster level is the
-    // beat, as long as it stays inside the tempo range.
-    if (frames.size() < 8 || m_percussiveAccent.size() != m_detection.size()) {
-        return;
-    }
-    double onBeats = 0.0;
-    double between = 0.0;
-    const double shortest = m_frameRate * 60.0 / fastestBpm;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        if (frames[i + 1] - frames[i] < 2.0 * shortest * 0.98) {
-            return;
-        }
-        onBeats += strongestNear(m_percussiveAccent, frames[i]);
-        between += strongestNear(m_percussiveAccent, 0.5 * (frames[i] + frames[i + 1]));
-    }
-    if (between < fasterRatio * onBeats) {
-        return;
-    }
-    std::vector<int> doubled;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        doubled.push_back(frames[i]);
-        if (i + 1 < frames.size()) {
-            doubled.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
-        }
-    }
-    frames.swap(doubled);
 }
 
 bool BeatTracker::choosePhase(std::vector<int> &frames) const

@@ -7,15 +7,13 @@
 // What OnsetDetector measured, one value per analysis frame.
 struct OnsetSeries
 {
-    std::vector<float> flux;       // onset strength
-    std::vector<float> level;      // loudness in dB
-    std::vector<float> low;        // onset strength below the low edge
-    std::vector<float> percussive; // onset strength weighted by how broadband the rise is
-    std::vector<float> bass;       // how bass-heavy the rise is
+    std::vector<float> flux;  // onset strength
+    std::vector<float> level; // loudness in dB
+    std::vector<float> low;   // onset strength below the low edge
+    std::vector<float> bass;  // how bass-heavy the rise is
 
     void clear();
-    void push(float fluxValue, float levelValue, float lowValue, float percussiveValue,
-              float bassValue);
+    void push(float fluxValue, float levelValue, float lowValue, float bassValue);
 };
 
 // From an onset strength curve (one value per analysis frame) to a tempo curve and beats.
@@ -40,11 +38,8 @@ private:
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     void refineBeats(const std::vector<int> &frames);
-    void buildAccents(const std::vector<float> &low, const std::vector<float> &percussive,
-                      size_t first, size_t last);
     static float strongestNear(const std::vector<float> &feature, double frame);
     int peakNear(double frame) const;
-    void chooseFasterLevel(std::vector<int> &frames) const;
     bool choosePhase(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
@@ -52,10 +47,9 @@ private:
     double m_frameRate;
     std::vector<float> m_flux;
     std::vector<float> m_detection;
-    std::vector<float> m_lowAccent;        // its bass-band part alone
-    std::vector<float> m_percussiveAccent; // its broadband part alone
-    std::vector<float> m_bass;             // bass-heavy rises: where an oom-pah has its oom
-    std::vector<double> m_period;          // beat period in frames, per frame
+    std::vector<float> m_lowAccent; // onsets below the low edge: kick and bass, for the metre
+    std::vector<float> m_bass;      // bass-heavy rises: where an oom-pah has its oom
+    std::vector<double> m_period;   // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;
 };

@@ -16,12 +16,11 @@ const float silenceFloor = 1e-12f;
 const double lowEdge = 160.0;    // kick drum and bass fundamentals below this
 const double bassEdge = 350.0;   // low notes with their first partials below this
 const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
-const float risingStep = 0.1f;   // a band rises when its log magnitude grows by this much
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
-    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_percussive(0.0f), m_bass(0.0f),
-      m_lowBands(0), m_bassBands(0), m_middleBands(0)
+    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_bass(0.0f), m_lowBands(0),
+      m_bassBands(0), m_middleBands(0)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -63,7 +62,6 @@ void OnsetDetector::reset()
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
     m_level = -120.0f;
     m_low = 0.0f;
-    m_percussive = 0.0f;
     m_bass = 0.0f;
 }
 
@@ -75,7 +73,6 @@ float OnsetDetector::process(const float *spectrum)
     float low = 0.0f;
     float bass = 0.0f;
     float middle = 0.0f;
-    size_t rising = 0;
     for (size_t b = 0; b < bands; ++b) {
         float power = 0.0f;
         for (size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
@@ -96,14 +93,9 @@ float OnsetDetector::process(const float *spectrum)
         } else if (b < m_middleBands) {
             middle += rise;
         }
-        if (rise > risingStep) {
-            ++rising;
-        }
     }
     m_low = low;
     m_bass = std::max(0.0f, bass - middle);
-    const float together = bands > 0 ? float(rising) / float(bands) : 0.0f;
-    m_percussive = flux * together * together;
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
     // The first frame is compared with silence: sound from the very start is an onset.
     m_previous.swap(m_current);

@@ -16,11 +16,8 @@ public:
     // Returns the frame's onset strength; level() then holds its loudness in dB.
     float process(const float *spectrum);
     float level() const { return m_level; }
-    // The same frame's rise in the bands below lowEdge (kick drum, bass notes), and its flux
-    // weighted by the fraction of bands that rise together (drum hits rise everywhere at
-    // once, a note or a hi-hat in a few bands).
+    // The same frame's rise in the bands below lowEdge (kick drum, bass notes).
     float lowFlux() const { return m_low; }
-    float percussiveFlux() const { return m_percussive; }
     // How bass-heavy the frame's rise is: the rise below bassEdge minus the rise between
     // bassEdge and middleEdge, at least zero. A bass note or a kick scores high; a chord
     // stab, whose rise is in the middle, scores nothing however loud it is.
@@ -35,7 +32,6 @@ private:
     float m_levelScale;
     float m_level;
     float m_low;
-    float m_percussive;
     float m_bass;
     size_t m_lowBands;    // bands that start below the low edge
     size_t m_bassBands;   // bands that start below the bass edge

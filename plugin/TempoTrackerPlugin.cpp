@@ -185,7 +185,7 @@ bool TempoTrackerPlugin::endsInCut(const float *input) const
 void TempoTrackerPlugin::analyseBlock(const float *input)
 {
     if (endsInCut(input)) {
-        m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f, 0.0f);
+        m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f);
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
@@ -193,8 +193,7 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
     }
     m_fft->forward(m_frame.data(), m_spectrum.data());
     const float flux = m_detector->process(m_spectrum.data());
-    m_onsets.push(flux, m_detector->level(), m_detector->lowFlux(), m_detector->percussiveFlux(),
-                  m_detector->bassFlux());
+    m_onsets.push(flux, m_detector->level(), m_detector->lowFlux(), m_detector->bassFlux());
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
