@@ -170,8 +170,8 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
              : nullptr);
     // The history belongs to the tracks of the song before.
     m_undoStack->clear();
-    if (isMetronomeOn())
-        refreshMetronome();
+    // After the player has taken the new song.
+    scheduleMetronome();
 }
 
 BeatGrid BeatGridActions::grid() const

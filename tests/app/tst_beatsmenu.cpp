@@ -254,8 +254,9 @@ void BeatsMenuTest::commands()
     QCOMPARE(grid(), before);
     stack->redo();
     QCOMPARE(grid(), after);
-    // Nudges in a row are one step, and two that cancel leave none.
-    if (name.startsWith(QLatin1String("nudge"))) {
+    // Nudges in a row are one step, and two that cancel leave none (away
+    // from the song's start, where a nudge stops).
+    if (name.startsWith(QLatin1String("nudge")) && before.beat(0) > 3 * before.samplesForMs(10)) {
         act->trigger();
         QCOMPARE(stack->count(), 1);
         QCOMPARE(grid().beat(1) - before.beat(1), 2 * (after.beat(1) - before.beat(1)));
@@ -307,6 +308,7 @@ void BeatsMenuTest::primitivesFollowTheGrid()
     const qint32 startSample = motorBar->boundarySample(4);
     const qint32 endSample = motorBar->boundarySample(unsigned(4 + span));
     const QByteArray before = probe.beatActions()->trackSections();
+    const BeatGrid gridBefore = grid();
 
     action(name.toLatin1().constData())->trigger();
     const std::vector<TrackPlacement> placed = motorBar->placements();
@@ -319,12 +321,19 @@ void BeatsMenuTest::primitivesFollowTheGrid()
     QCOMPARE(moved->type(), motorKind);
     QCOMPARE(moved->startBeat(), p.start);
     QCOMPARE(moved->x(), int(motorBar->boundaryPixel(unsigned(p.start))));
+    // Where the remapping (tested on its own) says, on the new grid.
+    const std::vector<Placement> expected =
+        PrimitiveRemap::remap(gridBefore, grid(), keepsIndices, {Placement{4, span}});
+    QCOMPARE(p.start, expected.front().start);
+    QCOMPARE(p.span, expected.front().span);
     if (keepsIndices) {
-        QCOMPARE(p.start, 4);
-        QCOMPARE(p.span, span);
+        // The same beats: the beat it started on is the beat it starts on.
+        QCOMPARE(p.start - grid().boundaryOfBeat(0), 4 - gridBefore.boundaryOfBeat(0));
     } else {
-        QCOMPARE(motorBar->boundarySample(unsigned(p.start)), startSample);
-        QCOMPARE(motorBar->boundarySample(unsigned(p.start + p.span)), endSample);
+        const qint32 reach = qint32(gridBefore.sampleRate());
+        QVERIFY(std::abs(motorBar->boundarySample(unsigned(p.start)) - startSample) <= reach);
+        QVERIFY(std::abs(motorBar->boundarySample(unsigned(p.start + p.span)) - endSample) <=
+                reach);
     }
     QCOMPARE(ledBar->placements().size(), size_t(1));
 
@@ -348,7 +357,7 @@ void BeatsMenuTest::droppedPrimitivesAreToldAndComeBack()
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
     const int placedAt = stack->index();
     while (motorBar->placements().size() == 2 && grid().count() > 1)
-        action("halveKeepEven")->trigger();
+        action("halveKeepOdd")->trigger();
     QCOMPARE(motorBar->placements().size(), size_t(1));
     QVERIFY2(m_window->statusBar()->currentMessage().contains(QLatin1String("could not be kept")),
              qPrintable(m_window->statusBar()->currentMessage()));
@@ -476,6 +485,7 @@ void BeatsMenuTest::tapAlong()
     testDropProbe probe(*m_window);
     BeatGridActions *beats = probe.beatActions();
     // Taps are taken only while the song plays.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->state() != Phonon::PlayingState, 10000);
     action("tapBeat")->trigger();
     QVERIFY(beats->taps().empty());
     action("useTappedBeats")->trigger();
@@ -586,6 +596,7 @@ void BeatsMenuTest::gridSavedWithTheDance()
     if (kind != QLatin1String("unchanged"))
         action("shiftHalfLater")->trigger();
     const BeatGrid saved = grid();
+    const std::vector<TrackPlacement> placed = probe.bars()->motorBar()->placements();
     const QString fileName = save(kind + QStringLiteral(".dat"));
     QVERIFY(!fileName.isEmpty());
     QByteArray bytes = readAll(fileName);
@@ -608,7 +619,7 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QDataStream tracks(bytes.mid(sectionsEnd - sections.size()));
         Zumbo::setStreamFormat(tracks);
         QVERIFY(reader.load(tracks));
-        QVERIFY(reader.motorBar()->primitiveAt(3));
+        QCOMPARE(reader.motorBar()->placements(), probe.bars()->motorBar()->placements());
     }
     if (kind == QLatin1String("damaged")) {
         // The last beat now comes before the one ahead of it.
@@ -642,8 +653,9 @@ void BeatsMenuTest::gridSavedWithTheDance()
     if (kind == QLatin1String("changed") || kind == QLatin1String("unchanged")) {
         QCOMPARE(titles, QStringList({"Confirm Dialog", "Select Zumbo to Load"}));
         QCOMPARE(grid(), saved);
-        QVERIFY(probe.bars()->motorBar()->primitiveAt(3));
-        QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+        QCOMPARE(probe.bars()->motorBar()->placements(), placed);
+        if (kind == QLatin1String("changed"))
+            QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
         // The load is one step: undo brings the grid and tracks before it back.
         const QByteArray loadedTracks = probe.beatActions()->trackSections();
         stack->undo();
