@@ -109,7 +109,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
         m_ledCheckBoxes[k] = new QCheckBox(this);
         m_ledCheckBoxes[k]->setObjectName(QStringLiteral("led%1").arg(k + 1));
         m_ledCheckBoxes[k]->setChecked(true);
-        ledCaptionRow->addWidget(new QLabel(QString::number(k), this));
+        ledCaptionRow->addWidget(new QLabel(QString::number(k + Zumbo::FirstLedNumber), this));
         ledBoxRow->addWidget(m_ledCheckBoxes[k]);
     }
     auto *ledLayout = new QVBoxLayout;
