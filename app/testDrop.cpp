@@ -8,6 +8,7 @@
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
+#include "RobotPreview.h"
 #include "WaveData.h"
 
 #include <QAction>
@@ -261,6 +262,12 @@ void testDrop::createLayout()
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setWindowTitle(tr(AppInfo::WindowTitle));
     setCentralWidget(central);
+
+    // Below the timeline, so that the tracks keep the window's full width.
+    m_preview = new RobotPreview(this);
+    m_preview->setPlayClock([this] { return m_mediaObject->currentTime() / 1000.0; });
+    addDockWidget(Qt::BottomDockWidgetArea, m_preview);
+    m_preview->hide();
 }
 
 void testDrop::createMenus()
@@ -431,11 +438,14 @@ void testDrop::analyseSong()
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
+    m_preview->setTimeline(m_bars);
+    m_preview->show();
     m_mediaObject->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
 {
+    m_preview->setPlaying(newState == Phonon::PlayingState);
     switch (newState) {
     case Phonon::StoppedState:
         m_stopAct->setEnabled(false);

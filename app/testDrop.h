@@ -11,6 +11,7 @@ class QLCDNumber;
 class QLabel;
 class QMessageBox;
 class QUndoStack;
+class RobotPreview;
 class BarsContainer;
 class BeatList;
 class LedBox;
@@ -99,6 +100,8 @@ private:
     QUndoStack *m_undoStack;
     QAction *m_undoAct;
     QAction *m_redoAct;
+    // The robot preview panel, shown once a song is loaded.
+    RobotPreview *m_preview;
 };
 
 #endif

@@ -43,6 +43,7 @@ void BarsContainer::setPosition(double seconds)
 {
     m_motorBar->setPosition(seconds);
     m_ledBar->setPosition(seconds);
+    emit positionChanged(seconds);
 }
 
 unsigned BarsContainer::slotCount() const

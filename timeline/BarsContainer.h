@@ -36,6 +36,10 @@ public:
     bool save(QDataStream &out);
     bool load(QDataStream &in);
 
+signals:
+    // The play cursor moved (playback, a seek or a scrub on the ruler).
+    void positionChanged(double seconds);
+
 private:
     TimerBar<MotorPrimitive> *m_motorBar;
     TimerBar<LedPrimitive> *m_ledBar;
