@@ -11,6 +11,8 @@
 #include <vector>
 
 class QPaintEvent;
+class QPainter;
+class QRectF;
 
 // One LED pattern of a choreography: the record (kind, frequency, LED mask,
 // place on the track) and the small widget that shows it.
@@ -66,10 +68,19 @@ public:
     int randomCount() const { return m_randomCount; }
 
     QString toolTipText() const;
+    // The small drawing of a kind's pattern shown on a placed primitive.
+    static void drawPattern(QPainter &painter, const QRectF &area, const QColor &ink, int type,
+                            quint8 mask);
     // Makes the drag image; the primitive keeps it until the next call.
     QPixmap *dragPixmap();
     void writeDragRecord(QDataStream &out) const;
     void writeFileRecord(QDataStream &out) const;
+    // The width a file record carries: the width at the default zoom, which
+    // the track pins before it draws the primitive at another zoom, so that
+    // the choreography file does not depend on the zoom. Until pinned, the
+    // widget's own width.
+    void setRecordWidth(int width) { m_recordWidth = width; }
+    int recordWidth() const { return m_recordWidth >= 0 ? m_recordWidth : width(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,6 +99,7 @@ private:
     bool m_selected = false;
     int m_span = 0;
     int m_startBeat = 0;
+    int m_recordWidth = -1;
     std::vector<quint16> m_randomTable;
     quint16 m_randomCount = 0;
     bool m_randomBuilt = false;

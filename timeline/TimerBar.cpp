@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "DragPayload.h"
+#include "PrimitiveToolTip.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -161,7 +162,47 @@ template <class T> int TimerBar<T>::pixelColumn(qint32 sample) const
 {
     if (m_sampleRate == 0 || sample <= 0)
         return 0;
-    return int(double(sample) / double(m_sampleRate) * double(m_pixelsPerSecond));
+    return int(qMin<qint64>(timeScale().xForSample(sample), std::numeric_limits<int>::max()));
+}
+
+template <class T> int TimerBar<T>::recordWidth(int s, int e) const
+{
+    const TimeScale standard(TimeScale::DefaultPixelsPerSecond, m_sampleRate);
+    const qint64 width = standard.xForSample(m_beatSamples[size_t(e)]) -
+                         standard.xForSample(m_beatSamples[size_t(s)]) - 1;
+    return int(qBound<qint64>(0, width, std::numeric_limits<int>::max()));
+}
+
+template <class T> void TimerBar<T>::setTimeScale(const TimeScale &scale)
+{
+    if (!(scale.pixelsPerSecond() > 0.0) || scale.pixelsPerSecond() == m_pixelsPerSecond)
+        return;
+    m_pixelsPerSecond = scale.pixelsPerSecond();
+    relayout();
+}
+
+template <class T> void TimerBar<T>::relayout()
+{
+    if (m_nbeats == 0)
+        return;
+    for (unsigned i = 0; i < m_nbeats; ++i)
+        m_beatPixels[i] = unsigned(pixelColumn(m_beatSamples[i]));
+    const int width = pixelColumn(m_beatList->length());
+    setFixedSize(width, m_height);
+    m_occupancy.assign(size_t(width), 0);
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        T *p = m_primitives[s];
+        if (!p)
+            continue;
+        const int e = int(std::min(s + unsigned(p->span()), m_nbeats - 1));
+        // The file keeps the width the record had before any zoom.
+        p->setRecordWidth(p->recordWidth());
+        if (!p->isHidden())
+            fillOccupancy(int(s), e);
+        p->setFixedWidth(placedWidth(int(s), e));
+        p->move(int(m_beatPixels[s]), PrimitiveTop);
+    }
+    update();
 }
 
 template <class T> void TimerBar<T>::removeAll()
@@ -273,12 +314,25 @@ template <class T> bool TimerBar<T>::event(QEvent *event)
     const auto *help = static_cast<QHelpEvent *>(event);
     const int s = hasPrimitives() ? columnHolder(help->pos().x()) : 0;
     if (s != 0 && m_primitives[size_t(s)]) {
-        QToolTip::showText(help->globalPos(), m_primitives[size_t(s)]->toolTipText());
+        QToolTip::showText(help->globalPos(), placedToolTip(s));
     } else {
         QToolTip::hideText();
         event->ignore();
     }
     return true;
+}
+
+template <class T> QString TimerBar<T>::placedToolTip(int s) const
+{
+    const T *p = (s > 0 && unsigned(s) < m_nbeats) ? m_primitives[size_t(s)] : nullptr;
+    if (!p || m_sampleRate == 0)
+        return QString();
+    const unsigned end = std::min(unsigned(s + p->span()), m_nbeats - 1);
+    const double start = double(m_beatSamples[size_t(s)]) / m_sampleRate;
+    const double length = double(m_beatSamples[end] - m_beatSamples[size_t(s)]) / m_sampleRate;
+    const char *name = T::kindName(p->type());
+    return PrimitiveToolTip::text(name ? QString::fromLatin1(name) : QString(), p->toolTipText(),
+                                  start, p->span(), length);
 }
 
 template <class T> void TimerBar<T>::mousePressEvent(QMouseEvent *event)
@@ -392,6 +446,7 @@ template <class T> void TimerBar<T>::keyPressEvent(QKeyEvent *event)
             const int e = s + m - 1;
             p->setSpan(m - 1);
             p->setFixedWidth(placedWidth(s, e));
+            p->setRecordWidth(recordWidth(s, e));
             p->update();
             clearOccupancy(s);
             fillOccupancy(s, e);
@@ -403,6 +458,7 @@ template <class T> void TimerBar<T>::keyPressEvent(QKeyEvent *event)
             columnHolder(int(m_beatPixels[size_t(e)])) == 0) {
             p->setSpan(m + 1);
             p->setFixedWidth(placedWidth(s, e + 1));
+            p->setRecordWidth(recordWidth(s, e + 1));
             p->update();
             fillOccupancy(s, e + 1);
         }
@@ -510,6 +566,7 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
         return;
     }
     fillOccupancy(i, j);
+    p->setRecordWidth(recordWidth(i, j));
     p->setSpan(j - i);
     p->setStartBeat(i);
     p->move(int(m_beatPixels[size_t(i)]), PrimitiveTop);
@@ -558,6 +615,11 @@ template <class T> bool TimerBar<T>::load(QDataStream &in)
             continue;
         }
         fillOccupancy(s, s + m);
+        // The record keeps the file's width; at another zoom the widget gets
+        // the width of its beats.
+        p->setRecordWidth(p->width());
+        if (m_pixelsPerSecond != TimeScale::DefaultPixelsPerSecond)
+            p->setFixedWidth(placedWidth(s, s + m));
         p->move(int(m_beatPixels[size_t(s)]), PrimitiveTop);
         p->show();
         m_primitives[size_t(s)] = p;

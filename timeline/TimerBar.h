@@ -4,6 +4,7 @@
 #include "BeatList.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "TimeScale.h"
 
 #include <QColor>
 #include <QPoint>
@@ -54,6 +55,15 @@ public:
     // Start boundary held at column x, 0 for a free column or one outside the bar.
     int columnHolder(int x) const;
 
+    // Tool tip of the primitive starting at boundary s: name, parameters,
+    // start time, length in beats and seconds; empty when there is none.
+    QString placedToolTip(int s) const;
+
+    // Draws the track at another zoom: beat lines, width and primitives move to
+    // the new columns; the choreography and the file records stay as they are.
+    void setTimeScale(const TimeScale &scale);
+    TimeScale timeScale() const { return TimeScale(m_pixelsPerSecond, m_sampleRate); }
+
     void setPosition(double seconds);
     double position() const { return m_playPosition; }
 
@@ -100,6 +110,9 @@ private:
     void deselectAll();
     void startDrag(bool copy);
     void resetTables();
+    void relayout();
+    // Width of a primitive from boundary s to e at the default zoom.
+    int recordWidth(int s, int e) const;
 
     BeatList *m_beatList = nullptr;
     unsigned m_nbeats = 0;
@@ -108,7 +121,7 @@ private:
     std::vector<int> m_occupancy;
     double m_playPosition = 0.0;
     int m_height;
-    unsigned m_pixelsPerSecond;
+    double m_pixelsPerSecond;
     QColor m_backgroundColor{20, 20, 20};
     QColor m_lineColor{255, 255, 255};
     QColor m_cursorColor{255, 0, 0};
