@@ -102,6 +102,17 @@ void showOkBox(const QString &title, const QString &text,
     box.exec();
 }
 
+// Where the dance went and how long it plays, for the status bar.
+QString danceWrittenText(const QString &fileName, const WaveData *song)
+{
+    const int rate = song->frequency();
+    const qint64 seconds = rate > 0 ? qint64(song->sampleCount()) / rate : 0;
+    return testDrop::tr("Dance file written: %1 (%2:%3 min)")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
@@ -179,6 +190,14 @@ void testDrop::createActions()
     m_loadDanceAct->setDisabled(true);
     connect(m_loadDanceAct, &QAction::triggered, this, &testDrop::loadDance);
 
+    // Zoom keys work wherever the focus is in the window.
+    m_zoomInAct = new QAction(tr("Zoom &In"), this);
+    m_zoomInAct->setShortcuts({QKeySequence(tr("Ctrl+=")), QKeySequence(tr("Ctrl++"))});
+    m_zoomOutAct = new QAction(tr("Zoom &Out"), this);
+    m_zoomOutAct->setShortcut(QKeySequence(tr("Ctrl+-")));
+    m_zoomResetAct = new QAction(tr("&Reset Zoom"), this);
+    m_zoomResetAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+
     m_aboutAct = new QAction(tr("About"), this);
     connect(m_aboutAct, &QAction::triggered, this, &testDrop::aboutApp);
 }
@@ -236,6 +255,12 @@ void testDrop::createLayout()
     topRow->addWidget(m_motorBox);
     topRow->addWidget(m_ledBox);
     topRow->addStretch();
+    // The preview takes the room the palettes leave in the top row, so the
+    // timeline keeps the window's full width and 1024x580 still shows all.
+    m_preview = new RobotPreview(this);
+    m_preview->setPlayClock([this] { return m_mediaObject->currentTime() / 1000.0; });
+    m_preview->hide();
+    topRow->addWidget(m_preview, 1);
 
     auto *transportRow = new QHBoxLayout;
     transportRow->addWidget(transport);
@@ -246,6 +271,11 @@ void testDrop::createLayout()
 
     auto *central = new QWidget;
     m_bars = new BarsContainer(this);
+    m_bars->setEmptyHint(tr("Load an MP3 song to start: File > Load MP3 (%1)")
+                             .arg(m_loadMp3Act->shortcut().toString(QKeySequence::NativeText)));
+    connect(m_zoomInAct, &QAction::triggered, m_bars, &BarsContainer::zoomIn);
+    connect(m_zoomOutAct, &QAction::triggered, m_bars, &BarsContainer::zoomOut);
+    connect(m_zoomResetAct, &QAction::triggered, m_bars, &BarsContainer::resetZoom);
     auto *filler = new QWidget;
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
@@ -262,12 +292,6 @@ void testDrop::createLayout()
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setWindowTitle(tr(AppInfo::WindowTitle));
     setCentralWidget(central);
-
-    // Below the timeline, so that the tracks keep the window's full width.
-    m_preview = new RobotPreview(this);
-    m_preview->setPlayClock([this] { return m_mediaObject->currentTime() / 1000.0; });
-    addDockWidget(Qt::BottomDockWidgetArea, m_preview);
-    m_preview->hide();
 }
 
 void testDrop::createMenus()
@@ -281,6 +305,8 @@ void testDrop::createMenus()
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->addAction(m_undoAct);
     editMenu->addAction(m_redoAct);
+    // The zoom keys act anywhere in the window, without a menu of their own.
+    addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -446,6 +472,7 @@ void testDrop::analyseSong()
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
 {
     m_preview->setPlaying(newState == Phonon::PlayingState);
+    m_bars->setFollowCursor(newState == Phonon::PlayingState);
     switch (newState) {
     case Phonon::StoppedState:
         m_stopAct->setEnabled(false);
@@ -588,9 +615,10 @@ void testDrop::generateWave()
         return;
     auto *encoder = new PrimitiveToWav(this);
     if (encoder->generate(m_currentFile, m_wave, m_bars, m_artistLabel->text(),
-                          m_songLabel->text()))
+                          m_songLabel->text())) {
         delete encoder;
-    else
+        statusBar()->showMessage(danceWrittenText(m_currentFile, m_wave));
+    } else
         qDebug() << "wave generation failed";
 }
 

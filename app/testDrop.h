@@ -102,6 +102,9 @@ private:
     QAction *m_redoAct;
     // The robot preview panel, shown once a song is loaded.
     RobotPreview *m_preview;
+    QAction *m_zoomInAct;
+    QAction *m_zoomOutAct;
+    QAction *m_zoomResetAct;
 };
 
 #endif

@@ -62,6 +62,7 @@ constexpr int InitialFrequency = 4; // "1"
 
 LedBox::LedBox(QWidget *parent) : QWidget(parent)
 {
+    PaletteLook::keepDisabledTextReadable(this);
     m_preview = new LedPrimitive(this, PaletteLook::PreviewWidth, PaletteLook::PreviewHeight);
     const QFont captionFont = PaletteLook::captionFont();
     const QFont buttonFont = PaletteLook::captionFont();

@@ -7,8 +7,8 @@
 #include <cmath>
 
 namespace {
-constexpr int MinimumSide = 150;
-constexpr int PreferredSide = 190;
+constexpr int MinimumSide = 110;
+constexpr int PreferredSide = 160;
 constexpr qreal Margin = 6.0;
 constexpr qreal ThinDistance = 1.0; // pixels between kept path points
 constexpr qreal RobotRadius = 5.0;

@@ -6,8 +6,9 @@
 #include "RobotTopView.h"
 #include "TimelineIntervals.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -19,10 +20,14 @@ RobotPreview::RobotPreview(QWidget *parent)
       m_status(new QLabel)
 {
     setObjectName(QStringLiteral("robotPreview"));
-    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
-                QDockWidget::DockWidgetClosable);
+    // It sits in the window's top row beside the palettes, not in a dock area
+    // (a dock area would take the timeline's full width), so it neither floats
+    // (it could not come back) nor closes (nothing would bring it back).
+    setFeatures(QDockWidget::NoDockWidgetFeatures);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *content = new QWidget;
-    auto *views = new QHBoxLayout;
+    auto *views = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_views = views;
     views->setContentsMargins(0, 0, 0, 0);
     views->addWidget(m_top);
     views->addWidget(m_floor);
@@ -35,6 +40,14 @@ RobotPreview::RobotPreview(QWidget *parent)
     m_path.setGeometry(PreviewSettings::load(QSettings()));
     connect(&m_timer, &QTimer::timeout, this, &RobotPreview::onTimer);
     m_timer.start(IdleRefreshMs);
+}
+
+void RobotPreview::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    // The two views side by side in a wide panel, one above the other in a
+    // tall one.
+    m_views->setDirection(width() >= height() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void RobotPreview::setTimeline(BarsContainer *bars)

@@ -13,6 +13,7 @@
 
 class BarsContainer;
 class FloorView;
+class QBoxLayout;
 class QLabel;
 class RobotTopView;
 
@@ -53,6 +54,9 @@ public:
     RobotTopView *topView() const { return m_top; }
     FloorView *floorView() const { return m_floor; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void onTimer();
     void followSelection();
@@ -63,6 +67,7 @@ private:
     RobotTopView *m_top;
     FloorView *m_floor;
     QLabel *m_status;
+    QBoxLayout *m_views = nullptr;
     QTimer m_timer;
     std::function<double()> m_clock;
     bool m_playing = false;

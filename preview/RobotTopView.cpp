@@ -6,8 +6,8 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int MinimumSide = 150;
-constexpr int PreferredSide = 190;
+constexpr int MinimumSide = 110;
+constexpr int PreferredSide = 160;
 constexpr qreal BodyShare = 0.36;       // body radius relative to the shorter side
 constexpr qreal WheelLengthShare = 0.5; // of the body radius, both ways from the axle
 constexpr qreal WheelWidth = 10.0;
