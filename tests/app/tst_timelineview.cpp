@@ -52,6 +52,7 @@ private slots:
 
 private:
     bool loadSong(testDrop &window);
+    void lookAtEveryKind(testDrop &window, const QString &shots);
 
     QTemporaryDir m_dir;
     QString m_previousDir;
@@ -162,6 +163,47 @@ void TimelineViewTest::layoutWithPreview()
     QCOMPARE(probe.preview()->features(), QDockWidget::NoDockWidgetFeatures);
 
     probe.mediaObject()->stop();
+    if (!shots.isEmpty())
+        lookAtEveryKind(window, shots);
+}
+
+// For the look only: every kind on both tracks, zoomed in, one selected.
+void TimelineViewTest::lookAtEveryKind(testDrop &window, const QString &shots)
+{
+    testDropProbe probe(window);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(5);
+    const qint16 velocities[] = {60, -70, 100, 50, 30};
+    for (int kind = 0; kind < 5; ++kind) {
+        MotorPrimitive p(nullptr, 40, 30);
+        p.setType(kind);
+        p.setVel(velocities[kind]);
+        p.setStartBeat(2 + 4 * kind);
+        p.setSpan(4);
+        p.writeFileRecord(out);
+    }
+    out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(5);
+    for (int kind = 0; kind < 5; ++kind) {
+        LedPrimitive p(nullptr, 40, 30);
+        p.setType(kind);
+        p.setLedMask(0x5A);
+        p.setStartBeat(3 + 4 * kind);
+        p.setSpan(4);
+        p.writeFileRecord(out);
+    }
+    QDataStream in(bytes);
+    Zumbo::setStreamFormat(in);
+    BarsContainer *bars = probe.bars();
+    bars->load(in);
+    bars->setTimeScale(TimeScale(60.0, 44100));
+    QTest::mouseClick(bars->ledBar(), Qt::LeftButton, Qt::NoModifier,
+                      bars->ledBar()->primitiveAt(7)->geometry().center());
+    bars->setPosition(6.0);
+    QTest::qWait(300);
+    window.grab().save(QDir(shots).filePath(
+        QStringLiteral("window-every-kind-%1x%2.png").arg(window.width()).arg(window.height())));
 }
 
 void TimelineViewTest::zoomKeepsDropsOnTheirBeats_data()
