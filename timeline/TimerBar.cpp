@@ -29,10 +29,8 @@ namespace {
 constexpr int LineWidth = 2;
 constexpr int CursorWidth = 3;
 constexpr double LineOpacity = 0.5;
-constexpr double CursorOpacity = 1.0;
 // Columns on either side of a line that its antialiased pen may touch.
 constexpr int LineReach = 2;
-constexpr int CursorReach = 3;
 
 } // namespace
 
@@ -129,15 +127,30 @@ template <class T> int TimerBar<T>::columnHolder(int x) const
 
 template <class T> void TimerBar<T>::setPosition(double seconds)
 {
-    // Only the strips under the old and the new cursor need drawing again.
-    const double old = m_playPosition;
     m_playPosition = seconds;
-    for (double at : {old, seconds}) {
-        if (at > 0) {
-            const int x = cursorColumn(at);
-            update(QRect(x - CursorReach, 0, 2 * CursorReach + 1, height()));
-        }
+    placeCursor();
+}
+
+template <class T> void TimerBar<T>::placeCursor()
+{
+    // The cursor is a thin child above the placed primitives, so it stays in
+    // sight while it runs over them; the pointer and drops pass through it.
+    if (!m_cursor) {
+        m_cursor = new QWidget(this);
+        m_cursor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_cursor->setAutoFillBackground(true);
+        QPalette colors = m_cursor->palette();
+        colors.setColor(QPalette::Window, m_cursorColor);
+        m_cursor->setPalette(colors);
     }
+    if (!(m_playPosition > 0)) {
+        m_cursor->hide();
+        return;
+    }
+    const int x = cursorColumn(m_playPosition);
+    m_cursor->setGeometry(x - CursorWidth / 2, 0, CursorWidth, height());
+    m_cursor->raise();
+    m_cursor->show();
 }
 
 template <class T> int TimerBar<T>::cursorColumn(double seconds) const
@@ -202,6 +215,7 @@ template <class T> void TimerBar<T>::relayout()
         p->setFixedWidth(placedWidth(int(s), e));
         p->move(int(m_beatPixels[s]), PrimitiveTop);
     }
+    placeCursor();
     update();
 }
 
@@ -497,13 +511,6 @@ template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
             continue;
         painter.drawLine(x, 0, x, height());
     }
-
-    if (m_playPosition > 0) {
-        painter.setOpacity(CursorOpacity);
-        painter.setPen(QPen(m_cursorColor, CursorWidth));
-        const int x = cursorColumn(m_playPosition);
-        painter.drawLine(x, 0, x, height());
-    }
 }
 
 template <class T> void TimerBar<T>::dragEnterEvent(QDragEnterEvent *event)
@@ -573,6 +580,7 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
     p->setAttribute(Qt::WA_DeleteOnClose);
     p->show();
     m_primitives[size_t(i)] = p;
+    placeCursor();
 
     event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
     event->accept();
@@ -624,6 +632,7 @@ template <class T> bool TimerBar<T>::load(QDataStream &in)
         p->show();
         m_primitives[size_t(s)] = p;
     }
+    placeCursor();
     return in.status() == QDataStream::Ok;
 }
 

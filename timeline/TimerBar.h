@@ -111,6 +111,7 @@ private:
     void startDrag(bool copy);
     void resetTables();
     void relayout();
+    void placeCursor();
     // Width of a primitive from boundary s to e at the default zoom.
     int recordWidth(int s, int e) const;
 
@@ -125,6 +126,7 @@ private:
     QColor m_backgroundColor{20, 20, 20};
     QColor m_lineColor{255, 255, 255};
     QColor m_cursorColor{255, 0, 0};
+    QWidget *m_cursor = nullptr; // child; made on first use
     unsigned m_sampleRate = 0;
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;

@@ -49,6 +49,7 @@ private slots:
     void viewFollowsTheCursor_data();
     void viewFollowsTheCursor();
     void statusAfterGenerate();
+    void cursorShowsOverPrimitives();
 
 private:
     bool loadSong(testDrop &window);
@@ -342,6 +343,28 @@ void TimelineViewTest::statusAfterGenerate()
              QStringLiteral("Dance file written: %1 (0:%2 min)")
                  .arg(QDir::toNativeSeparators(mp3))
                  .arg(seconds, 2, 10, QLatin1Char('0')));
+}
+
+// The play cursor runs over placed primitives, not behind them.
+void TimelineViewTest::cursorShowsOverPrimitives()
+{
+    testDrop window;
+    window.show();
+    QVERIFY(loadSong(window));
+    testDropProbe probe(window);
+    QVERIFY(TestWindow::dropLed(window, 4));
+    auto *ledBar = probe.bars()->ledBar();
+    LedPrimitive *pattern = ledBar->primitiveAt(4);
+    const double seconds = double(ledBar->boundarySample(5)) / 44100 + 0.1;
+    probe.bars()->setPosition(seconds);
+    const int x = int(seconds * TimeScale::DefaultPixelsPerSecond);
+    QVERIFY(pattern->geometry().contains(x, pattern->y() + 5));
+    const QImage image = ledBar->grab().toImage();
+    const QColor atCursor = image.pixelColor(x, pattern->y() + 5);
+    QVERIFY2(atCursor.red() > 200 && atCursor.green() < 60 && atCursor.blue() < 60,
+             qPrintable(atCursor.name()));
+    // The pointer still reaches the primitive under the cursor.
+    QCOMPARE(ledBar->childAt(x, pattern->y() + 5), static_cast<QWidget *>(pattern));
 }
 
 QTEST_MAIN(TimelineViewTest)

@@ -11,7 +11,9 @@
 #include "RobotTopView.h"
 #include "TimelineIntervals.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
@@ -138,11 +140,19 @@ void TestRobotPreview::followsPositionAndSelection()
     QTRY_COMPARE(preview.shownSample(), quint32(ledBar->boundarySample(6)));
     QCOMPARE(frames[size_t(preview.shownFrame())].start, quint32(ledBar->boundarySample(6)));
 
-    // Playing, the play clock drives the preview.
-    preview.setPlayClock([] { return 8.0; });
+    // Playing, the play clock drives the preview, at least 30 times a second.
+    QElapsedTimer clock;
+    clock.start();
+    QSet<quint32> shownSamples;
+    preview.setPlayClock([&] { return 4.0 + clock.elapsed() / 1000.0; });
     preview.setPlaying(true);
-    QTRY_COMPARE(preview.shownSample(), quint32(8.0 * f.rate()));
+    while (clock.elapsed() < 1000) {
+        QTest::qWait(5);
+        shownSamples.insert(preview.shownSample());
+    }
     preview.setPlaying(false);
+    QVERIFY2(shownSamples.size() >= 30, qPrintable(QString::number(shownSamples.size())));
+    QVERIFY(preview.shownSample() >= quint32(4.9 * f.rate()));
 }
 
 // LED n means the same LED in the palette, the preview and the inspector.
