@@ -128,7 +128,21 @@ void RobotPreview::onTimer()
         return;
     }
     refresh();
+    followClock();
     followSelection();
+}
+
+void RobotPreview::followClock()
+{
+    // A seek while paused (the position slider, the timeline's ruler) moves
+    // the play clock without a tick; the preview follows it all the same.
+    if (!m_clock)
+        return;
+    const double seconds = m_clock();
+    if (seconds == m_lastClock)
+        return;
+    m_lastClock = seconds;
+    showPosition(seconds);
 }
 
 void RobotPreview::followSelection()

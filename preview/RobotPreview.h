@@ -60,6 +60,7 @@ protected:
 private:
     void onTimer();
     void followSelection();
+    void followClock();
 
     QPointer<BarsContainer> m_bars;
     PreviewFrames m_frames;
@@ -71,6 +72,7 @@ private:
     QTimer m_timer;
     std::function<double()> m_clock;
     bool m_playing = false;
+    double m_lastClock = 0.0;
     int m_shown = -1;
     quint32 m_sample = 0;
     int m_selectedMotor = 0;

@@ -249,14 +249,24 @@ void TimelineViewTest::zoomKeepsDropsOnTheirBeats()
         QCOMPARE(pattern->span(), span);
         QCOMPARE(pattern->x(), int(bars->ledBar()->boundaryPixel(boundary)));
     }
+    // A key lengthens by one beat at this zoom too.
+    LedPrimitive *first = bars->ledBar()->primitiveAt(10);
+    QTest::mouseClick(bars->ledBar(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(first->x() + 1, first->y() + 5));
+    QCOMPARE(bars->ledBar()->selectedIndex(), 10);
+    QTest::keyClick(bars->ledBar(), Qt::Key_Right);
+    QCOMPARE(first->span(), span + 1);
+    QCOMPARE(first->width(), int(bars->ledBar()->boundaryPixel(11 + unsigned(span)) -
+                                 bars->ledBar()->boundaryPixel(10)) -
+                                 1);
     // What was placed at this zoom is saved as if placed at the default one.
     const QByteArray zoomed = choreographyBytes(bars);
     bars->setTimeScale(TimeScale(TimeScale::DefaultPixelsPerSecond, 44100));
     QCOMPARE(choreographyBytes(bars), zoomed);
-    QCOMPARE(bars->ledBar()->primitiveAt(10)->width(),
-             int(bars->ledBar()->boundaryPixel(10 + unsigned(span)) -
-                 bars->ledBar()->boundaryPixel(10)) -
-                 1);
+    QCOMPARE(first->width(), int(bars->ledBar()->boundaryPixel(11 + unsigned(span)) -
+                                 bars->ledBar()->boundaryPixel(10)) -
+                                 1);
+    QCOMPARE(first->recordWidth(), first->width());
 }
 
 // Ctrl+= / Ctrl+- / Ctrl+0 and Ctrl+wheel: the instant under the pointer (or

@@ -140,6 +140,10 @@ void TestRobotPreview::followsPositionAndSelection()
     QTRY_COMPARE(preview.shownSample(), quint32(ledBar->boundarySample(6)));
     QCOMPARE(frames[size_t(preview.shownFrame())].start, quint32(ledBar->boundarySample(6)));
 
+    // Paused, a seek (slider or ruler) moves the play clock without a tick.
+    preview.setPlayClock([] { return 6.0; });
+    QTRY_COMPARE(preview.shownSample(), quint32(6.0 * f.rate()));
+
     // Playing, the play clock drives the preview, at least 30 times a second.
     QElapsedTimer clock;
     clock.start();
