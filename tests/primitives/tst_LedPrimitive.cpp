@@ -421,7 +421,8 @@ void TestLedPrimitive::selectedIsLighterButDragImageIsNot()
 {
     LedPrimitive led(nullptr, 40, 30);
     led.setType(LedPrimitive::Blink);
-    const QPoint centre(20, 12);
+    // Right of the kind's name and above the pattern drawing: plain body.
+    const QPoint centre(34, 9);
     const QColor orange("orange");
 
     QCOMPARE(led.grab().toImage().pixelColor(centre), orange);
@@ -443,11 +444,13 @@ void TestLedPrimitive::selectedIsLighterButDragImageIsNot()
     led.deselect();
     const QImage normal = led.grab().toImage();
     QCOMPARE(normal.pixelColor(centre), orange);
-    // The widget itself has no outline: its top edge is the fill colour.
-    QCOMPARE(normal.pixelColor(20, 0), orange);
-    // The label "B" sits at (6, height - 6): dark pixels there, none on the right.
-    QVERIFY(darkPixels(normal, QRect(6, 12, 10, 12)) > 0);
-    QCOMPARE(darkPixels(normal, QRect(24, 5, 12, 20)), 0);
+    // A darker edge sets the body off its track.
+    QVERIFY(normal.pixelColor(20, 0).value() < orange.value());
+    // The name "Blink" at the top left and the pattern drawing below it, in
+    // dark ink on orange; nothing right of the name.
+    QVERIFY(darkPixels(normal, QRect(4, 3, 20, 10)) > 0);
+    QVERIFY(darkPixels(normal, QRect(4, 16, 30, 10)) > 0);
+    QCOMPARE(darkPixels(normal, QRect(32, 4, 4, 9)), 0);
 }
 
 QTEST_MAIN(TestLedPrimitive)
