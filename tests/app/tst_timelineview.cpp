@@ -91,6 +91,12 @@ void TimelineViewTest::hintBeforeTheFirstSong()
     QVERIFY(probe.preview()->isHidden());
     QCOMPARE(probe.bars()->motorLabel()->text(), QStringLiteral("Wheels"));
     QCOMPARE(probe.bars()->ledLabel()->text(), QStringLiteral("LEDs"));
+    const QString shots = qEnvironmentVariable("ZUMBO_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        window.resize(1024, 580);
+        QTest::qWait(200);
+        window.grab().save(QDir(shots).filePath(QStringLiteral("window-empty.png")));
+    }
 }
 
 void TimelineViewTest::layoutWithPreview_data()
