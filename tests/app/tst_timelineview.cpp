@@ -1,4 +1,5 @@
 #include "Constants.h"
+#include "DragPayload.h"
 #include "FloorView.h"
 #include "RobotTopView.h"
 #include "TestSongs.h"
@@ -265,6 +266,15 @@ void TimelineViewTest::zoomKeepsDropsOnTheirBeats()
     QCOMPARE(first->width(), int(bars->ledBar()->boundaryPixel(11 + unsigned(span)) -
                                  bars->ledBar()->boundaryPixel(10)) -
                                  1);
+    // A placed primitive dragged elsewhere covers as many beats there (where
+    // the song has room for it).
+    if (span <= 4) {
+        const QPoint hotSpot(2, 5);
+        QVERIFY(TestWindow::dropOn(
+            bars->ledBar(), DragPayload::create(Zumbo::LedMimeType, hotSpot, *first), hotSpot, 50));
+        QCOMPARE(bars->ledBar()->primitiveAt(50)->span(), span + 1);
+        QCOMPARE(bars->ledBar()->primitiveAt(50)->startBeat(), 50);
+    }
     // What was placed at this zoom is saved as if placed at the default one.
     const QByteArray zoomed = choreographyBytes(bars);
     bars->setTimeScale(TimeScale(TimeScale::DefaultPixelsPerSecond, 44100));
