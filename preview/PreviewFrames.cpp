@@ -13,7 +13,8 @@ bool PreviewFrames::Key::operator==(const Key &o) const
            a.led == b.led && motorType == o.motorType && motorStart == o.motorStart &&
            motorSpan == o.motorSpan && motorFrequency == o.motorFrequency && vel == o.vel &&
            velRight == o.velRight && ledType == o.ledType && ledStart == o.ledStart &&
-           ledSpan == o.ledSpan && ledFrequency == o.ledFrequency && mask == o.mask;
+           ledSpan == o.ledSpan && ledFrequency == o.ledFrequency && mask == o.mask &&
+           ledSerial == o.ledSerial;
 }
 
 PreviewFrames::Key PreviewFrames::keyOf(const FrameEvaluator::Interval &interval)
@@ -34,6 +35,7 @@ PreviewFrames::Key PreviewFrames::keyOf(const FrameEvaluator::Interval &interval
         key.ledSpan = l->span();
         key.ledFrequency = l->frequency();
         key.mask = l->ledMask();
+        key.ledSerial = l->serial();
     }
     return key;
 }

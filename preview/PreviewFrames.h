@@ -37,6 +37,7 @@ private:
         int ledType = -1, ledStart = 0, ledSpan = 0;
         double ledFrequency = 0.0;
         qint16 mask = 0;
+        quint64 ledSerial = 0;
         bool operator==(const Key &other) const;
     };
     static Key keyOf(const FrameEvaluator::Interval &interval);

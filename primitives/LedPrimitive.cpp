@@ -83,6 +83,8 @@ const char *LedPrimitive::kindName(int code)
 
 void LedPrimitive::init(int width, int height)
 {
+    static quint64 made = 0;
+    m_serial = ++made;
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(qMax(0, width), qMax(0, height));
     setType(KnightRider);

@@ -66,6 +66,9 @@ public:
     quint16 ledState(double x);
     // Number of states in the Random table; 0 until it is built.
     int randomCount() const { return m_randomCount; }
+    // Tells this primitive from every other one made in this run, even one
+    // made later at the same address: each draws its own Random table.
+    quint64 serial() const { return m_serial; }
 
     QString toolTipText() const;
     // The small drawing of a kind's pattern shown on a placed primitive.
@@ -100,6 +103,7 @@ private:
     int m_span = 0;
     int m_startBeat = 0;
     int m_recordWidth = -1;
+    quint64 m_serial = 0;
     std::vector<quint16> m_randomTable;
     quint16 m_randomCount = 0;
     bool m_randomBuilt = false;

@@ -110,6 +110,32 @@ void TestRobotPreview::editsRecomputeOnlyWhatChanged()
     fresh.update(f.rate(), TimelineIntervals::collect(*f.bars()));
     QCOMPARE(fresh.frames().size(), frames.frames().size());
     QVERIFY(std::equal(fresh.frames().begin(), fresh.frames().end(), frames.frames().begin()));
+
+    // The same choreography read again, after the old primitives are gone,
+    // makes new primitives (the allocator may give them the old addresses);
+    // the new Random pattern draws a new table, and the preview shows that
+    // one, not the old.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    QVERIFY(f.bars()->save(out));
+    QByteArray empty;
+    QDataStream none(&empty, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(none);
+    none << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(0)
+         << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+    QDataStream clear(empty);
+    Zumbo::setStreamFormat(clear);
+    QVERIFY(f.bars()->load(clear));
+    QVERIFY(f.bars()->isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDataStream in(bytes);
+    Zumbo::setStreamFormat(in);
+    QVERIFY(f.bars()->load(in));
+    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    PreviewFrames again;
+    again.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    QVERIFY(std::equal(again.frames().begin(), again.frames().end(), frames.frames().begin()));
 }
 
 // Stopped, the preview shows the frame at the timeline's cursor and a newly
