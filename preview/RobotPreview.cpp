@@ -71,7 +71,7 @@ void RobotPreview::setPlaying(bool playing)
     m_timer.start(playing ? PlayingRefreshMs : IdleRefreshMs);
 }
 
-void RobotPreview::setGeometry(const RobotGeometry &geometry)
+void RobotPreview::setRobotGeometry(const RobotGeometry &geometry)
 {
     m_path.setGeometry(geometry);
     m_path.recompute(m_frames.frames(), m_frames.sampleRate());

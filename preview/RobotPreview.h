@@ -38,7 +38,7 @@ public:
     void setPlayClock(std::function<double()> clock) { m_clock = std::move(clock); }
     void setPlaying(bool playing);
     bool isPlaying() const { return m_playing; }
-    void setGeometry(const RobotGeometry &geometry);
+    void setRobotGeometry(const RobotGeometry &geometry);
     const RobotGeometry &robotGeometry() const { return m_path.geometry(); }
 
     // Recomputes what changed in the timeline since the last call.

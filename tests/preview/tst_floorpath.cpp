@@ -1,4 +1,8 @@
 #include "FloorPath.h"
+#include "PreviewSettings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -26,6 +30,8 @@ private slots:
     void movesMatchTheFormulas_data();
     void movesMatchTheFormulas();
     void editRecomputesFromTheChangedFrame();
+    void settingsFallBackToDefaults_data();
+    void settingsFallBackToDefaults();
 };
 
 // Hand-computed moves with wheel base 0.1 m and 0.2 m/s at velocity 100,
@@ -106,6 +112,42 @@ void TestFloorPath::editRecomputesFromTheChangedFrame()
     frames.front().start = 500;
     path.recompute(frames, Rate);
     QCOMPARE(path.poseAt(frames, 100).heading, FloorPath::StartHeading);
+}
+
+void TestFloorPath::settingsFallBackToDefaults_data()
+{
+    QTest::addColumn<QString>("wheelBase");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("missing") << QString() << RobotGeometry::DefaultWheelBase;
+    QTest::newRow("set") << QStringLiteral("0.25") << 0.25;
+    QTest::newRow("zero") << QStringLiteral("0") << RobotGeometry::DefaultWheelBase;
+    QTest::newRow("negative") << QStringLiteral("-1") << RobotGeometry::DefaultWheelBase;
+    QTest::newRow("not a number") << QStringLiteral("wide") << RobotGeometry::DefaultWheelBase;
+}
+
+// The robot's figures come from the settings; a missing or unusable value
+// gives the default, and what is saved reads back.
+void TestFloorPath::settingsFallBackToDefaults()
+{
+    QFETCH(QString, wheelBase);
+    QFETCH(double, expected);
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("zumbo.ini")), QSettings::IniFormat);
+    if (!wheelBase.isNull())
+        settings.setValue(QStringLiteral("preview/wheelBase"), wheelBase);
+    const RobotGeometry g = PreviewSettings::load(settings);
+    QCOMPARE(g.wheelBase, expected);
+    QCOMPARE(g.speedAt100, RobotGeometry::DefaultSpeedAt100);
+    QCOMPARE(g.floorSize, RobotGeometry::DefaultFloorSize);
+
+    RobotGeometry other;
+    other.speedAt100 = 0.5;
+    other.floorSize = 3.0;
+    PreviewSettings::save(settings, other);
+    const RobotGeometry back = PreviewSettings::load(settings);
+    QCOMPARE(back.wheelBase, other.wheelBase);
+    QCOMPARE(back.speedAt100, 0.5);
+    QCOMPARE(back.floorSize, 3.0);
 }
 
 QTEST_APPLESS_MAIN(TestFloorPath)
