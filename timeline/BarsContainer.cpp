@@ -60,6 +60,9 @@ BarsContainer::BarsContainer(QWidget *parent)
     m_hint->setStyleSheet(QStringLiteral(
         "QLabel { background: rgba(255, 255, 255, 230); color: black; padding: 4px; }"));
     m_hint->hide();
+    for (QObject *watched : {static_cast<QObject *>(m_motorBar), static_cast<QObject *>(m_ledBar),
+                             static_cast<QObject *>(m_content)})
+        watched->installEventFilter(this);
     placeTrackLabels();
 }
 
@@ -230,11 +233,19 @@ void BarsContainer::resizeEvent(QResizeEvent *event)
 
 void BarsContainer::placeTrackLabels()
 {
-    // Where the content's layout puts the tracks, known before it first runs.
-    const auto *layout = m_content->layout();
-    const int left = frameWidth();
-    const int motorTop = frameWidth() + layout->contentsMargins().top();
-    const int ledTop = motorTop + BarHeight + qMax(0, layout->spacing());
-    m_motorLabel->setGeometry(left, motorTop, TrackLabelWidth, BarHeight);
-    m_ledLabel->setGeometry(left, ledTop, TrackLabelWidth, BarHeight);
+    // Beside each track wherever the content's layout put it; the layout may
+    // hold more lanes than the two tracks.
+    const QPoint origin(frameWidth(), frameWidth() + m_content->y());
+    m_motorLabel->setGeometry(origin.x(), origin.y() + m_motorBar->y(), TrackLabelWidth,
+                              m_motorBar->height());
+    m_ledLabel->setGeometry(origin.x(), origin.y() + m_ledBar->y(), TrackLabelWidth,
+                            m_ledBar->height());
+}
+
+bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_motorBar || watched == m_ledBar || watched == m_content) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeTrackLabels();
+    return QScrollArea::eventFilter(watched, event);
 }

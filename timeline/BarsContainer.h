@@ -78,6 +78,7 @@ signals:
     void timeScaleChanged(const TimeScale &scale);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -167,6 +167,8 @@ void TimelineViewTest::layoutWithPreview()
         QVERIFY(inView.bottom() < bars->viewport()->height());
     }
     QVERIFY(bars->motorLabel()->geometry().right() < bars->viewport()->geometry().left());
+    QCOMPARE(bars->motorLabel()->y(), bars->motorBar()->mapTo(bars, QPoint(0, 0)).y());
+    QCOMPARE(bars->ledLabel()->y(), bars->ledBar()->mapTo(bars, QPoint(0, 0)).y());
 
     QCOMPARE(probe.preview()->features(), QDockWidget::NoDockWidgetFeatures);
 
