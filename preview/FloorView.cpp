@@ -111,6 +111,11 @@ void FloorView::paintEvent(QPaintEvent *)
     if (points > 0)
         p.drawLine(m_polygon[points - 1], robot);
 
+    // The floor's size, and a warning while the robot is off it.
+    p.setPen(off ? OffFloorColor : EdgeColor);
+    const QString caption = off ? tr("off the floor") : tr("%1 m floor").arg(m_floorSize);
+    p.drawText(floor.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignBottom, caption);
+
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(off ? OffFloorColor : QColor(70, 76, 86));
     p.drawEllipse(robot, RobotRadius, RobotRadius);

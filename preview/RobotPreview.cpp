@@ -122,12 +122,14 @@ void RobotPreview::showSample(quint32 sample)
 
 void RobotPreview::onTimer()
 {
+    // Edits show at once, during playback too: a pass that finds nothing
+    // changed costs a few hundredths of a millisecond.
+    refresh();
     if (m_playing) {
         if (m_clock)
             showPosition(m_clock());
         return;
     }
-    refresh();
     followClock();
     followSelection();
 }

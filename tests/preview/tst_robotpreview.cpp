@@ -180,6 +180,14 @@ void TestRobotPreview::followsPositionAndSelection()
         QTest::qWait(5);
         shownSamples.insert(preview.shownSample());
     }
+    // An edit during playback shows at once.
+    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(1);
+    QVERIFY(move);
+    const quint32 moveStart = quint32(f.bars()->motorBar()->boundarySample(1));
+    const int moveFrame = preview.frames().frameIndexAt(moveStart);
+    const quint8 before = preview.frames().frames()[size_t(moveFrame)].leftByte;
+    move->setVel(qint16(-move->vel()));
+    QTRY_VERIFY(preview.frames().frames()[size_t(moveFrame)].leftByte != before);
     preview.setPlaying(false);
     QVERIFY2(shownSamples.size() >= 30, qPrintable(QString::number(shownSamples.size())));
     QVERIFY(preview.shownSample() >= quint32(4.9 * f.rate()));
