@@ -42,11 +42,14 @@
 #include <phonon/SeekSlider>
 #include <phonon/VolumeSlider>
 
+#include <cstdlib>
+
 const char *const testDrop::DecodedSongFile = "./temp.wav";
 
 namespace {
 
 constexpr int TickIntervalMs = 50;
+constexpr int PausedClockMs = 100;
 // Bounds the memory the undo history can hold.
 constexpr int UndoLimit = 500;
 constexpr int ProcessWaitSliceMs = 30000;
@@ -130,6 +133,17 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     connect(m_mediaObject, &Phonon::MediaObject::stateChanged, this, &testDrop::stateChanged);
     connect(m_mediaObject, &Phonon::MediaObject::metaDataChanged, this,
             &testDrop::metaStateChanged);
+    m_pausedClock = new QTimer(this);
+    m_pausedClock->setInterval(PausedClockMs);
+    connect(m_pausedClock, &QTimer::timeout, this, [this] {
+        // Only a seek moves the paused position by more than a tick; the
+        // display otherwise holds still where the pause left it.
+        const qint64 time = m_mediaObject->currentTime();
+        if (std::abs(time - m_pausedTime) > TickIntervalMs) {
+            m_pausedTime = time;
+            tick(time);
+        }
+    });
     createActions();
     createLayout();
     createMenus();
@@ -473,6 +487,11 @@ void testDrop::stateChanged(Phonon::State newState, Phonon::State)
 {
     m_preview->setPlaying(newState == Phonon::PlayingState);
     m_bars->setFollowCursor(newState == Phonon::PlayingState);
+    if (newState == Phonon::PausedState) {
+        m_pausedTime = m_mediaObject->currentTime();
+        m_pausedClock->start();
+    } else
+        m_pausedClock->stop();
     switch (newState) {
     case Phonon::StoppedState:
         m_stopAct->setEnabled(false);

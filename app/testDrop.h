@@ -10,6 +10,7 @@ class QCloseEvent;
 class QLCDNumber;
 class QLabel;
 class QMessageBox;
+class QTimer;
 class QUndoStack;
 class RobotPreview;
 class BarsContainer;
@@ -105,6 +106,10 @@ private:
     QAction *m_zoomInAct;
     QAction *m_zoomOutAct;
     QAction *m_zoomResetAct;
+    // While paused the player sends no ticks; a seek (slider, ruler) still
+    // moves the time display and the cursor through this clock.
+    QTimer *m_pausedClock;
+    qint64 m_pausedTime = 0;
 };
 
 #endif

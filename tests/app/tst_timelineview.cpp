@@ -51,6 +51,7 @@ private slots:
     void viewFollowsTheCursor();
     void statusAfterGenerate();
     void cursorShowsOverPrimitives();
+    void seekWhilePausedMovesCursor();
 
 private:
     bool loadSong(testDrop &window);
@@ -393,6 +394,21 @@ void TimelineViewTest::cursorShowsOverPrimitives()
              qPrintable(atCursor.name()));
     // The pointer still reaches the primitive under the cursor.
     QCOMPARE(ledBar->childAt(x, pattern->y() + 5), static_cast<QWidget *>(pattern));
+}
+
+// A seek while paused (the position slider, the ruler) moves the timeline's
+// cursor and the preview to the same position.
+void TimelineViewTest::seekWhilePausedMovesCursor()
+{
+    testDrop window;
+    window.show();
+    QVERIFY(loadSong(window));
+    testDropProbe probe(window);
+    probe.mediaObject()->pause();
+    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PausedState);
+    probe.mediaObject()->seek(12000);
+    QTRY_VERIFY(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2);
+    QTRY_VERIFY(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2);
 }
 
 QTEST_MAIN(TimelineViewTest)
