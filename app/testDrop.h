@@ -14,6 +14,7 @@ class QTimer;
 class QUndoStack;
 class RobotPreview;
 class BarsContainer;
+class ChoreographyEditor;
 class BeatList;
 class LedBox;
 class MotorBox;
@@ -72,6 +73,9 @@ private:
     void reportUnplayable();
     bool decodeSong();
     void analyseSong();
+    // The fixed title, the choreography file's name and the modified mark.
+    void updateTitle();
+    void reportPartialLoad(const class ChoreographyFile &file);
 
     bool m_newSong;
     MotorBox *m_motorBox;
@@ -110,6 +114,10 @@ private:
     // moves the time display and the cursor through this clock.
     QTimer *m_pausedClock;
     qint64 m_pausedTime = 0;
+    // Turns the tracks' gestures and the Edit menu into commands on the stack.
+    ChoreographyEditor *m_editor = nullptr;
+    // The choreography file last saved or loaded; empty before.
+    QString m_choreographyFile;
 };
 
 #endif

@@ -249,3 +249,9 @@ bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
         placeTrackLabels();
     return QScrollArea::eventFilter(watched, event);
 }
+
+void BarsContainer::setEditor(TrackEditor *editor)
+{
+    m_motorBar->setEditor(editor);
+    m_ledBar->setEditor(editor);
+}

@@ -11,6 +11,7 @@ class QDataStream;
 class QLabel;
 class QResizeEvent;
 class QWheelEvent;
+class TrackEditor;
 
 // The scrolling timeline: the motor track above the LED track, both built on
 // the same beats and driven together.
@@ -39,6 +40,8 @@ public:
     int songLength() const;
     bool save(QDataStream &out);
     bool load(QDataStream &in);
+    // Both tracks hand their gestures to this editor (none: applied at once).
+    void setEditor(TrackEditor *editor);
 
     // Zoom: both tracks drawn at another number of pixels per second; what
     // is placed on which beat does not change.
