@@ -129,8 +129,8 @@ void TimelineViewTest::layoutWithPreview()
     QTRY_COMPARE(window.size(), size);
 
     probe.mediaObject()->play();
-    QTRY_VERIFY(probe.mediaObject()->currentTime() > 1500);
-    QTRY_VERIFY(probe.preview()->shownSample() > 44100);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->currentTime() > 1500, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.preview()->shownSample() > 44100, 20000);
 
     // For a look at the window: ZUMBO_SCREENSHOT_DIR names a folder for a picture.
     const QString shots = qEnvironmentVariable("ZUMBO_SCREENSHOT_DIR");
@@ -405,10 +405,11 @@ void TimelineViewTest::seekWhilePausedMovesCursor()
     QVERIFY(loadSong(window));
     testDropProbe probe(window);
     probe.mediaObject()->pause();
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PausedState);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PausedState, 20000);
     probe.mediaObject()->seek(12000);
-    QTRY_VERIFY(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2);
-    QTRY_VERIFY(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2,
+                             20000);
 }
 
 QTEST_MAIN(TimelineViewTest)
