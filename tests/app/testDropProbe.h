@@ -44,7 +44,7 @@ struct testDropProbe
     WaveData *wave() const { return w.m_wave; }
     BeatList *beatList() const { return w.m_beatList; }
     QString currentFile() const { return w.m_currentFile; }
-    bool newSong() const { return w.m_newSong; }
+    bool newSong() const { return w.m_songLoader->newSong(); }
     RobotPreview *preview() const { return w.m_preview; }
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
