@@ -161,19 +161,46 @@ quint16 LedPrimitive::ledState(double x)
     }
 }
 
+void LedPrimitive::setFrequency(double frequency)
+{
+    m_frequency = frequency;
+    if (m_randomBuilt)
+        growRandomTable();
+}
+
+void LedPrimitive::setSpan(int span)
+{
+    m_span = span;
+    if (m_randomBuilt)
+        growRandomTable();
+}
+
 void LedPrimitive::buildRandomTable()
 {
     m_randomBuilt = true;
+    growRandomTable();
+}
+
+// The table is drawn when the primitive is first evaluated, which the preview
+// does as soon as it is placed. A later, longer span or higher frequency
+// appends states instead of freezing on the last one; the states already
+// drawn never change, so the preview and every generated dance keep agreeing.
+void LedPrimitive::growRandomTable()
+{
     const double f = m_frequency;
-    if (f >= 0.0) {
-        // Clamped as a double: a count past 16 bits must not wrap to a small table.
-        const double count = std::trunc(2.0 * m_span * f) + 1.0;
-        m_randomCount = quint16(qBound(1.0, count, double(MaxRandomStates)));
-    }
-    m_randomTable.resize(m_randomCount);
+    // A negative frequency leaves the table empty.
+    if (!(f >= 0.0))
+        return;
+    // Clamped as a double: a count past 16 bits must not wrap to a small table.
+    const double count = std::trunc(2.0 * m_span * f) + 1.0;
+    const quint16 wanted = quint16(qBound(1.0, count, double(MaxRandomStates)));
+    if (wanted <= m_randomCount)
+        return;
+    m_randomTable.resize(wanted);
     // Never seeded, so every run of the program draws the same tables.
-    for (quint16 &entry : m_randomTable)
-        entry = quint16(std::rand());
+    for (int i = m_randomCount; i < wanted; ++i)
+        m_randomTable[size_t(i)] = quint16(std::rand());
+    m_randomCount = wanted;
 }
 
 QString LedPrimitive::toolTipText() const

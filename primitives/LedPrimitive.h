@@ -47,7 +47,7 @@ public:
 
     void setType(int code);
     int type() const { return m_type; }
-    void setFrequency(double frequency) { m_frequency = frequency; }
+    void setFrequency(double frequency);
     double frequency() const { return m_frequency; }
     void setLedMask(qint16 mask) { m_ledMask = mask; }
     qint16 ledMask() const { return m_ledMask; }
@@ -57,7 +57,7 @@ public:
     void select();
     void deselect();
     bool isSelected() const { return m_selected; }
-    void setSpan(int span) { m_span = span; }
+    void setSpan(int span);
     int span() const { return m_span; }
     void setStartBeat(int startBeat) { m_startBeat = startBeat; }
     int startBeat() const { return m_startBeat; }
@@ -92,6 +92,7 @@ private:
     void init(int width, int height);
     void readDragFields(QDataStream &in);
     void buildRandomTable();
+    void growRandomTable();
 
     double m_frequency = 1.0;
     qint16 m_ledMask = 0x00FF;

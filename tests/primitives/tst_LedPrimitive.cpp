@@ -63,7 +63,7 @@ private slots:
     void ledState();
     void randomTable_data();
     void randomTable();
-    void randomTableIsNeverRebuilt();
+    void randomTableGrowsButKeepsItsStates();
     void randomWithNegativeFrequencyStaysOff();
     void toolTip_data();
     void toolTip();
@@ -214,23 +214,30 @@ void TestLedPrimitive::randomTable()
     QCOMPARE(nextDraw, expected[count]);
 }
 
-void TestLedPrimitive::randomTableIsNeverRebuilt()
+void TestLedPrimitive::randomTableGrowsButKeepsItsStates()
 {
     LedPrimitive led(nullptr, 40, 30);
     led.setType(LedPrimitive::Random);
     led.setFrequency(1.0);
     led.setSpan(4);
+    const std::vector<quint16> expected = randSequence(99, 81);
     std::srand(99);
-    const quint16 first = led.ledState(3.9);
-    const std::vector<quint16> expected = randSequence(99, 9);
-    QCOMPARE(first, expected[7]);
-    led.setSpan(40);
+    QCOMPARE(led.ledState(3.9), expected[7]);
+    QCOMPARE(led.randomCount(), 9);
+    // Shortening keeps the table as it is.
+    led.setSpan(2);
+    QCOMPARE(led.randomCount(), 9);
+    QCOMPARE(led.ledState(1.9), expected[3]);
+    // Lengthening appends the next draws: the extra beats do not freeze on
+    // the last state, and the states already shown stay.
+    led.setSpan(20);
+    QCOMPARE(led.randomCount(), 41);
+    QCOMPARE(led.ledState(3.9), expected[7]);
+    QCOMPARE(led.ledState(19.9), expected[39]);
     led.setFrequency(2.0);
-    QCOMPARE(led.randomCount(), 9);
-    // Same index 7 as before, now reached sooner at the higher frequency.
+    QCOMPARE(led.randomCount(), 81);
     QCOMPARE(led.ledState(1.9), expected[7]);
-    QCOMPARE(led.ledState(30.0), expected[8]);
-    QCOMPARE(led.randomCount(), 9);
+    QCOMPARE(led.ledState(19.9), expected[79]);
 }
 
 void TestLedPrimitive::randomWithNegativeFrequencyStaysOff()
