@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QtEndian>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -164,6 +165,37 @@ void decoderSeeds(const QString &root)
     }
 }
 
+// One beat of a click track (a decaying burst, then silence) behind the plugin
+// target's header: rate, block and step size, sample kind, repeat count.
+QByteArray pluginSeed(int rate, int blockSize, int stepSize, double beatSeconds, int repeats)
+{
+    QByteArray bytes;
+    const unsigned header[] = {
+        unsigned(rate) >> 16, unsigned(rate) >> 8,     unsigned(rate),     unsigned(blockSize) >> 8,
+        unsigned(blockSize),  unsigned(stepSize) >> 8, unsigned(stepSize), 0u,
+        unsigned(repeats - 1)};
+    for (unsigned byte : header) {
+        bytes.append(char(byte & 0xff));
+    }
+    const int frames = int(beatSeconds * rate);
+    for (int i = 0; i < frames; ++i) {
+        const double decay = std::exp(-double(i) / (0.01 * rate));
+        const qint16 value = qint16(((i * 7919) % 2001 - 1000) * 20 * decay);
+        char sample[2];
+        qToLittleEndian<qint16>(value, sample);
+        bytes.append(sample, 2);
+    }
+    return bytes;
+}
+
+void pluginSeeds(const QString &root)
+{
+    const QString dir = root + "/fuzz_plugin";
+    writeSeed(dir, "clicks-8000", pluginSeed(8000, 160, 80, 0.5, 30));
+    writeSeed(dir, "clicks-22050", pluginSeed(22050, 442, 221, 0.45, 40));
+    writeSeed(dir, "clicks-11025-block1024", pluginSeed(11025, 1024, 512, 0.6, 25));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,5 +207,6 @@ int main(int argc, char **argv)
     timelineSeeds(root);
     wavSeeds(root);
     decoderSeeds(root);
+    pluginSeeds(root);
     return 0;
 }
