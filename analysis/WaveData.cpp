@@ -50,8 +50,10 @@ constexpr char TitlePrefix[] = "RD: ";
 constexpr int HighBitRateFrequency = 44100;
 constexpr int HighBitRate = 192;
 constexpr int LowBitRate = 128;
-// lame's constant bit rate fills a file to within a frame of rate x length; a
-// file well short of that was cut off.
+// lame's constant bit rate fills a file to within a frame of rate x length,
+// and lame lowers the rate asked for to no less than 64 kbit/s (at 8 to 12 kHz):
+// a file well short of that was cut off.
+constexpr int LowestLameBitRate = 64;
 constexpr double CompleteShare = 0.9;
 
 int lameBitRate(int frequency)
@@ -534,8 +536,7 @@ bool WaveData::encodeInPlaceOf(const QString &fileName, const QString &artist, c
         return false;
     }
     const double seconds = frequency() > 0 ? double(m_sampleCount) / frequency() : 0.0;
-    const auto minimumBytes =
-        qint64(CompleteShare * seconds * lameBitRate(frequency()) * 1000.0 / 8.0);
+    const auto minimumBytes = qint64(CompleteShare * seconds * LowestLameBitRate * 1000.0 / 8.0);
     if (!target.commit(minimumBytes, error)) {
         *error = tr("The dance file was not written.") + QLatin1Char('\n') + *error;
         return false;

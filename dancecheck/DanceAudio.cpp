@@ -1,5 +1,7 @@
 #include "DanceAudio.h"
 
+#include "Mp3Length.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,6 +70,11 @@ double DanceAudio::durationSeconds() const
     return m_sampleRate > 0 ? double(frameCount()) / m_sampleRate : 0.0;
 }
 
+bool DanceAudio::cutShort() const
+{
+    return m_promisedFrames > 0 && frameCount() + m_mpegFrameSamples < m_promisedFrames;
+}
+
 bool DanceAudio::load(const QString &path)
 {
     QFile file(path);
@@ -87,6 +94,8 @@ bool DanceAudio::readWav(const QString &path, const QString &name, bool controlO
 {
     m_sampleRate = 0;
     m_channels = 0;
+    m_promisedFrames = 0;
+    m_mpegFrameSamples = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Unreadable, QStringLiteral("cannot open %1: %2").arg(name, file.errorString()));
@@ -214,5 +223,9 @@ bool DanceAudio::loadMp3(const QString &path)
         m_channels = 2;
     if (m_control.isEmpty())
         return fail(Unreadable, QStringLiteral("%1 holds no audio").arg(path));
+    // mpg123 may give up resyncing after damaged bytes and still succeed.
+    const Mp3Length promised = Mp3Length::scan(path);
+    m_promisedFrames = promised.sampleFrames();
+    m_mpegFrameSamples = promised.samplesPerFrame();
     return true;
 }

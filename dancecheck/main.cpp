@@ -118,5 +118,12 @@ int main(int argc, char *argv[])
             return complain(QStringLiteral("cannot write %1").arg(parser.value(pngOption)),
                             CannotRead);
     }
+    if (audio.cutShort())
+        return complain(QStringLiteral("%1 is damaged: only %2 of its %3 could be decoded, the "
+                                       "dance breaks off there")
+                            .arg(file, DanceReport::formatTime(audio.durationSeconds()),
+                                 DanceReport::formatTime(double(audio.promisedFrameCount()) /
+                                                         audio.sampleRate())),
+                        CannotRead);
     return Success;
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +28,11 @@ using Vamp::HostExt::PluginLoader;
 namespace {
 
 constexpr size_t HeaderBytes = 9;
-// Keeps one input to a few tens of milliseconds of tracking.
+// Keeps one input to a fraction of a second: samples, blocks (a 10-minute
+// song at the preferred step has 60000) and samples handed over in all blocks.
 constexpr size_t MaxSamples = size_t(1) << 20;
+constexpr size_t MaxBlocks = size_t(1) << 15;
+constexpr size_t MaxBlockSamples = size_t(1) << 21;
 
 unsigned readUnsigned(const uint8_t *p, int bytes)
 {
@@ -105,8 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pattern.empty()) {
         return 0;
     }
-    const size_t count = std::min(MaxSamples, pattern.size() * repeats);
-
     std::unique_ptr<Plugin> plugin = loadTracker(rate);
     if (!plugin) {
         std::abort(); // the library lies beside this program
@@ -114,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!plugin->initialise(1, stepSize, blockSize)) {
         return 0;
     }
+    if (stepSize == 0 || blockSize == 0) {
+        std::abort(); // nothing could ever advance
+    }
+    const size_t blocks = std::max<size_t>(1, std::min(MaxBlocks, MaxBlockSamples / blockSize));
+    const size_t count = std::min({MaxSamples, pattern.size() * repeats, blocks * stepSize});
     std::vector<float> buffer(blockSize);
     float *channels[1] = {buffer.data()};
     const double seconds = double(count) / double(rate);

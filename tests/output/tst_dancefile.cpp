@@ -68,6 +68,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void inspectorShowsTheDance();
+    void inspectorCatchesADamagedDance_data();
+    void inspectorCatchesADamagedDance();
 };
 
 // Every beat interval starts with a low sync after idle samples, its frames
@@ -319,6 +321,68 @@ void TestDanceFile::inspectorShowsTheDance()
     const QImage picture(f.path("dance.png"));
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 1000 && picture.height() > 200);
+}
+
+void TestDanceFile::inspectorCatchesADamagedDance_data()
+{
+    QTest::addColumn<int>("rate");
+    // MPEG-1, MPEG-2 and MPEG-2.5 streams: 1152 and 576 samples per frame.
+    for (int rate : {44100, 22050, 8000})
+        QTest::addRow("%d Hz", rate) << rate;
+}
+
+// A dance MP3 with damaged bytes in its middle, or cut off, decodes only in
+// part while mpg123 still succeeds: zumbo-inspect says how much of how much
+// it read and exits with 1; the whole file passes.
+void TestDanceFile::inspectorCatchesADamagedDance()
+{
+    QFETCH(int, rate);
+    constexpr double Seconds = 30.0;
+    DanceFixture f(rate, Seconds);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(generate(f, mp3));
+    QFile file(mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+
+    QByteArray garbage(2048, Qt::Uninitialized);
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 37 + 11) % 251);
+    const int middle = whole.size() * 2 / 5;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {{"whole.mp3", whole, false},
+                 {"garbage.mp3", whole.left(middle) + garbage + whole.mid(middle), true},
+                 {"cut.mp3", whole.left(middle), true}};
+    for (const auto &c : cases) {
+        QFile out(f.path(c.name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(c.bytes), qint64(c.bytes.size()));
+        out.close();
+        QProcess inspect;
+        inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", {out.fileName()});
+        QVERIFY(inspect.waitForFinished(120000));
+        const QString report = QString::fromUtf8(inspect.readAllStandardOutput());
+        const QString error = QString::fromUtf8(inspect.readAllStandardError());
+        QVERIFY2(report.contains("Frames decoded: "), qPrintable(c.name + report + error));
+        if (!c.damaged) {
+            QCOMPARE(inspect.exitCode(), 0);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(report.contains("Duration: 0:30.000"), qPrintable(report));
+            continue;
+        }
+        QVERIFY2(inspect.exitCode() == 1, qPrintable(c.name + error));
+        QVERIFY2(error.contains(QRegularExpression("is damaged: only 0:1[0-9].[0-9]+ of its "
+                                                   "0:30.000 could be decoded")),
+                 qPrintable(c.name + error));
+    }
 }
 
 QTEST_MAIN(TestDanceFile)
