@@ -4,7 +4,8 @@
 #include <QString>
 #include <QVector>
 
-// The second channel of a dance file: read from a 16-bit PCM WAV file, or from
+// The second channel of a dance file: read from a 16-bit PCM WAV file (the
+// usual little-endian RIFF or the big-endian RIFX), or from
 // an MP3 that mpg123 decodes into a private temporary folder.
 class DanceAudio
 {
