@@ -8,6 +8,7 @@
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
+#include "SignalRateCheck.h"
 #include "WaveData.h"
 
 #include <QAction>
@@ -571,6 +572,11 @@ void testDrop::loadDance()
 void testDrop::generateWave()
 {
     m_mediaObject->stop();
+    const int rate = m_wave->frequency();
+    if (rate > 0 && !SignalRateCheck::isReliable(rate) &&
+        QMessageBox::warning(this, SignalRateCheck::warningTitle(), SignalRateCheck::warning(rate),
+                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
     m_wave->fillControl();
     m_currentFile = QFileDialog::getSaveFileName(this, tr("Select MP3 File to Save"), QString(),
                                                  tr(Mp3FileFilter));

@@ -205,6 +205,8 @@ private slots:
     void badInput();
     void fullDisk_data();
     void fullDisk();
+    void lowRateWarning_data();
+    void lowRateWarning();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -681,6 +683,52 @@ void BadInputTest::fullDisk()
     QVERIFY2(written.size() > 100000, qPrintable(QString::number(written.size())));
     QVERIFY(written.startsWith("ID3"));
     QCOMPARE(QFile::permissions(dance), oldPermissions);
+}
+
+void BadInputTest::lowRateWarning_data()
+{
+    QTest::addColumn<int>("rate");
+    // The answer to the warning, or NoButton when none may come.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("8000 Hz, cancelled") << 8000 << int(QMessageBox::Cancel);
+    QTest::newRow("8000 Hz, written anyway") << 8000 << int(QMessageBox::Ok);
+    QTest::newRow("11025 Hz, no warning") << 11025 << int(QMessageBox::NoButton);
+}
+
+// Generate on a song whose rate makes the control signal's shortest pulses a
+// single sample warns first; the user may still write the dance.
+void BadInputTest::lowRateWarning()
+{
+    QFETCH(int, rate);
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("rate%1").arg(rate);
+    QVERIFY(writeClickWav(path(name + ".wav"), 16, 2, rate, 12));
+    const QString song = TestSongs::encode(path(name + ".wav"), path(name + ".mp3"), name, name);
+    QVERIFY(!song.isEmpty());
+    m_replaced = true;
+    QVERIFY(TestWindow::loadSong(*m_window, song, QMessageBox::Discard));
+    testDropProbe probe(*m_window);
+    QCOMPARE(probe.wave()->frequency(), rate);
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+
+    const QString dance = path(name + "-dance.mp3");
+    QFile::remove(dance);
+    ModalDriver driver;
+    if (answer != QMessageBox::NoButton)
+        driver.thenButton(QMessageBox::StandardButton(answer));
+    driver.thenFile(dance);
+    probe.generate()->trigger();
+
+    QStringList dialogs;
+    if (answer != QMessageBox::NoButton) {
+        dialogs << QStringLiteral("Unreliable Control Signal");
+        QVERIFY(driver.texts.first().contains(QStringLiteral("%1 Hz is too low").arg(rate)));
+        QVERIFY(driver.texts.first().contains(QLatin1String("8269 Hz or more")));
+    }
+    if (answer != QMessageBox::Cancel)
+        dialogs << QStringLiteral("Select MP3 File to Save");
+    QCOMPARE(driver.titles, dialogs);
+    QCOMPARE(QFile::exists(dance), answer != QMessageBox::Cancel);
 }
 
 QTEST_MAIN(BadInputTest)
