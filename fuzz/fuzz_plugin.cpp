@@ -1,7 +1,10 @@
 // The beat tracker plugin, loaded through the host SDK from the program's own
 // folder as the editor loads it, fed any sample rate, block and step size and
 // samples. Its beats must be finite, non-negative, strictly increasing and
-// inside the input.
+// inside the input it was handed: up to the end of the last block, whose tail
+// the host pads with silence. (A beat on that last block's centre may lie up
+// to half a block past the song's last sample; the plugin cannot tell padding
+// from silence, so keeping beats inside the song is the host's part.)
 //
 // Input layout: rate (3 bytes, Hz), block size (2 bytes), step size (2 bytes),
 // sample kind (1 byte: even = 16-bit samples, odd = 32-bit floats), repeat
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -85,7 +89,9 @@ void checkBeats(const Plugin::FeatureList &beats, double seconds, double *previo
             std::abort(); // the beats output has a variable rate
         }
         const double t = beat.timestamp.sec + beat.timestamp.nsec * 1e-9;
-        if (!std::isfinite(t) || t < 0.0 || t <= *previous || t > seconds) {
+        if (!std::isfinite(t) || t < 0.0 || t <= *previous || t > seconds + 1e-6) {
+            std::fprintf(stderr, "beat at %.9f s after %.9f s in %.9f s of input\n", t, *previous,
+                         seconds);
             std::abort();
         }
         *previous = t;
@@ -123,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t count = std::min({MaxSamples, pattern.size() * repeats, blocks * stepSize});
     std::vector<float> buffer(blockSize);
     float *channels[1] = {buffer.data()};
-    const double seconds = double(count) / double(rate);
+    const size_t lastBlock = (count - 1) / stepSize * stepSize;
+    const double seconds = double(lastBlock + blockSize) / double(rate);
     double previous = -1.0;
     for (size_t s = 0; s < count; s += stepSize) {
         const size_t n = std::min(blockSize, count - s);
