@@ -70,6 +70,7 @@ private slots:
     void inspectorShowsTheDance();
     void inspectorCatchesADamagedDance_data();
     void inspectorCatchesADamagedDance();
+    void inspectorReadsABigEndianWav();
 };
 
 // Every beat interval starts with a low sync after idle samples, its frames
@@ -383,6 +384,52 @@ void TestDanceFile::inspectorCatchesADamagedDance()
                                                    "0:30.000 could be decoded")),
                  qPrintable(c.name + error));
     }
+}
+
+// The same dance as a little-endian (RIFF) and a big-endian (RIFX) WAV:
+// zumbo-inspect reads every frame the encoder wrote from both.
+void TestDanceFile::inspectorReadsABigEndianWav()
+{
+    DanceFixture f(22050, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    QVERIFY(generate(f, f.path("dance.mp3")));
+    const QVector<qint16> control = f.control();
+    const ControlDecoder::Result written = decodeChannel(control, 22050);
+    QVERIFY(written.frames.size() > 1000);
+
+    QByteArray csv[2];
+    const QDataStream::ByteOrder orders[2] = {QDataStream::LittleEndian, QDataStream::BigEndian};
+    for (int k = 0; k < 2; ++k) {
+        const QString wav = f.path(k == 0 ? "riff.wav" : "rifx.wav");
+        QFile file(wav);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream s(&file);
+        s.setByteOrder(orders[k]);
+        const quint32 bytes = quint32(control.size()) * 4;
+        s.writeRawData(k == 0 ? "RIFF" : "RIFX", 4);
+        s << quint32(36 + bytes);
+        s.writeRawData("WAVEfmt ", 8);
+        s << quint32(16) << quint16(1) << quint16(2) << quint32(22050) << quint32(22050 * 4)
+          << quint16(4) << quint16(16);
+        s.writeRawData("data", 4);
+        s << bytes;
+        for (int i = 0; i < control.size(); ++i)
+            s << f.wave()->song()[i] << control[i];
+        file.close();
+        QProcess inspect;
+        inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect",
+                      {"--csv", "-", wav});
+        QVERIFY(inspect.waitForFinished(120000));
+        const QString report = QString::fromUtf8(inspect.readAllStandardError());
+        QVERIFY2(inspect.exitCode() == 0, qPrintable(report));
+        QVERIFY2(report.contains(QString("Frames decoded: %1\n").arg(written.frames.size())),
+                 qPrintable(report));
+        QVERIFY(report.contains("Undecodable frames: 0\n"));
+        csv[k] = inspect.readAllStandardOutput();
+    }
+    QCOMPARE(csv[1], csv[0]);
 }
 
 QTEST_MAIN(TestDanceFile)
