@@ -8,6 +8,7 @@
 #include "PrimitiveToWav.h"
 #include "TimelineFixture.h"
 #include "WavFile.h"
+#include "WaveData.h"
 
 #include <QApplication>
 #include <QAudioFormat>
@@ -17,6 +18,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -139,6 +142,24 @@ void wavSeeds(const QString &root)
     writeSeed(dir, "stereo8", wavBytes(2, 8, 11025, 300));
     writeSeed(dir, "mono8", wavBytes(1, 8, 8000, 400));
     writeSeed(dir, "stereo24", wavBytes(2, 24, 44100, 100));
+
+    // A short dance MP3 as the editor's lame command line writes it, for the
+    // inspector's count of MPEG frames.
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    const QString target = QDir(dir).absolutePath(); // lame runs in its own folder
+    if (work.isValid() && QDir::setCurrent(work.path())) {
+        writeSeed(work.path(), WaveData::TempWavName, wavBytes(2, 16, 22050, 2205));
+        const QString mp3 = work.filePath("dance.mp3");
+        if (QProcess::execute(QStringLiteral("lame"),
+                              WaveData::lameArguments(mp3, "A", "T", 22050)) == 0) {
+            QFile file(mp3);
+            if (file.open(QIODevice::ReadOnly)) {
+                writeSeed(target, "dance-22050.mp3", file.readAll());
+            }
+        }
+        QDir::setCurrent(previous);
+    }
 }
 
 // Control channels as the encoder writes them: the first byte picks the rate
