@@ -5,6 +5,8 @@
 
 #include "BarsContainer.h"
 #include "BeatList.h"
+#include "ChoreographyEditor.h"
+#include "ChoreographyFile.h"
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
@@ -13,7 +15,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -35,6 +35,9 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
 #include <phonon/MediaSource>
@@ -121,7 +124,16 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
             &testDrop::metaStateChanged);
     createActions();
     createLayout();
+    m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
+    // A selected primitive shows in its palette, and the palette edits it.
+    connect(m_editor, &ChoreographyEditor::motorSelected, m_motorBox, &MotorBox::showRecord);
+    connect(m_editor, &ChoreographyEditor::ledSelected, m_ledBox, &LedBox::showRecord);
+    connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
+    connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
     createMenus();
+    connect(m_undoStack, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
+    updateTitle();
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
     m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
     setFocusPolicy(Qt::StrongFocus);
@@ -130,6 +142,10 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
 
 testDrop::~testDrop()
 {
+    // The editor goes first so that no track hands it anything while the
+    // widgets are taken down.
+    delete m_editor;
+    m_editor = nullptr;
     // The bars die with the window after this body; nothing uses the list then.
     delete m_beatList;
 }
@@ -260,7 +276,6 @@ void testDrop::createLayout()
                                  .arg(QLatin1String(AppInfo::WebAddress)));
     setMinimumSize(MinimumWindowWidth, central->height() + ExtraWindowHeight);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    setWindowTitle(tr(AppInfo::WindowTitle));
     setCentralWidget(central);
 }
 
@@ -275,6 +290,13 @@ void testDrop::createMenus()
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->addAction(m_undoAct);
     editMenu->addAction(m_redoAct);
+    editMenu->addSeparator();
+    for (QAction *action : m_editor->actions()) {
+        if (action)
+            editMenu->addAction(action);
+        else
+            editMenu->addSeparator();
+    }
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -422,6 +444,11 @@ void testDrop::analyseSong()
         return;
     }
     m_bars->setBeats(beats);
+    // The history speaks of the old song's beats.
+    m_undoStack->clear();
+    m_choreographyFile.clear();
+    updateTitle();
+    m_editor->updateActions();
     delete m_beatList;
     m_beatList = beats;
     delete m_wave;
@@ -499,23 +526,21 @@ void testDrop::saveDance()
                                                  tr(DanceFileFilter));
     if (m_currentFile.isEmpty())
         return;
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    out << m_artistLabel->text() << m_songLabel->text() << static_cast<qint32>(m_bars->slotCount())
-        << static_cast<qint32>(m_bars->songLength());
-    m_bars->save(out);
-    // Written beside the old file and swapped in only when complete, so a
-    // failed save never destroys an earlier choreography. Unbuffered, one
-    // write: a short write (full disk) shows in its count.
-    QSaveFile file(m_currentFile);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
+    const ChoreographyFile::Header header{m_artistLabel->text(), m_songLabel->text(),
+                                          static_cast<qint32>(m_bars->slotCount()),
+                                          static_cast<qint32>(m_bars->songLength())};
+    QByteArray bytes = ChoreographyFile::write(header, *m_bars);
+    // Optional sections (the beat grid) are appended to bytes here.
+    QString reason;
+    if (!ChoreographyFile::save(m_currentFile, bytes, &reason)) {
         showOkBox(tr("Save Error"), tr("The choreography could not be saved."),
-                  tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), file.errorString()),
+                  tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), reason),
                   QMessageBox::Warning);
+        return;
     }
+    m_choreographyFile = m_currentFile;
+    m_undoStack->setClean();
+    updateTitle();
 }
 
 void testDrop::loadDance()
@@ -526,47 +551,57 @@ void testDrop::loadDance()
         return;
     m_currentFile = QFileDialog::getOpenFileName(this, tr("Select Zumbo to Load"), QString(),
                                                  tr(DanceFileFilter));
-    QFile file(m_currentFile);
-    if (!file.open(QIODevice::ReadOnly))
+    ChoreographyFile file;
+    switch (file.read(m_currentFile, m_bars->slotCount(), m_bars->songLength())) {
+    case ChoreographyFile::Result::NotOpened:
         return;
-    QDataStream in(&file);
-    Zumbo::setStreamFormat(in);
-    QString artist;
-    QString title;
-    qint32 fileSlots = 0;
-    qint32 length = 0;
-    in >> artist >> title >> fileSlots >> length;
-    if (fileSlots == static_cast<qint32>(m_bars->slotCount()) && length == m_bars->songLength()) {
-        const auto sections = [this] {
-            QByteArray bytes;
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            Zumbo::setStreamFormat(out);
-            m_bars->save(out);
-            return bytes;
-        };
-        // A file this program wrote reads back to exactly its own bytes. Any
-        // other (cut short, a count beyond its records, records that overlap
-        // or leave the timeline) is refused and the current choreography stays.
-        const qint64 sectionsStart = file.pos();
-        const QByteArray current = sections();
-        bool whole = m_bars->load(in);
-        const QByteArray loaded = sections();
-        whole = whole && file.seek(sectionsStart) && file.read(loaded.size() + 1) == loaded;
-        if (!whole) {
-            QDataStream previous(current);
-            Zumbo::setStreamFormat(previous);
-            m_bars->load(previous);
-            showOkBox(tr("Dance Load Error"),
-                      tr("The choreography file is damaged and was not loaded; "
-                         "the current choreography is kept."),
-                      QDir::toNativeSeparators(m_currentFile), QMessageBox::Warning);
-        }
-    } else {
-        showOkBox(
-            tr("Confirm Dialog"),
-            tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2").arg(artist, title));
+    case ChoreographyFile::Result::TooLarge:
+        showOkBox(tr("Dance Load Error"),
+                  tr("The file is far too large to be a choreography and was not read."),
+                  tr("%1 (%2 bytes)")
+                      .arg(ChoreographyFile::shown(QDir::toNativeSeparators(m_currentFile)))
+                      .arg(file.fileSize()),
+                  QMessageBox::Warning);
+        return;
+    case ChoreographyFile::Result::OtherSong:
+        showOkBox(tr("Confirm Dialog"),
+                  tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
+                      .arg(ChoreographyFile::shown(file.header().artist),
+                           ChoreographyFile::shown(file.header().title)));
+        return;
+    case ChoreographyFile::Result::Loaded:
+        break;
     }
-    file.close();
+    // One step: Undo brings the previous choreography back. Optional sections
+    // after the LED section (file.trailing()) add their children to it here.
+    QUndoCommand *load = m_editor->replacement(tr("Load Choreography"), file.motor(), file.led());
+    m_undoStack->push(load);
+    m_choreographyFile = m_currentFile;
+    m_undoStack->setClean();
+    updateTitle();
+    if (!file.isWhole())
+        reportPartialLoad(file);
+}
+
+void testDrop::reportPartialLoad(const ChoreographyFile &file)
+{
+    const QString text =
+        file.skipped() > 0
+            ? tr("The choreography file is damaged: %n record(s) could not be loaded; "
+                 "the rest was loaded. Undo brings the previous choreography back.",
+                 nullptr, int(std::min<qint64>(file.skipped(), INT_MAX)))
+            : tr("The choreography file is damaged; what could be read was loaded. "
+                 "Undo brings the previous choreography back.");
+    showOkBox(tr("Dance Load Error"), text, file.problems(), QMessageBox::Warning);
+}
+
+void testDrop::updateTitle()
+{
+    QString title = tr(AppInfo::WindowTitle);
+    if (!m_choreographyFile.isEmpty())
+        title += QStringLiteral(" - ") +
+                 ChoreographyFile::shown(QFileInfo(m_choreographyFile).fileName());
+    setWindowTitle(title + QStringLiteral("[*]"));
 }
 
 void testDrop::generateWave()

@@ -12,6 +12,7 @@ class QLabel;
 class QMessageBox;
 class QUndoStack;
 class BarsContainer;
+class ChoreographyEditor;
 class BeatList;
 class LedBox;
 class MotorBox;
@@ -70,6 +71,9 @@ private:
     void reportUnplayable();
     bool decodeSong();
     void analyseSong();
+    // The fixed title, the choreography file's name and the modified mark.
+    void updateTitle();
+    void reportPartialLoad(const class ChoreographyFile &file);
 
     bool m_newSong;
     MotorBox *m_motorBox;
@@ -99,6 +103,10 @@ private:
     QUndoStack *m_undoStack;
     QAction *m_undoAct;
     QAction *m_redoAct;
+    // Turns the tracks' gestures and the Edit menu into commands on the stack.
+    ChoreographyEditor *m_editor = nullptr;
+    // The choreography file last saved or loaded; empty before.
+    QString m_choreographyFile;
 };
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDataStream>
 #include <QDebug>
 #include <QDrag>
 #include <QGridLayout>
@@ -80,6 +81,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
         patternGroup->addButton(m_patternButtons[kind]);
         patternLayout->addWidget(m_patternButtons[kind]);
         connect(m_patternButtons[kind], &QRadioButton::clicked, this, &LedBox::primitiveChanged);
+        connect(m_patternButtons[kind], &QRadioButton::clicked, this, &LedBox::announce);
     }
 
     auto *frequencyCaption = new QLabel(tr("Set Frequency\n [1/beats]:"), this);
@@ -98,6 +100,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
         frequencyGroup->addButton(m_frequencyButtons[i]);
         frequencyGrid->addWidget(m_frequencyButtons[i], Frequencies[i].row, Frequencies[i].column);
         connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &LedBox::frequencyChanged);
+        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &LedBox::announce);
     }
 
     auto *lightsCaption = new QLabel(tr("Select Lights:"), this);
@@ -109,6 +112,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
         m_ledCheckBoxes[k] = new QCheckBox(this);
         m_ledCheckBoxes[k]->setObjectName(QStringLiteral("led%1").arg(k + 1));
         m_ledCheckBoxes[k]->setChecked(true);
+        connect(m_ledCheckBoxes[k], &QCheckBox::clicked, this, &LedBox::announce);
         ledCaptionRow->addWidget(new QLabel(QString::number(k), this));
         ledBoxRow->addWidget(m_ledCheckBoxes[k]);
     }
@@ -170,7 +174,7 @@ void LedBox::setFrequencyButtonsDisabled(bool disabled)
         button->setDisabled(disabled);
 }
 
-QMimeData *LedBox::createDragData(const QPoint &pointer)
+qint16 LedBox::checkedMask() const
 {
     // Disabled boxes still count: the mask is what the user last chose.
     qint16 mask = 0;
@@ -178,7 +182,53 @@ QMimeData *LedBox::createDragData(const QPoint &pointer)
         if (m_ledCheckBoxes[k]->isChecked())
             mask |= qint16(1 << k);
     }
+    return mask;
+}
+
+QByteArray LedBox::record()
+{
+    m_preview->setLedMask(checkedMask());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    m_preview->writeDragRecord(out);
+    return bytes;
+}
+
+void LedBox::showRecord(const QByteArray &record)
+{
+    QDataStream in(record);
+    Zumbo::setStreamFormat(in);
+    qint32 kind = -1;
+    double frequency = 0.0;
+    qint16 mask = 0;
+    in >> kind >> frequency >> mask;
+    if (in.status() != QDataStream::Ok || !LedPrimitive::kindName(kind))
+        return;
+    m_showing = true;
+    m_patternButtons[size_t(kind)]->setChecked(true);
+    primitiveChanged();
+    // A frequency no button offers stays on the preview alone.
+    for (int i = 0; i < FrequencyCount; ++i) {
+        if (qFuzzyCompare(Frequencies[i].value, frequency))
+            m_frequencyButtons[size_t(i)]->setChecked(true);
+    }
+    m_preview->setFrequency(frequency);
+    for (int k = 0; k < LedCount; ++k)
+        m_ledCheckBoxes[size_t(k)]->setChecked((mask >> k) & 1);
     m_preview->setLedMask(mask);
+    m_showing = false;
+}
+
+void LedBox::announce()
+{
+    if (!m_showing)
+        emit recordEdited(record(), false);
+}
+
+QMimeData *LedBox::createDragData(const QPoint &pointer)
+{
+    m_preview->setLedMask(checkedMask());
     return DragPayload::create(Zumbo::LedMimeType, pointer - m_preview->pos(), *m_preview);
 }
 

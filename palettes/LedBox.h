@@ -30,6 +30,16 @@ public:
     // Payload of a drag whose pointer is at pointer (palette coordinates):
     // takes the LED mask from the check boxes first. The caller owns the result.
     QMimeData *createDragData(const QPoint &pointer);
+    // The preview's drag record, the LED mask taken from the check boxes.
+    QByteArray record();
+    // Sets every control (and the preview) from a drag record, as when a
+    // placed primitive is selected; announces nothing.
+    void showRecord(const QByteArray &record);
+
+signals:
+    // The user changed a control; continuing is true while a control is
+    // still being dragged, so that the steps of one gesture can merge.
+    void recordEdited(const QByteArray &record, bool continuing);
 
 public slots:
     void primitiveChanged();
@@ -44,6 +54,8 @@ private:
     void setLedCheckBoxesEnabled(bool enabled);
     void setFrequencyButtonsDisabled(bool disabled);
     void startDrag(const QPoint &pointer);
+    void announce();
+    qint16 checkedMask() const;
 
     std::array<QRadioButton *, 5> m_patternButtons{}; // indexed by kind code
     LedPrimitive *m_preview = nullptr;
@@ -51,6 +63,8 @@ private:
     QColor m_backgroundColor;
     std::array<QCheckBox *, LedCount> m_ledCheckBoxes{};
     std::array<QRadioButton *, FrequencyCount> m_frequencyButtons{};
+    // True while showRecord sets the controls.
+    bool m_showing = false;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "PaletteLook.h"
 
 #include <QButtonGroup>
+#include <QDataStream>
 #include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,6 +88,7 @@ MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
         moveGroup->addButton(m_moveButtons[kind]);
         moveLayout->addWidget(m_moveButtons[kind]);
         connect(m_moveButtons[kind], &QRadioButton::clicked, this, &MotorBox::primitiveChanged);
+        connect(m_moveButtons[kind], &QRadioButton::clicked, this, &MotorBox::announce);
     }
 
     auto *frequencyCaption = new QLabel(tr("Set Frequency\n [1/beats]:"), this);
@@ -105,6 +107,7 @@ MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
         frequencyGroup->addButton(m_frequencyButtons[i]);
         frequencyGrid->addWidget(m_frequencyButtons[i], Frequencies[i].row, Frequencies[i].column);
         connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &MotorBox::frequencyChanged);
+        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &MotorBox::announce);
     }
 
     m_velLabel = new QLabel(tr("Velocity:"), this);
@@ -122,11 +125,13 @@ MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
     m_velSlider->setObjectName(QStringLiteral("velSlider"));
     velChanged(InitialVel);
     connect(m_velSlider, &QSlider::valueChanged, this, &MotorBox::velChanged);
+    connect(m_velSlider, &QSlider::valueChanged, this, &MotorBox::announce);
 
     m_velRightSlider = createVelocitySlider(InitialVelRight);
     m_velRightSlider->setObjectName(QStringLiteral("velRightSlider"));
     velRightChanged(InitialVelRight);
     connect(m_velRightSlider, &QSlider::valueChanged, this, &MotorBox::velRightChanged);
+    connect(m_velRightSlider, &QSlider::valueChanged, this, &MotorBox::announce);
     m_velRightSlider->setEnabled(false);
 
     auto *velRow = new QHBoxLayout;
@@ -219,6 +224,50 @@ void MotorBox::setFrequencyButtonsDisabled(bool disabled)
 {
     for (QRadioButton *button : m_frequencyButtons)
         button->setDisabled(disabled);
+}
+
+QByteArray MotorBox::record() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    m_preview->writeDragRecord(out);
+    return bytes;
+}
+
+void MotorBox::showRecord(const QByteArray &record)
+{
+    QDataStream in(record);
+    Zumbo::setStreamFormat(in);
+    qint32 kind = -1;
+    double frequency = 0.0;
+    qint16 vel = 0;
+    qint16 velRight = 0;
+    in >> kind >> frequency >> vel >> velRight;
+    if (in.status() != QDataStream::Ok || !MotorPrimitive::kindName(kind))
+        return;
+    m_showing = true;
+    m_moveButtons[size_t(kind)]->setChecked(true);
+    primitiveChanged();
+    // A frequency no button offers stays on the preview alone.
+    for (int i = 0; i < FrequencyCount; ++i) {
+        if (qFuzzyCompare(Frequencies[i].value, frequency))
+            m_frequencyButtons[size_t(i)]->setChecked(true);
+    }
+    m_preview->setFrequency(frequency);
+    m_velSlider->setValue(vel);
+    m_velRightSlider->setValue(velRight);
+    // Values beyond the sliders' range stay on the preview.
+    velChanged(vel);
+    velRightChanged(velRight);
+    m_showing = false;
+}
+
+void MotorBox::announce()
+{
+    if (!m_showing)
+        emit recordEdited(record(),
+                          m_velSlider->isSliderDown() || m_velRightSlider->isSliderDown());
 }
 
 QMimeData *MotorBox::createDragData(const QPoint &pointer)

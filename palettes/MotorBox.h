@@ -30,6 +30,16 @@ public:
     // Payload of a drag whose pointer is at pointer (palette coordinates).
     // The caller owns the result.
     QMimeData *createDragData(const QPoint &pointer);
+    // The preview's drag record.
+    QByteArray record() const;
+    // Sets every control (and the preview) from a drag record, as when a
+    // placed primitive is selected; announces nothing.
+    void showRecord(const QByteArray &record);
+
+signals:
+    // The user changed a control; continuing is true while a slider is
+    // still being dragged, so that the steps of one gesture can merge.
+    void recordEdited(const QByteArray &record, bool continuing);
 
 public slots:
     void primitiveChanged();
@@ -45,6 +55,7 @@ protected:
 private:
     void setFrequencyButtonsDisabled(bool disabled);
     void startDrag(const QPoint &pointer);
+    void announce();
     QSlider *createVelocitySlider(int value);
     QLabel *createValueLabel(const QFont &font);
 
@@ -58,6 +69,8 @@ private:
     QSlider *m_velSlider = nullptr;
     QSlider *m_velRightSlider = nullptr;
     std::array<QRadioButton *, FrequencyCount> m_frequencyButtons{};
+    // True while showRecord sets the controls.
+    bool m_showing = false;
 };
 
 #endif

@@ -75,3 +75,9 @@ bool BarsContainer::load(QDataStream &in)
     const bool ledLoaded = m_ledBar->load(in);
     return motorLoaded && ledLoaded;
 }
+
+void BarsContainer::setEditor(TrackEditor *editor)
+{
+    m_motorBar->setEditor(editor);
+    m_ledBar->setEditor(editor);
+}

@@ -7,6 +7,7 @@
 
 class BeatList;
 class QDataStream;
+class TrackEditor;
 
 // The scrolling timeline: the motor track above the LED track, both built on
 // the same beats and driven together.
@@ -35,6 +36,8 @@ public:
     int songLength() const;
     bool save(QDataStream &out);
     bool load(QDataStream &in);
+    // Both tracks hand their gestures to this editor (none: applied at once).
+    void setEditor(TrackEditor *editor);
 
 private:
     TimerBar<MotorPrimitive> *m_motorBar;

@@ -2,8 +2,10 @@
 
 #include "Constants.h"
 #include "DragPayload.h"
+#include "TrackEditor.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDebug>
 #include <QDrag>
@@ -18,9 +20,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRubberBand>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -32,6 +36,23 @@ constexpr double CursorOpacity = 1.0;
 // Columns on either side of a line that its antialiased pen may touch.
 constexpr int LineReach = 2;
 constexpr int CursorReach = 3;
+// Columns left of a primitive's end in which a press grabs its right edge.
+constexpr int EdgeReach = 3;
+constexpr char FishyLine[] = "sometin' fishy when loading, beat pos of loaded prim > m_nbeats";
+
+template <class T> QByteArray dragRecordOf(const T &primitive)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    primitive.writeDragRecord(out);
+    return bytes;
+}
+
+bool contains(const std::vector<int> &sorted, int value)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
 
 } // namespace
 
@@ -53,6 +74,8 @@ TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond)
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The pointer shows where a primitive's right edge can be grabbed.
+    setMouseTracking(true);
 }
 
 template <class T> TimerBar<T>::~TimerBar() = default;
@@ -91,11 +114,13 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
     setFixedSize(width, m_height);
     m_occupancy.assign(size_t(width), 0);
     m_primitives.assign(m_nbeats, nullptr);
+    m_model.reset(m_nbeats);
     update();
 }
 
 template <class T> void TimerBar<T>::resetTables()
 {
+    m_model.reset(0);
     m_beatList = nullptr;
     m_sampleRate = 0;
     m_nbeats = 0;
@@ -174,7 +199,11 @@ template <class T> void TimerBar<T>::removeAll()
         }
     }
     m_selectedIndex = 0;
+    m_selection.clear();
     m_pressOnPrimitive = false;
+    m_resizing = 0;
+    m_banding = false;
+    m_model.reset(m_nbeats);
 }
 
 template <class T> void TimerBar<T>::clearOccupancy(int s)
@@ -261,9 +290,15 @@ template <class T> int TimerBar<T>::endBoundaryFor(int i) const
 
 template <class T> void TimerBar<T>::deselectAll()
 {
-    if (m_selectedIndex != 0 && m_primitives[size_t(m_selectedIndex)])
-        m_primitives[size_t(m_selectedIndex)]->deselect();
+    const bool had = !m_selection.empty();
+    for (int s : m_selection) {
+        if (T *p = m_primitives[size_t(s)])
+            p->deselect();
+    }
+    m_selection.clear();
     m_selectedIndex = 0;
+    if (had)
+        selectionTouched();
 }
 
 template <class T> bool TimerBar<T>::event(QEvent *event)
@@ -281,14 +316,28 @@ template <class T> bool TimerBar<T>::event(QEvent *event)
     return true;
 }
 
+template <class T> int TimerBar<T>::edgeHolder(int x) const
+{
+    const int s = columnHolder(x);
+    if (s == 0 || !m_primitives[size_t(s)])
+        return 0;
+    const int e = s + m_primitives[size_t(s)]->span();
+    if (e < 0 || unsigned(e) >= m_nbeats)
+        return 0;
+    return int(m_beatPixels[size_t(e)]) - x <= EdgeReach ? s : 0;
+}
+
 template <class T> void TimerBar<T>::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
-    m_pressOnPrimitive = columnHolder(event->pos().x()) != 0;
+    m_resizing = edgeHolder(event->pos().x());
+    m_pressOnPrimitive = m_resizing == 0 && columnHolder(event->pos().x()) != 0;
     m_pressPos = m_pressOnPrimitive ? event->pos() : QPoint();
+    m_pressOnFree = m_resizing == 0 && !m_pressOnPrimitive;
+    m_bandOrigin = event->pos();
     event->accept();
 }
 
@@ -298,27 +347,145 @@ template <class T> void TimerBar<T>::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const int held = columnHolder(event->pos().x());
-    if (held == 0) {
-        deselectAll();
-    } else if (m_pressOnPrimitive && held == columnHolder(m_pressPos.x())) {
-        deselectAll();
-        m_selectedIndex = held;
-        if (T *p = m_primitives[size_t(held)])
-            p->select();
-    }
-    m_pressOnPrimitive = false;
     event->accept();
+    const bool moved =
+        (event->pos() - m_bandOrigin).manhattanLength() >= QApplication::startDragDistance();
+    if (m_resizing != 0 && !moved) {
+        // A click on the edge selects, as anywhere else on the primitive.
+        const int s = m_resizing;
+        m_resizing = 0;
+        if (T *p = m_primitives[size_t(s)])
+            p->setFixedWidth(placedWidth(s, s + p->span()));
+        clickSelect(s, event->modifiers());
+    } else if (m_resizing != 0) {
+        finishResize(event->pos().x());
+    } else if (m_banding) {
+        finishBand(event->modifiers());
+    } else {
+        const int held = columnHolder(event->pos().x());
+        if (held == 0)
+            deselectAll();
+        else if (m_pressOnPrimitive && held == columnHolder(m_pressPos.x()))
+            clickSelect(held, event->modifiers());
+    }
+    m_pressOnFree = false;
+    m_pressOnPrimitive = false;
+}
+
+template <class T> void TimerBar<T>::finishBand(Qt::KeyboardModifiers modifiers)
+{
+    m_banding = false;
+    const QRect band = m_rubberBand->geometry();
+    m_rubberBand->hide();
+    // Every primitive the band reaches into is selected; Control adds them.
+    std::vector<int> chosen;
+    if (modifiers & Qt::ControlModifier)
+        chosen = m_selection;
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        const T *p = m_primitives[s];
+        if (p && !p->isHidden() && p->geometry().left() <= band.right() &&
+            int(m_beatPixels[s + unsigned(p->span())]) > band.left())
+            chosen.push_back(int(s));
+    }
+    setSelection(chosen);
+}
+
+template <class T> void TimerBar<T>::clickSelect(int held, Qt::KeyboardModifiers modifiers)
+{
+    std::vector<int> chosen{held};
+    if (modifiers & Qt::ControlModifier) {
+        // Control adds to the selection, or takes a selected one out.
+        chosen = m_selection;
+        const auto at = std::find(chosen.begin(), chosen.end(), held);
+        if (at != chosen.end())
+            chosen.erase(at);
+        else
+            chosen.push_back(held);
+    } else if ((modifiers & Qt::ShiftModifier) && m_selectedIndex != 0) {
+        // Shift extends from the last clicked primitive to this one.
+        chosen = m_selection;
+        for (int s = std::min(m_selectedIndex, held); s <= std::max(m_selectedIndex, held); ++s) {
+            if (m_primitives[size_t(s)])
+                chosen.push_back(s);
+        }
+    }
+    const int anchor = m_selectedIndex;
+    setSelection(chosen);
+    // The last clicked primitive anchors the next Shift-click.
+    if (contains(m_selection, held))
+        m_selectedIndex = held;
+    else if (contains(m_selection, anchor))
+        m_selectedIndex = anchor;
 }
 
 template <class T> void TimerBar<T>::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_pressOnPrimitive || !(event->buttons() & Qt::LeftButton) ||
-        columnHolder(m_pressPos.x()) == 0)
+    const int x = event->pos().x();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (edgeHolder(x) != 0)
+            setCursor(Qt::SizeHorCursor);
+        else
+            unsetCursor();
+        return;
+    }
+    if (m_resizing != 0) {
+        // The primitive follows the pointer; its beats change on release.
+        if (T *p = m_primitives[size_t(m_resizing)])
+            p->setFixedWidth(std::max(1, x - int(m_beatPixels[size_t(m_resizing)])));
+        return;
+    }
+    if (m_pressOnFree) {
+        updateRubberBand(event->pos());
+        return;
+    }
+    if (!m_pressOnPrimitive || columnHolder(m_pressPos.x()) == 0)
         return;
     if ((event->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         return;
     startDrag(event->modifiers() & Qt::ControlModifier);
+}
+
+template <class T> void TimerBar<T>::updateRubberBand(const QPoint &to)
+{
+    if ((to - m_bandOrigin).manhattanLength() < QApplication::startDragDistance() && !m_banding)
+        return;
+    m_banding = true;
+    if (!m_rubberBand)
+        m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
+    m_rubberBand->setGeometry(QRect(m_bandOrigin, to).normalized());
+    m_rubberBand->show();
+}
+
+template <class T> void TimerBar<T>::finishResize(int x)
+{
+    const int s = m_resizing;
+    m_resizing = 0;
+    T *p = m_primitives[size_t(s)];
+    if (!p)
+        return;
+    const int span = p->span();
+    p->setFixedWidth(placedWidth(s, s + span));
+    // The edge stops at the next primitive or at the song's end.
+    int limit = int(m_nbeats) - 1;
+    for (int k = s + 1; k < limit; ++k) {
+        if (m_primitives[size_t(k)] && !m_primitives[size_t(k)]->isHidden()) {
+            limit = k;
+            break;
+        }
+    }
+    int end = s + 1;
+    for (int k = s + 1; k <= limit; ++k) {
+        if (std::abs(int(m_beatPixels[size_t(k)]) - x) <
+            std::abs(int(m_beatPixels[size_t(end)]) - x))
+            end = k;
+    }
+    if (end - s == span)
+        return;
+    const TrackPlacement before = placementAt(s);
+    TrackPlacement after = before;
+    after.span = end - s;
+    commit(describe(QString::fromLatin1(EditVerb::Resize), {before}),
+           TrackChange{{before}, {after}});
 }
 
 template <class T> void TimerBar<T>::startDrag(bool copy)
@@ -328,6 +495,10 @@ template <class T> void TimerBar<T>::startDrag(bool copy)
     m_pressOnPrimitive = false;
     auto *drag = new QDrag(this);
     qDebug() << "drag enter event at" << m_pressPos << "occupancy: " << k;
+    // A selected primitive carries the rest of the selection with it.
+    std::vector<int> group{k};
+    if (contains(m_selection, k))
+        group = m_selection;
     deselectAll();
     T *p = m_primitives[size_t(k)];
     if (!p) {
@@ -338,32 +509,43 @@ template <class T> void TimerBar<T>::startDrag(bool copy)
     drag->setHotSpot(hotSpot);
     drag->setMimeData(DragPayload::create(mimeType(), hotSpot, *p));
     drag->setPixmap(*p->dragPixmap());
+
+    // The grabbed primitive goes first; a drop on this bar fills m_landed.
+    m_moving.clear();
+    m_moving.push_back(placementAt(k));
+    for (int s : group) {
+        if (s != k)
+            m_moving.push_back(placementAt(s));
+    }
+    m_landed.clear();
+    m_moveInProgress = true;
+    m_copying = copy;
     if (copy) {
         execDrag(drag, Qt::CopyAction);
+        m_moveInProgress = false;
+        if (!m_landed.empty())
+            commit(describe(QString::fromLatin1(EditVerb::Copy), m_landed),
+                   TrackChange{{}, m_landed});
         return;
     }
 
-    // Free the old place so that the primitive may land over it.
-    const int span = p->span();
-    clearOccupancy(k);
-    p->hide();
-    if (execDrag(drag, Qt::MoveAction) == Qt::MoveAction) {
-        p->close();
-        if (m_primitives[size_t(k)] == p)
-            m_primitives[size_t(k)] = nullptr;
-        return;
+    // Free the old places so that the primitives may land over them.
+    for (const TrackPlacement &item : m_moving) {
+        clearOccupancy(item.start);
+        m_primitives[size_t(item.start)]->hide();
     }
-    // Nothing was dropped on the bar: the primitive goes back where it was.
-    // Should its place have been taken meanwhile, it is removed rather than
-    // left listed but unseen.
-    if (m_primitives[size_t(k)] == p && fits(k, span)) {
-        fillOccupancy(k, k + span);
-        p->show();
-        return;
+    const Qt::DropAction action = execDrag(drag, Qt::MoveAction);
+    m_moveInProgress = false;
+    // Back in place until the change (if any) is applied as one step.
+    for (const TrackPlacement &item : m_moving) {
+        if (T *moved = m_primitives[size_t(item.start)]) {
+            fillOccupancy(item.start, item.end());
+            moved->show();
+        }
     }
-    if (m_primitives[size_t(k)] == p)
-        m_primitives[size_t(k)] = nullptr;
-    p->close();
+    if (action == Qt::MoveAction)
+        commit(describe(QString::fromLatin1(EditVerb::Move), m_moving),
+               TrackChange{m_moving, m_landed});
 }
 
 template <class T> Qt::DropAction TimerBar<T>::execDrag(QDrag *drag, Qt::DropAction action)
@@ -375,51 +557,47 @@ template <class T> void TimerBar<T>::keyPressEvent(QKeyEvent *event)
 {
     // Keys stop here whether or not they act: the parent never sees them.
     event->accept();
-    const int s = m_selectedIndex;
-    T *p = s != 0 ? m_primitives[size_t(s)] : nullptr;
-    if (!p)
+    if (m_selection.empty())
         return;
-    const int m = p->span();
     switch (event->key()) {
     case Qt::Key_Delete:
-        clearOccupancy(s);
-        p->close();
-        m_primitives[size_t(s)] = nullptr;
-        m_selectedIndex = 0;
+        deleteSelection(QString::fromLatin1(EditVerb::Delete));
         break;
     case Qt::Key_Left:
-        if (m > 1) {
-            const int e = s + m - 1;
-            p->setSpan(m - 1);
-            p->setFixedWidth(placedWidth(s, e));
-            p->update();
-            clearOccupancy(s);
-            fillOccupancy(s, e);
-        }
+        resizeSelection(-1);
         break;
-    case Qt::Key_Right: {
-        const int e = s + m;
-        if (e >= 1 && unsigned(e) < m_nbeats - 1 &&
-            columnHolder(int(m_beatPixels[size_t(e)])) == 0) {
-            p->setSpan(m + 1);
-            p->setFixedWidth(placedWidth(s, e + 1));
-            p->update();
-            fillOccupancy(s, e + 1);
-        }
+    case Qt::Key_Right:
+        resizeSelection(1);
         break;
-    }
     default:
         qDebug() << "got key" << event->key() << "doing nothing";
         break;
     }
 }
 
+template <class T> void TimerBar<T>::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int s = columnHolder(event->pos().x());
+    if (s == 0 || !m_editor) {
+        event->ignore();
+        return;
+    }
+    if (!contains(m_selection, s)) {
+        setSelection({s});
+        m_selectedIndex = s;
+    }
+    event->accept();
+    m_editor->contextMenuRequested(&m_model, event->globalPos());
+}
+
 template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *) {}
 
-template <class T> void TimerBar<T>::focusOutEvent(QFocusEvent *)
+template <class T> void TimerBar<T>::focusOutEvent(QFocusEvent *event)
 {
-    // Each bar takes focus on a click, so at most one primitive of the
-    // timeline is selected.
+    // Each bar takes focus on a click, so only one bar holds a selection. A
+    // menu opened on the selection (a popup) or another window leaves it.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     deselectAll();
 }
 
@@ -502,22 +680,52 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
              << "right beat:" << j;
 
     m_primWidth = placedWidth(i, j);
-    auto *p = new T(this, m_primWidth, PrimitiveHeight, payload.stream());
+    // A temporary primitive reads (and so checks) the drag record.
+    T probe(nullptr, m_primWidth, PrimitiveHeight, payload.stream());
     if (payload.stream().status() != QDataStream::Ok) {
         // A payload cut short carries no primitive worth placing.
-        delete p;
         event->ignore();
         return;
     }
-    fillOccupancy(i, j);
-    p->setSpan(j - i);
-    p->setStartBeat(i);
-    p->move(int(m_beatPixels[size_t(i)]), PrimitiveTop);
-    p->setAttribute(Qt::WA_DeleteOnClose);
-    p->show();
-    m_primitives[size_t(i)] = p;
-
+    const TrackPlacement placed{i, j - i, dragRecordOf(probe)};
+    // Only one drag runs at a time: while this bar's own drag runs, a drop
+    // here is that drag's.
+    if (m_moveInProgress) {
+        landOwnDrag(placed, event);
+        return;
+    }
+    commit(describe(QString::fromLatin1(EditVerb::Drop), {placed}), TrackChange{{}, {placed}});
     event->setDropAction(event->source() == this ? Qt::MoveAction : event->proposedAction());
+    event->accept();
+}
+
+// A move or copy of this bar's own primitives, applied as one change once the
+// drag is over. A group keeps its beats relative to the grabbed primitive and
+// is refused whole where it does not fit.
+template <class T> void TimerBar<T>::landOwnDrag(const TrackPlacement &placed, QDropEvent *event)
+{
+    std::vector<TrackPlacement> landed{placed};
+    // In a group every primitive keeps its span; alone it is fitted as a drop.
+    if (m_moving.size() > 1)
+        landed.front().span = m_moving.front().span;
+    const int shift = placed.start - m_moving.front().start;
+    for (size_t g = 1; g < m_moving.size(); ++g) {
+        TrackPlacement item = m_moving[g];
+        item.start += shift;
+        landed.push_back(item);
+    }
+    std::vector<int> freed;
+    if (!m_copying) {
+        for (const TrackPlacement &item : m_moving)
+            freed.push_back(item.start);
+        std::sort(freed.begin(), freed.end());
+    }
+    if (landed.size() > 1 && !groupFits(landed, freed)) {
+        event->ignore();
+        return;
+    }
+    m_landed = landed;
+    event->setDropAction(m_copying ? Qt::CopyAction : Qt::MoveAction);
     event->accept();
 }
 
@@ -538,31 +746,321 @@ template <class T> bool TimerBar<T>::save(QDataStream &out) const
 template <class T> bool TimerBar<T>::load(QDataStream &in)
 {
     removeAll();
+    std::vector<TrackPlacement> placed;
+    SectionReport report;
+    const bool whole = readSection(in, m_nbeats, placed, report);
+    m_model.apply(TrackChange{{}, placed});
+    return whole;
+}
+
+template <class T>
+bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
+                              std::vector<TrackPlacement> &placed, SectionReport &report)
+{
+    placed.clear();
     QString tag;
     qint32 count = 0;
     in >> tag >> count;
-    if (tag != QString::fromLatin1(mimeType()))
+    if (tag != QString::fromLatin1(mimeType())) {
+        report.tagMatched = false;
+        report.truncated = in.status() != QDataStream::Ok;
         return false;
+    }
     for (qint32 r = 0; r < count; ++r) {
         // A count larger than the file can hold stops at its end.
-        if (in.status() != QDataStream::Ok || in.atEnd())
-            return false;
-        auto *p = new T(this, in);
-        const int s = p->startBeat();
-        const int m = p->span();
-        // Records outside the table, of no length, or over a placed primitive
-        // (which this program never writes) are skipped.
-        if (in.status() != QDataStream::Ok || !fits(s, m) || m_primitives[size_t(s)]) {
-            qDebug() << "sometin' fishy when loading, beat pos of loaded prim > m_nbeats";
-            delete p;
+        if (in.status() != QDataStream::Ok || in.atEnd()) {
+            report.missing += qint64(count) - r;
+            break;
+        }
+        T p(nullptr, in);
+        const int s = p.startBeat();
+        const int m = p.span();
+        if (in.status() != QDataStream::Ok) {
+            qDebug() << FishyLine;
+            report.missing += qint64(count) - r;
+            break;
+        }
+        // Records outside the table or of no length are skipped.
+        if (s < 1 || m < 1 || qint64(s) + m >= qint64(boundaryCount)) {
+            qDebug() << FishyLine;
+            ++report.outside;
             continue;
         }
-        fillOccupancy(s, s + m);
-        p->move(int(m_beatPixels[size_t(s)]), PrimitiveTop);
-        p->show();
-        m_primitives[size_t(s)] = p;
+        // A later record takes over the beats of earlier ones (this program
+        // never writes such a file; a move that ended without a drop could).
+        const auto before = placed.size();
+        placed.erase(std::remove_if(placed.begin(), placed.end(),
+                                    [s, m](const TrackPlacement &e) {
+                                        return e.start < s + m && s < e.end();
+                                    }),
+                     placed.end());
+        report.overlapped += int(before - placed.size());
+        placed.push_back(TrackPlacement{s, m, dragRecordOf(p)});
     }
-    return in.status() == QDataStream::Ok;
+    std::sort(placed.begin(), placed.end(),
+              [](const TrackPlacement &a, const TrackPlacement &b) { return a.start < b.start; });
+    report.truncated = in.status() != QDataStream::Ok;
+    return !report.truncated && report.missing == 0;
+}
+
+template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::vector<T *> &created)
+{
+    // The width follows from the beats, whatever a record or payload said.
+    QDataStream in(item.record);
+    Zumbo::setStreamFormat(in);
+    auto *p = new T(this, placedWidth(item.start, item.end()), PrimitiveHeight, in);
+    p->setSpan(item.span);
+    p->setStartBeat(item.start);
+    p->move(int(m_beatPixels[size_t(item.start)]), PrimitiveTop);
+    p->setAttribute(Qt::WA_DeleteOnClose);
+    p->show();
+    m_primitives[size_t(item.start)] = p;
+    fillOccupancy(item.start, item.end());
+    created.push_back(p);
+    return item.start;
+}
+
+template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change)
+{
+    std::vector<std::pair<TrackPlacement, T *>> detached;
+    for (const TrackPlacement &item : change.removed) {
+        clearOccupancy(item.start);
+        detached.emplace_back(item, m_primitives[size_t(item.start)]);
+        m_primitives[size_t(item.start)] = nullptr;
+    }
+    std::vector<T *> created;
+    for (const TrackPlacement &item : change.added) {
+        // A primitive that only changes its span keeps its widget.
+        T *kept = nullptr;
+        for (auto &d : detached) {
+            if (d.second && d.first.start == item.start && d.first.span != item.span &&
+                d.first.record == item.record) {
+                kept = d.second;
+                d.second = nullptr;
+                break;
+            }
+        }
+        if (!kept) {
+            placeFor(item, created);
+            continue;
+        }
+        kept->setSpan(item.span);
+        kept->setFixedWidth(placedWidth(item.start, item.end()));
+        kept->update();
+        m_primitives[size_t(item.start)] = kept;
+        fillOccupancy(item.start, item.end());
+    }
+    for (const auto &d : detached) {
+        if (d.second)
+            d.second->close();
+    }
+    // The selection keeps the primitives that are still there, and those put
+    // back at the same start (a changed record).
+    std::vector<int> still;
+    for (int s : m_selection) {
+        if (m_primitives[size_t(s)])
+            still.push_back(s);
+    }
+    for (T *p : created) {
+        if (contains(still, p->startBeat()))
+            p->select();
+    }
+    if (still != m_selection) {
+        m_selection = still;
+        if (!contains(m_selection, m_selectedIndex))
+            m_selectedIndex = 0;
+        selectionTouched();
+    }
+    update();
+}
+
+template <class T> QString TimerBar<T>::kindName(const QByteArray &record) const
+{
+    QDataStream in(record);
+    Zumbo::setStreamFormat(in);
+    qint32 code = -1;
+    in >> code;
+    const char *name = T::kindName(code);
+    return name ? QString::fromLatin1(name) : QStringLiteral("Primitive");
+}
+
+template <class T> QByteArray TimerBar<T>::recordAt(int s) const
+{
+    const TrackPlacement *placed = m_model.at(s);
+    return placed ? placed->record : QByteArray();
+}
+
+template <class T> TrackPlacement TimerBar<T>::placementAt(int s) const
+{
+    const TrackPlacement *placed = m_model.at(s);
+    return placed ? *placed : TrackPlacement();
+}
+
+template <class T> void TimerBar<T>::setSelection(const std::vector<int> &starts)
+{
+    std::vector<int> chosen;
+    for (int s : starts) {
+        if (s >= 1 && size_t(s) < m_primitives.size() && m_primitives[size_t(s)])
+            chosen.push_back(s);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    const bool changed = chosen != m_selection;
+    m_selection = chosen;
+    if (!contains(m_selection, m_selectedIndex))
+        m_selectedIndex = m_selection.empty() ? 0 : m_selection.front();
+    showSelection();
+    if (changed)
+        selectionTouched();
+}
+
+template <class T> void TimerBar<T>::selectAll()
+{
+    std::vector<int> all;
+    for (const TrackPlacement &item : placements())
+        all.push_back(item.start);
+    setSelection(all);
+}
+
+template <class T> void TimerBar<T>::clearSelection()
+{
+    deselectAll();
+}
+
+template <class T> void TimerBar<T>::showSelection()
+{
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        if (T *p = m_primitives[s]) {
+            if (contains(m_selection, int(s)))
+                p->select();
+            else if (p->isSelected())
+                p->deselect();
+        }
+    }
+}
+
+template <class T> void TimerBar<T>::selectionTouched()
+{
+    if (m_editor)
+        m_editor->selectionChanged(&m_model);
+}
+
+template <class T> void TimerBar<T>::commit(const QString &text, const TrackChange &change)
+{
+    if (change.isEmpty())
+        return;
+    if (m_editor)
+        m_editor->submit(&m_model, text, change);
+    else
+        applyChange(change);
+}
+
+template <class T>
+QString TimerBar<T>::describe(const QString &verb, const std::vector<TrackPlacement> &items) const
+{
+    if (items.size() == 1)
+        return QStringLiteral("%1 %2").arg(verb, kindName(items.front().record));
+    return QStringLiteral("%1 %2 Primitives").arg(verb).arg(items.size());
+}
+
+template <class T> std::vector<TrackPlacement> TimerBar<T>::selectedPlacements() const
+{
+    std::vector<TrackPlacement> items;
+    for (int s : m_selection)
+        items.push_back(placementAt(s));
+    return items;
+}
+
+template <class T>
+bool TimerBar<T>::groupFits(const std::vector<TrackPlacement> &group,
+                            const std::vector<int> &freed) const
+{
+    return m_model.fits(group, freed);
+}
+
+template <class T> bool TimerBar<T>::deleteSelection(const QString &verb)
+{
+    const std::vector<TrackPlacement> items = selectedPlacements();
+    if (items.empty())
+        return false;
+    commit(describe(verb, items), TrackChange{items, {}});
+    return true;
+}
+
+template <class T> bool TimerBar<T>::resizeSelection(int delta)
+{
+    const std::vector<TrackPlacement> items = selectedPlacements();
+    if (items.empty())
+        return false;
+    std::vector<TrackPlacement> resized = items;
+    std::vector<int> freed;
+    for (TrackPlacement &item : resized) {
+        item.span += delta;
+        freed.push_back(item.start);
+    }
+    if (!groupFits(resized, freed))
+        return false;
+    commit(describe(delta > 0 ? QString::fromLatin1(EditVerb::Lengthen)
+                              : QString::fromLatin1(EditVerb::Shorten),
+                    items),
+           TrackChange{items, resized});
+    return true;
+}
+
+template <class T> bool TimerBar<T>::duplicateSelection()
+{
+    const std::vector<TrackPlacement> items = selectedPlacements();
+    if (items.empty())
+        return false;
+    int end = 0;
+    for (const TrackPlacement &item : items)
+        end = std::max(end, item.end());
+    return placeGroup(end, items, QString::fromLatin1(EditVerb::Duplicate));
+}
+
+template <class T>
+bool TimerBar<T>::placeGroup(int s, const std::vector<TrackPlacement> &group, const QString &verb)
+{
+    if (group.empty())
+        return false;
+    std::vector<TrackPlacement> placed = group;
+    const int shift = s - group.front().start;
+    for (TrackPlacement &item : placed) {
+        item.start += shift;
+        // Records from elsewhere (the clipboard) read as the widget reads them.
+        QDataStream in(item.record);
+        Zumbo::setStreamFormat(in);
+        const T probe(nullptr, 0, 0, in);
+        if (in.status() != QDataStream::Ok)
+            return false;
+        item.record = dragRecordOf(probe);
+    }
+    if (!groupFits(placed, {}))
+        return false;
+    commit(describe(verb, placed), TrackChange{{}, placed});
+    return true;
+}
+
+template <class T>
+bool TimerBar<T>::placePayload(int left, const QByteArray &bytes, const QString &verb)
+{
+    if (m_nbeats < 3 || m_occupancy.empty())
+        return false;
+    DragPayload payload(bytes);
+    if (!payload.readHead())
+        return false;
+    left = std::min(std::max(left, 0), int(m_occupancy.size()) - 1);
+    if (columnHolder(left) != 0)
+        return false;
+    const int i = startBoundaryAt(left);
+    m_primWidth = payload.width();
+    const int j = endBoundaryFor(i);
+    T probe(nullptr, placedWidth(i, j), PrimitiveHeight, payload.stream());
+    if (payload.stream().status() != QDataStream::Ok)
+        return false;
+    const TrackPlacement placed{i, j - i, dragRecordOf(probe)};
+    commit(describe(verb, {placed}), TrackChange{{}, {placed}});
+    return true;
 }
 
 template class TimerBar<MotorPrimitive>;

@@ -4,11 +4,14 @@
 #include "BeatList.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "SectionReport.h"
+#include "TrackModel.h"
 
 #include <QColor>
 #include <QPoint>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 class DragPayload;
@@ -22,12 +25,19 @@ class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
+class QContextMenuEvent;
+class QRubberBand;
+class TrackEditor;
 
 // One track of the timeline: a strip as long as the song, divided at the
 // beats, on which primitives of kind T sit on runs of whole beats. Boundary 0
 // is a placeholder at sample 0 so that 0 can mean "no primitive"; boundary 1
 // is the start of the song, the last boundary its end.
-template <class T> class TimerBar : public QWidget
+//
+// Every change a gesture makes (drop, move, copy, key, edge drag) is handed
+// to the track's editor as a TrackChange, so that it can be undone; without
+// an editor the bar applies it at once.
+template <class T> class TimerBar : public QWidget, public TrackModel::Listener
 {
 public:
     static constexpr int DefaultWidth = 1000;
@@ -64,6 +74,46 @@ public:
 
     bool save(QDataStream &out) const;
     bool load(QDataStream &in);
+    // Reads one track section into placements fitting a timeline of
+    // boundaryCount boundaries, without touching any bar: records outside
+    // the timeline are skipped with their debug line, a later record takes
+    // over the beats of an earlier one. False when the tag is not this
+    // track's or the section ends early.
+    static bool readSection(QDataStream &in, unsigned boundaryCount,
+                            std::vector<TrackPlacement> &placed, SectionReport &report);
+
+    // Editing. The gestures and the edit commands go through the editor.
+    void setEditor(TrackEditor *editor) { m_editor = editor; }
+    // The track in beat units; every change goes through it.
+    TrackModel *model() { return &m_model; }
+    const TrackModel &model() const { return m_model; }
+    bool applyChange(const TrackChange &change) { return m_model.apply(change); }
+    std::vector<TrackPlacement> placements() const { return m_model.placements(); }
+    // Name of the kind a drag record carries ("Twist"), for command texts.
+    QString kindName(const QByteArray &record) const;
+    TrackPlacement placementAt(int s) const;
+    // A drag record of the primitive at start boundary s (empty when none).
+    QByteArray recordAt(int s) const;
+
+    // Start boundaries of the selected primitives, ascending.
+    const std::vector<int> &selection() const { return m_selection; }
+    void setSelection(const std::vector<int> &starts);
+    void selectAll();
+    void clearSelection();
+
+    // Edit commands on the selection; each is one change, refused whole
+    // (false, nothing changed) when it does not fit.
+    bool deleteSelection(const QString &verb);
+    bool resizeSelection(int delta);
+    bool duplicateSelection();
+    // Places a primitive from a drag payload as a drop whose left side lands
+    // on column left would (a paste at the play cursor).
+    bool placePayload(int left, const QByteArray &payload, const QString &verb);
+    // Places placements whose starts are relative to the first at start s.
+    bool placeGroup(int s, const std::vector<TrackPlacement> &group, const QString &verb);
+    int playColumn() const { return cursorColumn(m_playPosition); }
+    // Start boundary of the beat interval holding column x (0 without beats).
+    int boundaryAtColumn(int x) const { return m_nbeats < 3 ? 0 : startBoundaryAt(std::max(0, x)); }
 
 protected:
     bool event(QEvent *event) override;
@@ -71,6 +121,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    // The model changed: the widgets follow.
+    void placementsChanged(const TrackChange &applied) override;
+    void selectionRequested(const std::vector<int> &starts) override { setSelection(starts); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -100,6 +154,19 @@ private:
     void deselectAll();
     void startDrag(bool copy);
     void resetTables();
+    void commit(const QString &text, const TrackChange &change);
+    QString describe(const QString &verb, const std::vector<TrackPlacement> &items) const;
+    bool groupFits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed) const;
+    std::vector<TrackPlacement> selectedPlacements() const;
+    void showSelection();
+    void selectionTouched();
+    int edgeHolder(int x) const;
+    void updateRubberBand(const QPoint &to);
+    void finishBand(Qt::KeyboardModifiers modifiers);
+    void landOwnDrag(const TrackPlacement &placed, QDropEvent *event);
+    void clickSelect(int held, Qt::KeyboardModifiers modifiers);
+    void finishResize(int x);
+    int placeFor(const TrackPlacement &p, std::vector<T *> &created);
 
     BeatList *m_beatList = nullptr;
     unsigned m_nbeats = 0;
@@ -121,6 +188,21 @@ private:
     QPoint m_pressPos;
     // True while the current left-button gesture began on a placed primitive.
     bool m_pressOnPrimitive = false;
+    TrackEditor *m_editor = nullptr;
+    TrackModel m_model{this};
+    std::vector<int> m_selection;
+    // The placements a move drag carries and where a drop on this bar put them.
+    std::vector<TrackPlacement> m_moving;
+    std::vector<TrackPlacement> m_landed;
+    bool m_moveInProgress = false;
+    bool m_copying = false;
+    // Start boundary of a primitive whose right edge is being dragged.
+    int m_resizing = 0;
+    QRubberBand *m_rubberBand = nullptr;
+    bool m_pressOnFree = false;
+    // True while a rubber band is being drawn.
+    bool m_banding = false;
+    QPoint m_bandOrigin;
 };
 
 template <> const char *TimerBar<MotorPrimitive>::mimeType();

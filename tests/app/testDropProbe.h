@@ -3,8 +3,11 @@
 
 #include "testDrop.h"
 
+#include "ChoreographyEditor.h"
+
 #include <QLCDNumber>
 #include <QLabel>
+#include <QUndoStack>
 
 // Read access to the window's members for the tests, and direct calls of its
 // player slots.
@@ -22,6 +25,10 @@ struct testDropProbe
     QAction *saveDance() const { return w.m_saveDanceAct; }
     QAction *loadDance() const { return w.m_loadDanceAct; }
     QAction *about() const { return w.m_aboutAct; }
+    QAction *undo() const { return w.m_undoAct; }
+    QAction *redo() const { return w.m_redoAct; }
+    QUndoStack *undoStack() const { return w.m_undoStack; }
+    ChoreographyEditor *editor() const { return w.m_editor; }
     QLCDNumber *timeLcd() const { return w.m_timeLcd; }
     QLabel *artistLabel() const { return w.m_artistLabel; }
     QLabel *songLabel() const { return w.m_songLabel; }

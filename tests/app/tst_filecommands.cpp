@@ -5,7 +5,11 @@
 #include "TestWindow.h"
 #include "WaveData.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -46,6 +50,9 @@ private slots:
     void saveWithNothingPlaced();
     void headerAndSections();
     void saveAndLoadRoundTrip();
+    void titleAndModifiedMark();
+    void editInPlace();
+    void editShortcuts();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
     void loadAsksBeforeReplacing_data();
@@ -194,6 +201,171 @@ void FileCommandsTest::saveAndLoadRoundTrip()
     QCOMPARE(probe.artistLabel()->text(), QStringLiteral("File Artist"));
     QCOMPARE(probe.songLabel()->text(), QStringLiteral("File Song"));
     QCOMPARE(probe.currentFile(), fileName);
+}
+
+// The title names the choreography file; the modified mark follows the undo
+// stack's clean state, set by a save and by a load.
+void FileCommandsTest::titleAndModifiedMark()
+{
+    testDropProbe probe(*m_window);
+    const QString fixed = QStringLiteral("Zumbo Choreography Editor");
+    QCOMPARE(m_window->windowTitle(), fixed + QStringLiteral("[*]"));
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Drop Knight Rider"));
+
+    const QString fileName = m_dir.filePath(QStringLiteral("titled.dat"));
+    {
+        ModalDriver saving;
+        saving.thenFile(fileName);
+        probe.saveDance()->trigger();
+        QCOMPARE(saving.pending(), 0);
+    }
+    QCOMPARE(m_window->windowTitle(), fixed + QStringLiteral(" - titled.dat[*]"));
+    QVERIFY(!m_window->isWindowModified());
+
+    probe.bars()->ledBar()->setSelection({2});
+    probe.editor()->deleteAction()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Delete Knight Rider"));
+    probe.undo()->trigger();
+    QVERIFY(!probe.bars()->isEmpty());
+    QVERIFY(!m_window->isWindowModified());
+    probe.redo()->trigger();
+    QVERIFY(m_window->isWindowModified());
+
+    // A load is clean and one step away from the choreography before it.
+    ModalDriver loading;
+    loading.thenFile(fileName);
+    probe.loadDance()->trigger();
+    QCOMPARE(loading.pending(), 0);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(probe.bars()->ledBar()->primitiveAt(2));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Load Choreography"));
+    probe.undo()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(m_window->isWindowModified());
+}
+
+namespace {
+
+QRadioButton *radio(QWidget *palette, const QString &text)
+{
+    for (QRadioButton *button : palette->findChildren<QRadioButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A selected primitive shows in its palette; each change of the palette is
+// one undoable step on it, a slider drag one step as a whole; the preview
+// still drags new primitives.
+void FileCommandsTest::editInPlace()
+{
+    testDropProbe probe(*m_window);
+    MotorBox *motorBox = probe.motorBox();
+    auto *motorBar = probe.bars()->motorBar();
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    radio(motorBox, QStringLiteral("Drive Custom"))->click();
+    QVERIFY(!radio(motorBox, QStringLiteral("Twist"))->isChecked());
+    // The palette's own change reaches no primitive while none is selected.
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Drop Twist"));
+
+    // Selecting shows the primitive in the palette.
+    QTest::mouseClick(motorBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(motorBar->boundaryPixel(3)) + 2, 20));
+    QCOMPARE(motorBar->selection(), std::vector<int>{3});
+    QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
+    QCOMPARE(motorBox->preview()->type(), int(MotorPrimitive::Twist));
+
+    const int steps = probe.undoStack()->count();
+    radio(motorBox, QStringLiteral("Spin"))->click();
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Spin));
+    QVERIFY(motorBar->primitiveAt(3)->isSelected());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Spin"));
+
+    auto *slider = motorBox->findChild<QSlider *>(QStringLiteral("velSlider"));
+    QVERIFY(slider);
+    slider->setSliderDown(true);
+    for (int value : {10, 20, 30})
+        slider->setValue(value);
+    slider->setSliderDown(false);
+    QCOMPARE(motorBar->primitiveAt(3)->vel(), qint16(30));
+    QCOMPARE(probe.undoStack()->count(), steps + 2);
+
+    probe.undo()->trigger();
+    QCOMPARE(motorBar->primitiveAt(3)->vel(), qint16(50));
+    QCOMPARE(slider->value(), 50);
+    probe.undo()->trigger();
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
+
+    // LEDs: a check box is one step.
+    auto *ledBar = probe.bars()->ledBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(motorBar->selection().empty());
+    radio(probe.ledBox(), QStringLiteral("Constant"))->click();
+    probe.ledBox()->findChild<QCheckBox *>(QStringLiteral("led1"))->click();
+    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedPrimitive::Constant));
+    QCOMPARE(ledBar->primitiveAt(2)->ledMask(), qint16(0xFE));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Constant"));
+
+    // The preview is still what a drag places.
+    QVERIFY(TestWindow::dropLed(*m_window, 12));
+    QCOMPARE(ledBar->primitiveAt(12)->ledMask(), qint16(0xFE));
+}
+
+// The Edit menu's standard shortcuts and the track's own keys, as a user
+// types them with a placed primitive selected.
+void FileCommandsTest::editShortcuts()
+{
+    testDropProbe probe(*m_window);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *ledBar = probe.bars()->ledBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    const int span = ledBar->primitiveAt(2)->span();
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(ledBar->hasFocus());
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+
+    QTest::keyClick(ledBar, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(
+        QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(Zumbo::LedMimeType)));
+    // Paste lands at the play cursor, on the LED track.
+    const unsigned target = probe.bars()->slotCount() - 6;
+    probe.tick(qint64(ledBar->boundarySample(target)) * 1000 / probe.beatList()->sampleRate() + 1);
+    QTest::keyClick(ledBar, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Paste Knight Rider"));
+    QVERIFY(ledBar->primitiveAt(target));
+
+    QTest::keyClick(ledBar, Qt::Key_Right);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span + 1);
+    QTest::keyClick(ledBar, Qt::Key_Left);
+    QTest::keyClick(ledBar, Qt::Key_Left);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span - 1);
+    QTest::keyClick(ledBar, Qt::Key_Delete);
+    QVERIFY(!ledBar->primitiveAt(2));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Delete Knight Rider"));
+    // Ctrl+Z four times: the delete, both shortenings and the lengthening.
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(ledBar, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ledBar->primitiveAt(2)->span(), span);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Paste Knight Rider"));
+    // What an undo brings back is selected, so Ctrl+D acts on it.
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+    QTest::keyClick(ledBar, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Duplicate Knight Rider"));
+    QVERIFY(ledBar->primitiveAt(unsigned(2 + span)));
 }
 
 void FileCommandsTest::mismatchedHeaderLoadsNothing_data()

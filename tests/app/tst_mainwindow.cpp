@@ -142,7 +142,9 @@ void MainWindowTest::menus()
     }
     QCOMPARE(titles, QStringList({"&File", "&Edit", "&Generate", "&About"}));
     QCOMPARE(entries, QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
-                                   "&Undo,&Redo", "&Generate Dance File", "About"}));
+                                   "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
+                                   "&Lengthen by a Beat,S&horten by a Beat,|,Select &All",
+                                   "&Generate Dance File", "About"}));
     // The transport tool bar sits in the window, not in its tool bar area.
     QList<QToolBar *> bars = window.findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 1);
@@ -160,7 +162,9 @@ void MainWindowTest::labelsDisplayAndTitle()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(window.windowTitle(), QStringLiteral("Zumbo Choreography Editor"));
+    // The fixed title, then the place of the modified mark.
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zumbo Choreography Editor[*]"));
+    QVERIFY(!window.isWindowModified());
     QVERIFY(probe.artistLabel()->text().isEmpty());
     QVERIFY(probe.songLabel()->text().isEmpty());
     QVERIFY(probe.beatsLabel()->text().isEmpty());

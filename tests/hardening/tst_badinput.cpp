@@ -3,6 +3,7 @@
 // checks what the user sees and that the placed choreography and the song it
 // belongs to are still there afterwards.
 #include "BeatList.h"
+#include "ChoreographyFile.h"
 #include "Constants.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
@@ -216,6 +217,7 @@ private:
     QByteArray danceFile(const QString &kind);
     // Runs "&Load Choreography" on `fileName` and answers the box that follows.
     QStringList loadDance(const QString &fileName, QStringList *texts);
+    void checkLoaded(const QString &kind, const Kept &before);
 
     QTemporaryDir m_dir;
     QString m_previousDir;
@@ -310,8 +312,8 @@ QByteArray BadInputTest::danceFile(const QString &kind)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
-    auto motor = [&out](int start, int span) {
-        MotorPrimitive p(nullptr, 40, 30);
+    auto motor = [&out](int start, int span, int width = 40) {
+        MotorPrimitive p(nullptr, width, 30);
         p.setStartBeat(start);
         p.setSpan(span);
         p.writeFileRecord(out);
@@ -334,6 +336,40 @@ QByteArray BadInputTest::danceFile(const QString &kind)
         motor(4, 1);
         out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
         led(4, 1);
+    } else if (kind == QLatin1String("tooLarge")) {
+        return QByteArray(int(ChoreographyFile::MaxFileBytes) + 1, 'R');
+    } else if (kind.startsWith(QLatin1String("longArtist"))) {
+        const qint32 headerSlots =
+            kind.endsWith(QLatin1String("OtherSong")) ? slotTotal + 1 : slotTotal;
+        out << QString(2000000, QLatin1Char('a')) << QStringLiteral("T") << headerSlots << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(1);
+        motor(2, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+    } else if (kind == QLatin1String("wideRecord")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(2);
+        motor(2, 1, 100000);
+        motor(3, 2, 0);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+    } else if (kind == QLatin1String("reachingSlotCount")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(2);
+        motor(2, 1);
+        motor(slotTotal - 2, 2);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
+        led(4, 1);
+    } else if (kind == QLatin1String("wrongMotorTag")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
+        led(4, 1);
+    } else if (kind == QLatin1String("trailingBytes")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(1);
+        motor(2, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
+        led(4, 1);
+        out.writeRawData("optional section", 16);
     } else if (kind == QLatin1String("overlap")) {
         out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
         out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(2);
@@ -356,6 +392,54 @@ QStringList BadInputTest::loadDance(const QString &fileName, QStringList *texts)
     probe.loadDance()->trigger();
     *texts = driver.texts;
     return driver.titles;
+}
+
+// Tracks as "m2:1 l4:1" (motor or LED, start, span).
+QString placedText(BarsContainer *bars)
+{
+    QStringList items;
+    for (const TrackPlacement &p : bars->motorBar()->placements())
+        items << QStringLiteral("m%1:%2").arg(p.start).arg(p.span);
+    for (const TrackPlacement &p : bars->ledBar()->placements())
+        items << QStringLiteral("l%1:%2").arg(p.start).arg(p.span);
+    return items.join(QLatin1Char(' '));
+}
+
+// What a load of each damaged file left on the tracks; then Undo must give
+// the previous choreography back.
+void BadInputTest::checkLoaded(const QString &kind, const Kept &before)
+{
+    testDropProbe probe(*m_window);
+    BarsContainer *bars = probe.bars();
+    const QMap<QString, QString> expected{
+        {QStringLiteral("hugeCount"), QStringLiteral("m4:1")},
+        {QStringLiteral("overlap"), QStringLiteral("m4:2 l5:2")},
+        {QStringLiteral("longArtist"), QStringLiteral("m2:1")},
+        {QStringLiteral("wideRecord"), QStringLiteral("m2:1 m3:2")},
+        {QStringLiteral("reachingSlotCount"), QStringLiteral("m2:1 l4:1")},
+        {QStringLiteral("wrongMotorTag"), QStringLiteral("l4:1")},
+        {QStringLiteral("trailingBytes"), QStringLiteral("m2:1 l4:1")},
+    };
+    if (!expected.contains(kind)) {
+        QCOMPARE(Kept::of(*m_window), before);
+        return;
+    }
+    QString now = placedText(bars);
+    if (kind == QLatin1String("hugeCount"))
+        now = now.section(QLatin1Char(' '), 0, 0); // records read from the LED bytes may follow
+    QCOMPARE(now, expected.value(kind));
+    // Widths follow the beats, never the record.
+    for (const TrackPlacement &p : bars->motorBar()->placements()) {
+        auto *primitive = bars->motorBar()->primitiveAt(unsigned(p.start));
+        QCOMPARE(primitive->width(), int(bars->motorBar()->boundaryPixel(unsigned(p.end())) -
+                                         bars->motorBar()->boundaryPixel(unsigned(p.start))) -
+                                         1);
+    }
+    QCOMPARE(probe.undoStack()->undoText(), QStringLiteral("Load Choreography"));
+    QVERIFY(!m_window->isWindowModified());
+    probe.undo()->trigger();
+    QCOMPARE(Kept::of(*m_window), before);
+    QVERIFY(m_window->isWindowModified());
 }
 
 void BadInputTest::badInput_data()
@@ -426,6 +510,8 @@ void BadInputTest::badInput_data()
         << (loadChoreography + QStringList{"Confirm Dialog"})
         << "Dance Load Error, this file is for\n Artist: Other Artist\n Title: Other Song"
         << "=" << true << 0 << 0;
+    // A damaged choreography loads what it can in one undoable step and says
+    // how many records were lost; each row takes the load back with Undo.
     QTest::newRow("choreography with a huge count")
         << int(LoadDance) << "hugeCount" << int(Normal)
         << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
@@ -434,6 +520,31 @@ void BadInputTest::badInput_data()
         << int(LoadDance) << "overlap" << int(Normal)
         << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
         << "=" << true << 0 << 0;
+    QTest::newRow("file far too large for a choreography")
+        << int(LoadDance) << "tooLarge" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "far too large"
+        << "=" << true << 0 << 0;
+    QTest::newRow("2-million-character artist, other song")
+        << int(LoadDance) << "longArtistOtherSong" << int(Normal)
+        << (loadChoreography + QStringList{"Confirm Dialog"}) << "Artist: aaaa"
+        << "=" << true << 0 << 0;
+    QTest::newRow("2-million-character artist, this song")
+        << int(LoadDance) << "longArtist" << int(Normal) << loadChoreography << QString() << "="
+        << true << 0 << 0;
+    QTest::newRow("records whose width is not their placed width")
+        << int(LoadDance) << "wideRecord" << int(Normal) << loadChoreography << QString() << "="
+        << true << 0 << 0;
+    QTest::newRow("record reaching the slot count")
+        << int(LoadDance) << "reachingSlotCount" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "1 record(s)"
+        << "=" << true << 0 << 0;
+    QTest::newRow("wrong motor tag")
+        << int(LoadDance) << "wrongMotorTag" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
+        << "=" << true << 0 << 0;
+    QTest::newRow("trailing bytes after the LED section")
+        << int(LoadDance) << "trailingBytes" << int(Normal) << loadChoreography << QString() << "="
+        << true << 0 << 0;
     QTest::newRow("choreography truncated at every byte")
         << int(LoadEveryPrefix) << "saved.dat" << int(Normal) << QStringList() << QString() << "="
         << true << 0 << 0;
@@ -526,6 +637,10 @@ void BadInputTest::badInput()
         const QString fileName = path(input + QStringLiteral(".dat"));
         QVERIFY(writeBytes(fileName, danceFile(input)));
         titles = loadDance(fileName, &texts);
+        // Messages show a text from the file cut short.
+        if (!texts.isEmpty())
+            QVERIFY(texts.last().size() < 400);
+        checkLoaded(input, before);
     } else if (action == LoadEveryPrefix) {
         // A real file, saved by the window itself.
         const QString fileName = path(input);
@@ -552,6 +667,10 @@ void BadInputTest::badInput()
                                     .arg(cutTitles.join(QLatin1String(", ")))));
             QVERIFY2(cutTexts.last().contains(n < headerSize ? "Dance Load Error" : "damaged"),
                      qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(cutTexts.last())));
+            // What could be read was loaded as one step; Undo gives the
+            // choreography back.
+            if (n >= headerSize)
+                probe.undo()->trigger();
             QVERIFY2(Kept::of(window) == before, qPrintable(QStringLiteral("cut at %1").arg(n)));
         }
         // The whole file loads and gives the same choreography back.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +78,8 @@ class TestLedBox : public QObject
     Q_OBJECT
 
 private slots:
+    void showRecord_data();
+    void showRecord();
     void freshPalette();
     void choices_data();
     void choices();
@@ -311,6 +314,50 @@ void TestLedBox::translucentBackground()
     QVERIFY(qAbs(blend.red() - qRound(window.red() * 0.7 + green.red() * 0.3)) <= 2);
     QVERIFY(qAbs(blend.green() - qRound(window.green() * 0.7 + green.green() * 0.3)) <= 2);
     QVERIFY(qAbs(blend.blue() - qRound(window.blue() * 0.7 + green.blue() * 0.3)) <= 2);
+}
+
+// A selected primitive's drag record shows in the palette and comes back
+// unchanged as the palette's record; showing announces nothing, a click does.
+void TestLedBox::showRecord_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<int>("mask");
+
+    QTest::newRow("blink 1/2, two LEDs") << int(LedPrimitive::Blink) << 0.5 << 0x05;
+    QTest::newRow("constant, all but one") << int(LedPrimitive::Constant) << 1.0 << 0xFE;
+    QTest::newRow("knight rider 3") << int(LedPrimitive::KnightRider) << 3.0 << 0xFF;
+    QTest::newRow("random, a frequency no button offers")
+        << int(LedPrimitive::Random) << 0.7 << 0x00;
+}
+
+void TestLedBox::showRecord()
+{
+    QFETCH(int, kind);
+    QFETCH(double, frequency);
+    QFETCH(int, mask);
+    LedBox box(nullptr);
+    LedPrimitive p(nullptr, 40, 30);
+    p.setType(kind);
+    p.setFrequency(frequency);
+    p.setLedMask(qint16(mask));
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    p.writeDragRecord(out);
+
+    QSignalSpy edited(&box, &LedBox::recordEdited);
+    box.showRecord(record);
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(box.record().toHex(), record.toHex());
+    QCOMPARE(box.preview()->type(), kind);
+    // A click on a control is one announced change.
+    for (QRadioButton *button : box.findChildren<QRadioButton *>()) {
+        if (button->text() == QLatin1String("Alternate"))
+            button->click();
+    }
+    QCOMPARE(edited.count(), 1);
+    QVERIFY(edited.first().first().toByteArray() != record);
 }
 
 QTEST_MAIN(TestLedBox)

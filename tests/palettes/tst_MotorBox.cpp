@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ class TestMotorBox : public QObject
     Q_OBJECT
 
 private slots:
+    void showRecord_data();
+    void showRecord();
     void freshPalette();
     void choices_data();
     void choices();
@@ -350,6 +353,52 @@ void TestMotorBox::translucentBackground()
     QVERIFY(qAbs(blend.red() - qRound(window.red() * 0.7 + blue.red() * 0.3)) <= 2);
     QVERIFY(qAbs(blend.green() - qRound(window.green() * 0.7 + blue.green() * 0.3)) <= 2);
     QVERIFY(qAbs(blend.blue() - qRound(window.blue() * 0.7 + blue.blue() * 0.3)) <= 2);
+}
+
+// A selected primitive's drag record shows in the palette and comes back
+// unchanged as the palette's record; showing announces nothing, a slider
+// drag announces each step as continuing.
+void TestMotorBox::showRecord_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<int>("vel");
+    QTest::addColumn<int>("velRight");
+
+    QTest::newRow("twist 1/4") << int(MotorPrimitive::Twist) << 0.25 << -70 << -10;
+    QTest::newRow("drive custom") << int(MotorPrimitive::DriveCustom) << 1.0 << 30 << -40;
+    QTest::newRow("spin, a frequency no button offers")
+        << int(MotorPrimitive::Spin) << 0.9 << 100 << 5;
+}
+
+void TestMotorBox::showRecord()
+{
+    QFETCH(int, kind);
+    QFETCH(double, frequency);
+    QFETCH(int, vel);
+    QFETCH(int, velRight);
+    MotorBox box(nullptr);
+    MotorPrimitive p(nullptr, 40, 30);
+    p.setType(kind);
+    p.setFrequency(frequency);
+    p.setVel(qint16(vel));
+    p.setVelRight(qint16(velRight));
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    p.writeDragRecord(out);
+
+    QSignalSpy edited(&box, &MotorBox::recordEdited);
+    box.showRecord(record);
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(box.record().toHex(), record.toHex());
+    auto *slider = box.findChild<QSlider *>(QStringLiteral("velSlider"));
+    QCOMPARE(slider->value(), vel);
+    slider->setSliderDown(true);
+    slider->setValue(vel == 0 ? 1 : 0);
+    slider->setSliderDown(false);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.first().at(1).toBool(), true);
 }
 
 QTEST_MAIN(TestMotorBox)

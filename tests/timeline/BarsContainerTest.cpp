@@ -379,12 +379,14 @@ void BarsContainerTest::damagedSection_data()
     QTest::newRow("span 0") << 2 << QList<int>{4, 0, 5, 1} << 0 << QList<int>{5} << 1 << true;
     QTest::newRow("negative span")
         << 2 << QList<int>{4, -3, 8, 1} << 0 << QList<int>{8} << 1 << true;
+    // A later record takes over the beats of an earlier one, as the reader
+    // places records in file order.
     QTest::newRow("overlapping a placed primitive")
-        << 3 << QList<int>{2, 4, 4, 2, 6, 1} << 0 << QList<int>{2, 6} << 1 << true;
+        << 3 << QList<int>{2, 4, 4, 2, 6, 1} << 0 << QList<int>{4, 6} << 0 << true;
     QTest::newRow("starting before a placed primitive and reaching into it")
-        << 2 << QList<int>{6, 2, 4, 3} << 0 << QList<int>{6} << 1 << true;
+        << 2 << QList<int>{6, 2, 4, 3} << 0 << QList<int>{4} << 0 << true;
     QTest::newRow("same start boundary")
-        << 2 << QList<int>{3, 1, 3, 2} << 0 << QList<int>{3} << 1 << true;
+        << 2 << QList<int>{3, 1, 3, 2} << 0 << QList<int>{3} << 0 << true;
     QTest::newRow("huge count stops at the end")
         << std::numeric_limits<qint32>::max() << QList<int>{2, 1, 5, 1} << 0 << QList<int>{2, 5}
         << 0 << false;
@@ -423,8 +425,11 @@ void BarsContainerTest::damagedSection()
     QCOMPARE(capturedLines.count(Fishy), fishy);
     QCOMPARE(livePrimitives<LedPrimitive>(&bar), placed.size());
     for (int s : placed) {
-        // Sizes come from the record, places from the current table.
-        QCOMPARE(bar.primitiveAt(unsigned(s))->geometry(), QRect(intervalColumn(s), 5, 77, 30));
+        // Places and widths come from the current table, never from the
+        // record's width (77 here).
+        const int span = bar.primitiveAt(unsigned(s))->span();
+        QCOMPARE(bar.primitiveAt(unsigned(s))->geometry(),
+                 QRect(intervalColumn(s), 5, BeatPixels * span - 1, 30));
     }
 }
 

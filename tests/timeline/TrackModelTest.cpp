@@ -1,0 +1,175 @@
+// The track in beat units: a change applies exactly or not at all, and only
+// an applied change reaches the listener.
+
+#include "TrackModel.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr unsigned Boundaries = 22; // intervals 1 to 20
+
+QByteArray record(char kind)
+{
+    return QByteArray(14, kind);
+}
+
+TrackPlacement placed(int start, int span, char kind = 'a')
+{
+    return TrackPlacement{start, span, record(kind)};
+}
+
+// "2:4a 10:1b" -> placements
+std::vector<TrackPlacement> parse(const QString &text)
+{
+    std::vector<TrackPlacement> all;
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.left(item.size() - 1).split(QLatin1Char(':'));
+        all.push_back(placed(parts[0].toInt(), parts[1].toInt(), item.back().toLatin1()));
+    }
+    return all;
+}
+
+QString show(const std::vector<TrackPlacement> &all)
+{
+    QStringList items;
+    for (const TrackPlacement &p : all)
+        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(QChar(p.record.at(0)));
+    return items.join(QLatin1Char(' '));
+}
+
+class Recorder : public TrackModel::Listener
+{
+public:
+    void placementsChanged(const TrackChange &) override { ++changes; }
+    void selectionRequested(const std::vector<int> &starts) override { selected = starts; }
+    int changes = 0;
+    std::vector<int> selected;
+};
+
+} // namespace
+
+class TrackModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void apply_data();
+    void apply();
+    void undoIsTheInverse();
+};
+
+void TrackModelTest::apply_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("after"); // empty: refused, unchanged
+
+    QTest::newRow("add to an empty track") << ""
+                                           << ""
+                                           << "2:4a"
+                                           << "2:4a";
+    QTest::newRow("add beside") << "2:4a"
+                                << ""
+                                << "6:1b"
+                                << "2:4a 6:1b";
+    QTest::newRow("add over a placed one") << "2:4a"
+                                           << ""
+                                           << "5:2b"
+                                           << "";
+    QTest::newRow("add reaching into a later one") << "6:2a"
+                                                   << ""
+                                                   << "4:3b"
+                                                   << "";
+    QTest::newRow("start 0") << ""
+                             << ""
+                             << "0:2a"
+                             << "";
+    QTest::newRow("span 0") << ""
+                            << ""
+                            << "4:0a"
+                            << "";
+    QTest::newRow("up to the last boundary") << ""
+                                             << ""
+                                             << "18:3a"
+                                             << "18:3a";
+    QTest::newRow("past the last boundary") << ""
+                                            << ""
+                                            << "19:3a"
+                                            << "";
+    QTest::newRow("two added overlapping") << ""
+                                           << ""
+                                           << "2:3a 4:1b"
+                                           << "";
+    QTest::newRow("move over its own old place") << "2:4a"
+                                                 << "2:4a"
+                                                 << "3:4a"
+                                                 << "3:4a";
+    QTest::newRow("remove with another span") << "2:4a"
+                                              << "2:3a"
+                                              << ""
+                                              << "";
+    QTest::newRow("remove with another record") << "2:4a"
+                                                << "2:4b"
+                                                << ""
+                                                << "";
+    QTest::newRow("remove what is not there") << "2:4a"
+                                              << "8:1a"
+                                              << ""
+                                              << "";
+    QTest::newRow("remove twice") << "2:4a"
+                                  << "2:4a 2:4a"
+                                  << ""
+                                  << "";
+    QTest::newRow("lengthen into a neighbour") << "2:4a 6:1b"
+                                               << "2:4a"
+                                               << "2:5a"
+                                               << "";
+    QTest::newRow("change a record") << "2:4a"
+                                     << "2:4a"
+                                     << "2:4c"
+                                     << "2:4c";
+}
+
+void TrackModelTest::apply()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, removed);
+    QFETCH(QString, added);
+    QFETCH(QString, after);
+
+    Recorder recorder;
+    TrackModel model(&recorder);
+    model.reset(Boundaries);
+    QVERIFY(model.apply(TrackChange{{}, parse(before)}));
+    recorder.changes = 0;
+    const bool applied = model.apply(TrackChange{parse(removed), parse(added)});
+    QCOMPARE(applied, !after.isEmpty());
+    QCOMPARE(recorder.changes, applied ? 1 : 0);
+    QCOMPARE(show(model.placements()), applied ? after : before);
+}
+
+void TrackModelTest::undoIsTheInverse()
+{
+    Recorder recorder;
+    TrackModel model(&recorder);
+    model.reset(Boundaries);
+    QVERIFY(model.apply(TrackChange{{}, parse(QStringLiteral("2:4a 10:2b"))}));
+    const TrackChange move{parse(QStringLiteral("2:4a 10:2b")),
+                           parse(QStringLiteral("4:4a 12:2b"))};
+    QVERIFY(model.apply(move));
+    QCOMPARE(show(model.placements()), QStringLiteral("4:4a 12:2b"));
+    QVERIFY(model.apply(move.inverse()));
+    QCOMPARE(show(model.placements()), QStringLiteral("2:4a 10:2b"));
+    // Applying the same change twice is refused: its placements are gone.
+    QVERIFY(!model.apply(move.inverse()));
+    model.requestSelection({2});
+    QCOMPARE(recorder.selected, std::vector<int>{2});
+    model.reset(0);
+    QVERIFY(model.isEmpty());
+    QVERIFY(!model.fits(parse(QStringLiteral("1:1a"))));
+}
+
+QTEST_MAIN(TrackModelTest)
+#include "TrackModelTest.moc"

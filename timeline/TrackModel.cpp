@@ -1,0 +1,84 @@
+#include "TrackModel.h"
+
+#include <algorithm>
+
+namespace {
+
+bool overlaps(const TrackPlacement &a, const TrackPlacement &b)
+{
+    return a.start < b.end() && b.start < a.end();
+}
+
+} // namespace
+
+void TrackModel::reset(unsigned boundaryCount)
+{
+    m_boundaryCount = boundaryCount;
+    m_placements.clear();
+}
+
+std::vector<TrackPlacement> TrackModel::placements() const
+{
+    std::vector<TrackPlacement> all;
+    all.reserve(m_placements.size());
+    for (const auto &entry : m_placements)
+        all.push_back(entry.second);
+    return all;
+}
+
+const TrackPlacement *TrackModel::at(int start) const
+{
+    const auto found = m_placements.find(start);
+    return found == m_placements.end() ? nullptr : &found->second;
+}
+
+bool TrackModel::fits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed) const
+{
+    for (size_t g = 0; g < group.size(); ++g) {
+        const TrackPlacement &item = group[g];
+        if (item.start < 1 || item.span < 1 ||
+            qint64(item.start) + item.span >= qint64(m_boundaryCount))
+            return false;
+        for (size_t h = 0; h < g; ++h) {
+            if (overlaps(item, group[h]))
+                return false;
+        }
+        // Only a placement starting before the item's end can reach into it.
+        auto next = m_placements.lower_bound(item.end());
+        while (next != m_placements.begin()) {
+            --next;
+            if (next->second.end() <= item.start)
+                break;
+            if (std::find(freed.begin(), freed.end(), next->first) == freed.end())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TrackModel::apply(const TrackChange &change)
+{
+    std::vector<int> freed;
+    for (const TrackPlacement &item : change.removed) {
+        const TrackPlacement *there = at(item.start);
+        if (!there || *there != item ||
+            std::find(freed.begin(), freed.end(), item.start) != freed.end())
+            return false;
+        freed.push_back(item.start);
+    }
+    if (!fits(change.added, freed))
+        return false;
+    for (int start : freed)
+        m_placements.erase(start);
+    for (const TrackPlacement &item : change.added)
+        m_placements[item.start] = item;
+    if (m_listener)
+        m_listener->placementsChanged(change);
+    return true;
+}
+
+void TrackModel::requestSelection(const std::vector<int> &starts)
+{
+    if (m_listener)
+        m_listener->selectionRequested(starts);
+}

@@ -1,0 +1,55 @@
+#ifndef ZUMBO_TRACKMODEL_H
+#define ZUMBO_TRACKMODEL_H
+
+#include "TrackChange.h"
+
+#include <map>
+#include <vector>
+
+// One track of the choreography in beat units, without any widget: the
+// placed primitives keyed by start boundary on a timeline of a given number
+// of boundaries. Changes are applied exactly or not at all, and announced to
+// a listener (the track widget, which shows them). Undo commands hold this
+// model, a beat index and copies of the records.
+class TrackModel
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A change was applied; the placements it added are in the model.
+        virtual void placementsChanged(const TrackChange &applied) = 0;
+        // Someone (an undo) asks to select the primitives at these starts.
+        virtual void selectionRequested(const std::vector<int> &starts) = 0;
+    };
+
+    explicit TrackModel(Listener *listener = nullptr) : m_listener(listener) {}
+
+    // Empties the track for a timeline of boundaryCount boundaries (0: none).
+    // Announces nothing: the listener is resetting itself.
+    void reset(unsigned boundaryCount);
+    unsigned boundaryCount() const { return m_boundaryCount; }
+    bool isEmpty() const { return m_placements.empty(); }
+    // In ascending order of start boundary.
+    std::vector<TrackPlacement> placements() const;
+    // The placement starting at boundary start, or none.
+    const TrackPlacement *at(int start) const;
+
+    // True when every placement of the group lies on the timeline (start at
+    // least 1, span at least 1, end at most the last boundary), overlaps no
+    // other of the group and no placed primitive but those starting at freed.
+    bool fits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed = {}) const;
+    // Takes away every removed placement (each must be there as given) and
+    // puts down every added one (all must fit then). False, and nothing
+    // changed, otherwise.
+    bool apply(const TrackChange &change);
+    void requestSelection(const std::vector<int> &starts);
+
+private:
+    unsigned m_boundaryCount = 0;
+    std::map<int, TrackPlacement> m_placements;
+    Listener *m_listener;
+};
+
+#endif
