@@ -448,6 +448,7 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
     for (int t = 0; t < 3; ++t) {
         double f = 0, c = 0, a = 0, inner = 0, audio = 0, cpu = 0;
         int n = 0;
+        int failed = 0; // songs with F below 0.5: the grid is of no use to a dancer
         for (const Row &r : rows) {
             const bool clean = r.song.find('-') == std::string::npos;
             const bool match =
@@ -460,6 +461,7 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
                 continue;
             }
             f += r.tracker[t].f;
+            failed += r.tracker[t].f < 0.5 ? 1 : 0;
             inner += r.tracker[t].spanF;
             c += r.tracker[t].cmlt;
             a += r.tracker[t].amlt;
@@ -468,8 +470,8 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
             ++n;
         }
         if (n) {
-            std::printf("| %-7s | %-11s | %3d | %5.3f | %5.3f | %5.3f | %7.0fx | %5.3f |\n",
-                        label.c_str(), trackerNames[t], n, f / n, c / n, a / n, audio / cpu,
+            std::printf("| %-7s | %-11s | %3d | %5.3f | %5.3f | %5.3f | %3d | %7.0fx | %5.3f |\n",
+                        label.c_str(), trackerNames[t], n, f / n, c / n, a / n, failed, audio / cpu,
                         inner / n);
         }
     }
@@ -597,8 +599,9 @@ int main(int argc, char **argv)
         rows.push_back(row);
     }
 
-    std::printf("\n| set | tracker | songs | F | CMLt | AMLt | speed | F inside span |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| set | tracker | songs | F | CMLt | AMLt | F < 0.5 | speed | F inside span |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     printMeans("clean", rows, "clean");
     printMeans("mp3", rows, "-mp3");
     printMeans("noise", rows, "-noise");

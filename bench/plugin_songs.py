@@ -50,20 +50,79 @@ SONGS = [
     ("hymn84", (4, 2), ("steady", 84), False, False, False, True, (32, 48, 19), 16, 45),
 ]
 
-# Same fields, plus a style: "swing" (second eighth of a beat late, at two thirds),
-# "skank" (chords on the off-beats, drums on the third beat only), "floor" (kick on every beat).
+# Same fields, plus a style (the last field of every song below):
+#   swing: the second eighth of each beat late, at two thirds of the beat
+#   skank: chords on the off-beats; with drop, drums on the third beat only (one-drop)
+#   openhat: a loud open hi-hat on every off-beat over a soft kick and snare backbeat
+#   oompah: bass on the beat, a louder chord stab on the off-beat (stride, polka, chop)
+#   boogie: a walking eighth-note bass with off-beat chords
+#   floor: kick on every beat, open hi-hat on the off-beats
+#   clave: bass and rim on a 3-2 clave, hi-hat eighths
+# The development set grows by every failure class, several times each: shuffle and swing
+# at several tempi, loud off-beat hi-hats, off-beat keyboard skank, stride and boogie
+# piano, 12/8 and 6/8 feels, fast songs, sparse intros and breaks, tempo changes.
+SONGS += [
+    ("shuffle84", (4, 3), ("steady", 84), True, False, False, False, (33, 16, 65), 31, 40,
+     {}),
+    ("shuffle112", (4, 3), ("steady", 112), True, True, True, False, (33, 4, 66), 32, 40, {}),
+    ("swing120", (4, 2), ("steady", 120), True, False, False, False, (32, 0, 65), 33, 40,
+     {"swing": True}),
+    ("swing184", (4, 2), ("steady", 184), True, True, False, True, (32, 0, 56), 34, 36,
+     {"swing": True}),
+    ("swingstep104", (4, 2), ("step", 104, 132), True, False, False, False, (32, 4, 65), 35,
+     44, {"swing": True}),
+    ("openhat100", (4, 2), ("steady", 100), True, False, False, False, (33, 4, 81), 36, 40,
+     {"openhat": True}),
+    ("openhat132", (4, 2), ("steady", 132), True, True, True, True, (38, 81, 80), 37, 40,
+     {"openhat": True}),
+    ("ska150", (4, 2), ("steady", 150), True, False, False, False, (33, 17, 61), 38, 36,
+     {"skank": True}),
+    ("onedrop70", (4, 2), ("steady", 70), True, False, True, False, (33, 17, 11), 39, 44,
+     {"skank": True, "drop": True}),
+    ("stride100", (4, 2), ("steady", 100), False, False, False, False, (0, 0, 0), 40, 40,
+     {"oompah": True}),
+    ("boogie138", (4, 2), ("steady", 138), False, False, False, True, (0, 0, 0), 41, 40,
+     {"boogie": True, "swing": True}),
+    ("blues12x8at56", (4, 3), ("steady", 56), True, False, True, False, (33, 16, 27), 42, 48,
+     {}),
+    ("sixeight96", (2, 3), ("steady", 96), True, False, False, True, (32, 24, 73), 43, 40,
+     {}),
+    ("fast196", (4, 2), ("steady", 196), True, False, False, False, (34, 30, 29), 44, 32, {}),
+    ("fast216", (4, 2), ("steady", 216), True, True, False, True, (34, 29, 30), 45, 32, {}),
+    ("fast236", (4, 2), ("steady", 236), True, False, True, False, (33, 30, 81), 46, 32, {}),
+    ("openhat88", (4, 2), ("steady", 88), True, False, True, True, (34, 4, 81), 47, 44,
+     {"openhat": True}),
+    ("skank118", (4, 2), ("steady", 118), True, False, False, True, (33, 17, 61), 48, 40,
+     {"skank": True}),
+    ("ragtime88", (4, 2), ("steady", 88), False, False, False, False, (0, 0, 0), 49, 44,
+     {"oompah": True}),
+]
+
+# Held out: styles the tracker is never tuned on. Reported separately.
 HELDOUT = [
     ("shuffle72", (4, 3), ("steady", 72), True, False, False, False, (33, 16, 65), 21, 40, {}),
     ("swing160", (4, 2), ("steady", 160), True, True, False, False, (32, 0, 65), 22, 36,
      {"swing": True}),
     ("reggae76", (4, 2), ("steady", 76), True, False, False, False, (33, 16, 11), 23, 42,
-     {"skank": True}),
+     {"skank": True, "drop": True}),
     ("edm128", (4, 4), ("steady", 128), True, True, True, True, (38, 81, 80), 24, 40,
      {"floor": True}),
     ("minuet88", (3, 2), ("steady", 88), False, False, False, False, (42, 6, 73), 25, 40, {}),
     ("tarantella120", (2, 3), ("steady", 120), True, False, False, False, (32, 21, 73), 26, 36, {}),
     ("slowdown120", (4, 2), ("glide", 120, 92), True, True, False, False, (34, 4, 56), 27, 44, {}),
     ("stepup84", (4, 2), ("step", 84, 112), True, False, True, False, (33, 0, 66), 28, 44, {}),
+    ("bossa136", (4, 2), ("steady", 136), True, False, False, False, (32, 24, 73), 51, 40,
+     {"clave": True}),
+    ("polka224", (4, 2), ("steady", 224), False, False, False, False, (58, 21, 21), 52, 32,
+     {"oompah": True}),
+    ("bluegrass204", (4, 2), ("steady", 204), False, False, True, False, (32, 105, 40), 53, 32,
+     {"oompah": True}),
+    ("disco118", (4, 2), ("steady", 118), True, False, False, True, (38, 48, 62), 54, 40,
+     {"floor": True}),
+    ("gospel12x8at64", (4, 3), ("steady", 64), True, True, False, False, (32, 19, 52), 55, 44,
+     {}),
+    ("jump168", (4, 2), ("glide", 156, 180), True, False, False, False, (32, 0, 66), 56, 36,
+     {"swing": True}),
 ]
 
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -172,10 +231,11 @@ def compose(song_def):
             if t0 is None:
                 break
             accent = 1.0 if b == 0 else 0.8
-            if style.get("skank"):
+            if style.get("skank") or style.get("oompah") or style.get("boogie"):
+                # the off-beat stab is the loudest thing in the song
                 push = at(beat, 0.5)
                 for k in chord:
-                    song.note(chord_ch, k, 85 * loud, push, at(beat, 0.75))
+                    song.note(chord_ch, k, 100 * loud, push, at(beat, 0.75))
             elif syncopated and b == per_bar - 1 and subdivisions >= 2:
                 push = at(beat, 0.5)
                 for k in chord:
@@ -191,7 +251,20 @@ def compose(song_def):
                     song.note(chord_ch, k, 78 * loud * accent, t0, at(beat, 0.9))
             # bass: root on the bar's first beat, fifth or octave elsewhere
             bass = degree_key(root, -1) if b % 2 == 0 else degree_key(root + 4, -1)
-            if not intro:
+            if style.get("boogie") and not intro:
+                walk = [0, 2, 4, 5]
+                for s2, fraction in enumerate((0.0, 0.5)):
+                    degree = root + walk[(2 * b + s2) % 4]
+                    song.note(bass_ch, degree_key(degree, -1), 80 if s2 == 0 else 76,
+                              at(beat, fraction), at(beat, fraction + 0.45))
+            elif style.get("oompah") and not intro:
+                song.note(bass_ch, bass - 12 if b % 2 == 0 else bass, 72, t0, at(beat, 0.4))
+            elif style.get("clave") and not intro:
+                if b % 2 == 0:
+                    song.note(bass_ch, bass, 95, t0, at(beat, 0.7))
+                else:
+                    song.note(bass_ch, bass, 85, at(beat, 0.5), at(beat, 0.95))
+            elif not intro:
                 if syncopated and b == 1:
                     song.note(bass_ch, bass, 95, at(beat, 0.5), at(beat, 0.95))
                 else:
@@ -218,12 +291,31 @@ def add_drums(song, ch, meter, b, syncopated, bar, at, style):
         if t is not None:
             song.note(ch, key, velocity, t, t + 0.08)
 
-    if style.get("skank"):
+    if style.get("skank") and style.get("drop"):
         if b == 2:
             hit(KICK, 110, 0.0)
             hit(RIM, 100, 0.0)
         for s in range(subdivisions):
             hit(CLOSED_HAT, 60 if s == 0 else 45, s / subdivisions)
+        return
+    if style.get("openhat"):
+        if b in (0, 2):
+            hit(KICK, 85, 0.0)
+        if b in (1, 3):
+            hit(SNARE, 80, 0.0)
+        hit(CLOSED_HAT, 45, 0.0)
+        hit(OPEN_HAT, 125, 0.5)
+        return
+    if style.get("clave"):
+        # 3-2 son clave over two bars of four beats, in eighths
+        clave = {(0, 0.0), (1, 0.5), (3, 0.0), (4 + 1, 0.0), (4 + 2, 0.0)}
+        position = (bar % 2) * 4 + b
+        for fraction in (0.0, 0.5):
+            if (position, fraction) in clave:
+                hit(RIM, 95, fraction)
+            hit(CLOSED_HAT, 60 if fraction == 0.0 else 50, fraction)
+        if b == 0:
+            hit(KICK, 90, 0.0)
         return
     if style.get("floor"):
         hit(KICK, 120, 0.0)

@@ -1,22 +1,42 @@
 // Beat tracking method
 // --------------------
-// 1. Onset strength (OnsetDetector): per frame of about 10 ms, the half-wave rectified
-//    rise of log-compressed magnitudes in quarter-octave bands (spectral flux). Here it is
-//    made sparse by subtracting a moving average of about 0.3 s and clipping at zero, and
+// 1. Onset features (OnsetDetector): per frame of about 10 ms, the half-wave rectified
+//    rise of log-compressed magnitudes in quarter-octave bands (spectral flux); the same
+//    rise summed over the bands below 160 Hz (kick drum, bass notes); and how bass-heavy
+//    the rise is (the rise below 350 Hz minus the rise between 350 and 900 Hz, at least
+//    zero: a low note or a kick scores, a chord stab or a hi-hat does not). The first frame
+//    is centred on the first sample and compared with silence, so a sound at 0 s is an
+//    onset. A block that ends in exact zeros right after a loud sample was cut off (the
+//    host's zero padding of the last block): it counts as silence, not as an onset.
+// 2. Rhythm or none: without a few rises of the raw flux above an absolute floor (a note at
+//    -60 dB passes it, dither on a constant level does not) there are no beats at all.
+// 3. Detection function: the flux minus a moving average of about 0.3 s, clipped at zero,
 //    normalised by its standard deviation over the audible part of the song.
-// 2. Tempo: in windows of 6 s every 1 s, the autocorrelation of the onset strength is read
-//    through a comb of four harmonics of each candidate beat period (40 to 240 BPM), so a
-//    period scores high when its multiples (bars) line up too. The comb score is weighted by
-//    a log-normal prior around 120 BPM. A Viterbi path through the windows picks one period
-//    per window, with transitions that favour small changes but allow a sudden step, so
-//    gliding and stepped tempi are followed without jumping between metrical levels.
-// 3. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
+// 4. Tempo: in windows of 6 s every 1 s, the autocorrelation of the detection function
+//    (lags up to two thirds of the window) is read through a comb of four harmonics of each
+//    candidate beat period (40 to 240 BPM), so a period scores high when its multiples
+//    (bars) line up too; no harmonic counts more than twice the first, so a level must
+//    pulse on its own beats. Metrical levels are weighed by a log-normal prior around
+//    120 BPM and by the level below, read over the whole song: a period whose half or third
+//    pulses about as strongly as itself is penalised, since it only inherits the faster
+//    level's evidence (a fast click track, triplets played throughout). A Viterbi path through the
+//    windows picks one period per window, with transitions that favour small changes but allow a
+//    sudden step.
+// 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
-//    end point in the last period is traced back. Each beat is then moved to the
-//    interpolated peak of the onset strength within a frame of it.
-// 4. Beats are placed only between the first and the last clear onset; a silent input
-//    gives none.
+//    end point in the last period is traced back.
+// 6. Phase and metre, on cues made sparse like the detection function:
+//    - phase: the grid found is compared with the grids half a beat and a third or two
+//      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
+//      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
+//      notes and the kick sit on the beat; a grid with twice the bass of the one found
+//      replaces it, and keeps its level;
+//    - otherwise, strong and weak beats: when every other beat carries almost no
+//      bass-band onset (a one-drop tracked at the eighth), only the strong ones are kept
+//      (bass drum patterns as the cue for the beat level, after Goto 2001).
+//    Each beat is then moved to the interpolated peak of the onset strength within a frame.
+// 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
 
 #include <algorithm>
@@ -41,12 +61,44 @@ const double edgeSeconds = 0.07; // beats kept this far outside the first and la
 // How strongly one window's comb scores count against the cost of a tempo step: a step
 // costs about as much as three windows of clear evidence for the new period.
 const double evidenceWeight = 4.0;
+// A harmonic of the comb counts at most this many times the first one: a level must pulse
+// on its own beats, not only on the bars (every other beat of a slow click is empty).
+const double harmonicCap = 2.0;
+// Penalty (log units) for a level whose half or third pulses as strongly as itself, rising
+// from levelRatio to the full amount when the ratio reaches 1.
+const double levelPenalty = 1.5;
+const double levelRatio = 0.9;
+// An onset is a rise of at least this much raw flux (log-magnitude units summed over the
+// bands): a note at -60 dB from silence rises by more, dither on a constant signal by far
+// less. Without a few such onsets there is no rhythm to follow and no beat.
+const float onsetFloor = 1.0f;
+const int fewestOnsets = 4;
+const int accentReach = 2;        // frames searched around a beat for its accent
+const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
+const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
 
-void BeatTracker::track(const std::vector<float> &flux, const std::vector<float> &level)
+void OnsetSeries::clear()
 {
+    for (std::vector<float> *series : {&flux, &level, &low, &bass}) {
+        series->clear();
+    }
+}
+
+void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float bassValue)
+{
+    flux.push_back(fluxValue);
+    level.push_back(levelValue);
+    low.push_back(lowValue);
+    bass.push_back(bassValue);
+}
+
+void BeatTracker::track(const OnsetSeries &onsets)
+{
+    const std::vector<float> &flux = onsets.flux;
+    const std::vector<float> &level = onsets.level;
     m_beats.clear();
     m_detection.assign(flux.size(), 0.0f);
     m_period.assign(flux.size(), m_frameRate * 60.0 / preferredBpm);
@@ -63,8 +115,23 @@ void BeatTracker::track(const std::vector<float> &flux, const std::vector<float>
     if (last <= first || double(last - first) < 2.0 * shortest) {
         return;
     }
+    int rises = 0;
+    for (size_t i = first; i < last && rises < fewestOnsets; ++i) {
+        if (flux[i] >= onsetFloor && (i == 0 || flux[i] > flux[i - 1])) {
+            ++rises;
+        }
+    }
+    if (rises < fewestOnsets) {
+        return;
+    }
     m_flux = flux;
     normalise(flux, first, last);
+    if (onsets.low.size() == flux.size()) {
+        m_lowAccent = sparse(onsets.low, first, last);
+    }
+    if (onsets.bass.size() == flux.size()) {
+        m_bass = sparse(onsets.bass, first, last);
+    }
     estimateTempo();
     placeBeats(first, last);
     trimEnds();
@@ -91,12 +158,13 @@ void BeatTracker::trimEnds()
     }
     std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
     const float clear = 0.5f * strengths[strengths.size() / 2];
+    auto isClear = [&](int i) { return m_detection[i] >= clear && m_flux[i] >= onsetFloor; };
     int firstOnset = 0;
-    while (firstOnset < n && m_detection[firstOnset] < clear) {
+    while (firstOnset < n && !isClear(firstOnset)) {
         ++firstOnset;
     }
     int lastOnset = n - 1;
-    while (lastOnset > firstOnset && m_detection[lastOnset] < clear) {
+    while (lastOnset > firstOnset && !isClear(lastOnset)) {
         --lastOnset;
     }
     const double margin = edgeSeconds * m_frameRate;
@@ -111,10 +179,19 @@ void BeatTracker::trimEnds()
 
 void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t last)
 {
-    const size_t n = flux.size();
+    m_detection = sparse(flux, first, last);
+}
+
+std::vector<float> BeatTracker::sparse(const std::vector<float> &series, size_t first,
+                                       size_t last) const
+{
+    // Minus a moving average, clipped at zero, over its standard deviation in the audible
+    // part: peaks stand out of a steady background such as noise.
+    const size_t n = series.size();
+    std::vector<float> result(n, 0.0f);
     std::vector<double> prefix(n + 1, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] + flux[i];
+        prefix[i + 1] = prefix[i] + series[i];
     }
     const size_t half = std::max<size_t>(1, size_t(std::lround(averageSeconds * m_frameRate / 2)));
     double sumSquares = 0.0;
@@ -122,16 +199,17 @@ void BeatTracker::normalise(const std::vector<float> &flux, size_t first, size_t
         const size_t a = i > half ? i - half : 0;
         const size_t b = std::min(n, i + half + 1);
         const double mean = (prefix[b] - prefix[a]) / double(b - a);
-        const double value = std::max(0.0, double(flux[i]) - mean);
-        m_detection[i] = float(value);
+        const double value = std::max(0.0, double(series[i]) - mean);
+        result[i] = float(value);
         sumSquares += value * value;
     }
     const double deviation = std::sqrt(sumSquares / double(last - first));
     if (deviation > 0.0) {
         for (size_t i = first; i < last; ++i) {
-            m_detection[i] = float(m_detection[i] / deviation);
+            result[i] = float(result[i] / deviation);
         }
     }
+    return result;
 }
 
 void BeatTracker::estimateTempo()
@@ -142,7 +220,9 @@ void BeatTracker::estimateTempo()
     const int states = maxLag - minLag + 1;
     const size_t windowLength = std::min(n, size_t(std::lround(windowSeconds * m_frameRate)));
     const size_t hop = std::max<size_t>(1, size_t(std::lround(hopSeconds * m_frameRate)));
-    const int acfLength = std::min(int(windowLength) - 1, combHarmonics * maxLag + combHarmonics);
+    // Lags up to two thirds of the window: beyond, too few products remain for a fair mean.
+    const int acfLength =
+        std::min(int(windowLength) * 2 / 3, combHarmonics * maxLag + combHarmonics);
     if (acfLength < minLag + 1) {
         return;
     }
@@ -203,6 +283,7 @@ void BeatTracker::estimateTempo()
         for (int s = 0; s < states; ++s) {
             const int lag = minLag + s;
             double sum = 0.0;
+            double first = 0.0;
             int terms = 0;
             for (int k = 1; k <= combHarmonics; ++k) {
                 const int centre = k * lag;
@@ -213,7 +294,10 @@ void BeatTracker::estimateTempo()
                 for (int j = 1 - k; j <= k - 1; ++j) {
                     peak = std::max(peak, acf[centre + j]);
                 }
-                sum += peak;
+                if (k == 1) {
+                    first = peak;
+                }
+                sum += std::min(peak, harmonicCap * first);
                 ++terms;
             }
             comb[s] = terms > 0 ? std::max(0.0, sum / terms) : 0.0;
@@ -229,13 +313,42 @@ void BeatTracker::estimateTempo()
     std::vector<double> sorted(energy);
     std::nth_element(sorted.begin(), sorted.begin() + long(windows / 2), sorted.end());
     const double typical = sorted[windows / 2];
+    // The level below: when the half or the third of a period pulses about as strongly as
+    // the period itself, the faster level is the beat (a fast click track, a shuffle whose
+    // triplets are all played), and the slower one only inherits its evidence. Read over
+    // the whole song, so that a quiet ending cannot switch the level in its last windows.
+    std::vector<double> pulse(states, 0.0);
+    for (size_t w = 0; w < windows; ++w) {
+        const double confidence = typical > 0.0 ? std::min(1.0, energy[w] / typical) : 1.0;
+        for (int s = 0; s < states; ++s) {
+            pulse[s] += peaks[w] > 0.0 ? confidence * combs[w][s] / peaks[w] : 0.0;
+        }
+    }
+    std::vector<double> metrical(states, 0.0);
+    for (int s = 0; s < states; ++s) {
+        const double lag = minLag + s;
+        double below = 0.0;
+        for (double divisor : {2.0, 3.0}) {
+            const double sub = lag / divisor - minLag;
+            if (sub < -1.5) {
+                continue;
+            }
+            const int a = std::max(0, int(std::floor(sub)));
+            const int b = std::min(states - 1, a + 1);
+            below = std::max(below, std::max(pulse[a], pulse[b]));
+        }
+        const double ratio = pulse[s] > 0.0 ? below / pulse[s] : 0.0;
+        metrical[s] =
+            -levelPenalty * std::clamp((ratio - levelRatio) / (1.0 - levelRatio), 0.0, 1.0);
+    }
     for (size_t w = 0; w < windows; ++w) {
         const double confidence = typical > 0.0 ? std::min(1.0, energy[w] / typical) : 1.0;
         const double best = peaks[w];
         const std::vector<double> &c = combs[w];
         for (int s = 0; s < states; ++s) {
-            const double observation = confidence * evidenceWeight *
-                                       (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s]);
+            const double observation =
+                confidence * evidenceWeight *
+                (std::log(best > 0.0 ? c[s] / best + 1e-3 : 1.0) + prior[s] + metrical[s]);
             if (w == 0) {
                 nextScore[s] = observation;
                 continue;
@@ -331,6 +444,11 @@ void BeatTracker::placeBeats(size_t first, size_t last)
         frames.push_back(int(first) + i);
     }
     std::reverse(frames.begin(), frames.end());
+    // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
+    // in the bass by now, and halving would drop every other true beat.
+    if (!choosePhase(frames)) {
+        chooseStrongBeats(frames);
+    }
     refineBeats(frames);
 }
 
@@ -357,4 +475,94 @@ void BeatTracker::refineBeats(const std::vector<int> &frames)
         }
         m_beats.push_back(position);
     }
+}
+
+float BeatTracker::strongestNear(const std::vector<float> &feature, double frame)
+{
+    const int n = int(feature.size());
+    const int centre = int(std::lround(frame));
+    float strength = 0.0f;
+    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
+         ++i) {
+        strength = std::max(strength, feature[i]);
+    }
+    return strength;
+}
+
+int BeatTracker::peakNear(double frame) const
+{
+    const int n = int(m_detection.size());
+    const int centre = std::clamp(int(std::lround(frame)), 0, n - 1);
+    int peak = centre;
+    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
+         ++i) {
+        if (m_detection[i] > m_detection[peak]) {
+            peak = i;
+        }
+    }
+    return peak;
+}
+
+bool BeatTracker::choosePhase(std::vector<int> &frames) const
+{
+    // The broadband flux can peak higher on the off-beat than on the beat: the chord stab
+    // of an oom-pah (stride, polka), a skank, loud open hi-hats. The low notes, though, sit
+    // on the beat. Grids half a beat and a third or two thirds of a beat later are scored
+    // on bass-heavy rises; one clearly stronger than the grid found replaces it.
+    if (frames.size() < 4 || m_bass.size() != m_detection.size()) {
+        return false;
+    }
+    double found = 0.0;
+    for (int beat : frames) {
+        found += strongestNear(m_bass, beat);
+    }
+    double bestScore = phaseMargin * found;
+    double bestShift = 0.0;
+    for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
+        double score = 0.0;
+        for (int beat : frames) {
+            score += strongestNear(m_bass, beat + shift * m_period[size_t(beat)]);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestShift = shift;
+        }
+    }
+    if (bestShift == 0.0) {
+        return false;
+    }
+    for (int &beat : frames) {
+        beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
+    }
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return true;
+}
+
+void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
+{
+    // Strong and weak beats: when every other beat carries almost no drum or bass onset
+    // (a one-drop or a skank tracked at the eighth), the felt beat is the strong half,
+    // as long as that period stays inside the tempo range.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size()) {
+        return;
+    }
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] += strongestNear(m_lowAccent, frames[i]);
+    }
+    const int strong = sums[1] > sums[0] ? 1 : 0;
+    if (sums[1 - strong] > weakBeatRatio * sums[strong]) {
+        return;
+    }
+    const double longest = m_frameRate * 60.0 / slowestBpm;
+    for (size_t i = 0; i + 2 < frames.size(); ++i) {
+        if (frames[i + 2] - frames[i] > longest) {
+            return;
+        }
+    }
+    std::vector<int> kept;
+    for (size_t i = size_t(strong); i < frames.size(); i += 2) {
+        kept.push_back(frames[i]);
+    }
+    frames.swap(kept);
 }

@@ -4,6 +4,18 @@
 #include <cstddef>
 #include <vector>
 
+// What OnsetDetector measured, one value per analysis frame.
+struct OnsetSeries
+{
+    std::vector<float> flux;  // onset strength
+    std::vector<float> level; // loudness in dB
+    std::vector<float> low;   // onset strength below the low edge
+    std::vector<float> bass;  // how bass-heavy the rise is
+
+    void clear();
+    void push(float fluxValue, float levelValue, float lowValue, float bassValue);
+};
+
 // From an onset strength curve (one value per analysis frame) to a tempo curve and beats.
 // The method is described where it is implemented, in BeatTracker.cpp.
 class BeatTracker
@@ -11,8 +23,7 @@ class BeatTracker
 public:
     explicit BeatTracker(double frameRate);
 
-    // flux: onset strength per frame; level: loudness per frame in dB.
-    void track(const std::vector<float> &flux, const std::vector<float> &level);
+    void track(const OnsetSeries &onsets);
 
     // Beat positions in frames (fractional: refined between frames), in time order.
     const std::vector<double> &beats() const { return m_beats; }
@@ -23,15 +34,22 @@ public:
 
 private:
     void normalise(const std::vector<float> &flux, size_t first, size_t last);
+    std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     void refineBeats(const std::vector<int> &frames);
+    static float strongestNear(const std::vector<float> &feature, double frame);
+    int peakNear(double frame) const;
+    bool choosePhase(std::vector<int> &frames) const;
+    void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
     double m_frameRate;
     std::vector<float> m_flux;
     std::vector<float> m_detection;
-    std::vector<double> m_period; // beat period in frames, per frame
+    std::vector<float> m_lowAccent; // onsets below the low edge: kick and bass, for the metre
+    std::vector<float> m_bass;      // bass-heavy rises: where an oom-pah has its oom
+    std::vector<double> m_period;   // beat period in frames, per frame
     std::vector<double> m_tempo;
     std::vector<double> m_beats;
 };

@@ -13,10 +13,14 @@ const double bandsPerOctave = 4.0;
 // song's level, so quiet intros count as much as the loud chorus.
 const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
+const double lowEdge = 160.0;    // kick drum and bass fundamentals below this
+const double bassEdge = 350.0;   // low notes with their first partials below this
+const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
-    : m_levelScale(0.0f), m_level(-120.0f), m_first(true)
+    : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_bass(0.0f), m_lowBands(0),
+      m_bassBands(0), m_middleBands(0)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -32,6 +36,16 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLeng
     }
     m_bandStart.push_back(previousBin);
     const size_t bands = m_bandStart.size() - 1;
+    while (m_lowBands < bands && double(m_bandStart[m_lowBands]) * binWidth < lowEdge) {
+        ++m_lowBands;
+    }
+    while (m_bassBands < bands && double(m_bandStart[m_bassBands]) * binWidth < bassEdge) {
+        ++m_bassBands;
+    }
+    m_middleBands = m_bassBands;
+    while (m_middleBands < bands && double(m_bandStart[m_middleBands]) * binWidth < middleEdge) {
+        ++m_middleBands;
+    }
     // A full-scale sine under the Hann window peaks at windowLength / 4 in magnitude.
     const float fullScale = float(windowLength) / 4.0f;
     for (size_t b = 0; b < bands; ++b) {
@@ -47,7 +61,8 @@ void OnsetDetector::reset()
 {
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
     m_level = -120.0f;
-    m_first = true;
+    m_low = 0.0f;
+    m_bass = 0.0f;
 }
 
 float OnsetDetector::process(const float *spectrum)
@@ -55,6 +70,9 @@ float OnsetDetector::process(const float *spectrum)
     const size_t bands = m_bandScale.size();
     float total = 0.0f;
     float flux = 0.0f;
+    float low = 0.0f;
+    float bass = 0.0f;
+    float middle = 0.0f;
     for (size_t b = 0; b < bands; ++b) {
         float power = 0.0f;
         for (size_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
@@ -65,14 +83,21 @@ float OnsetDetector::process(const float *spectrum)
         total += power;
         const float value = std::log1p(compression * std::sqrt(power * m_bandScale[b]));
         m_current[b] = value;
-        flux += std::max(0.0f, value - m_previous[b]);
+        const float rise = std::max(0.0f, value - m_previous[b]);
+        flux += rise;
+        if (b < m_lowBands) {
+            low += rise;
+        }
+        if (b < m_bassBands) {
+            bass += rise;
+        } else if (b < m_middleBands) {
+            middle += rise;
+        }
     }
+    m_low = low;
+    m_bass = std::max(0.0f, bass - middle);
     m_level = 10.0f * std::log10(std::max(silenceFloor, total * m_levelScale));
+    // The first frame is compared with silence: sound from the very start is an onset.
     m_previous.swap(m_current);
-    if (m_first) {
-        // Nothing to compare the first frame with: a song that starts loud is no onset.
-        m_first = false;
-        return 0.0f;
-    }
     return flux;
 }

@@ -16,6 +16,12 @@ public:
     // Returns the frame's onset strength; level() then holds its loudness in dB.
     float process(const float *spectrum);
     float level() const { return m_level; }
+    // The same frame's rise in the bands below lowEdge (kick drum, bass notes).
+    float lowFlux() const { return m_low; }
+    // How bass-heavy the frame's rise is: the rise below bassEdge minus the rise between
+    // bassEdge and middleEdge, at least zero. A bass note or a kick scores high; a chord
+    // stab, whose rise is in the middle, scores nothing however loud it is.
+    float bassFlux() const { return m_bass; }
     void reset();
 
 private:
@@ -25,7 +31,11 @@ private:
     std::vector<float> m_current;
     float m_levelScale;
     float m_level;
-    bool m_first;
+    float m_low;
+    float m_bass;
+    size_t m_lowBands;    // bands that start below the low edge
+    size_t m_bassBands;   // bands that start below the bass edge
+    size_t m_middleBands; // bands that start below the middle edge
 };
 
 #endif

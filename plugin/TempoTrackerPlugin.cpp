@@ -2,6 +2,7 @@
 
 #include "BeatTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,13 @@ const double frameSeconds = 0.01;
 // block beyond this comes from a header's absurd sample rate and would only
 // tie the host up in building its transform.
 const size_t maxBlockSize = size_t(1) << 20;
+// A block that ends in a run of exact zeros right after a sample this loud (against the
+// block's peak) was cut off: the host's zero padding of the last block, or a hard edit
+// into digital silence. The cut would read as a broadband onset; the block counts as
+// silence instead. A sound that decays into zeros (a click, a fade) is no cut.
+const size_t cutZeros = 8;
+const float cutLevel = 0.05f;
+const float silentLevelDb = -120.0f;
 enum Output
 {
     BeatsOutput,
@@ -128,9 +136,9 @@ void TempoTrackerPlugin::reset()
     if (m_detector) {
         m_detector->reset();
     }
-    m_flux.clear();
-    m_level.clear();
+    m_onsets.clear();
     m_origin = Vamp::RealTime::zeroTime;
+    m_start = Vamp::RealTime::zeroTime;
     m_started = false;
 }
 
@@ -140,19 +148,56 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::process(const float *const *i
     if (!m_detector) {
         return FeatureSet();
     }
+    const float *input = inputBuffers[0];
     if (!m_started) {
-        m_origin = timestamp + Vamp::RealTime::fromSeconds(0.5 * double(m_blockSize) /
-                                                           double(m_inputSampleRate));
+        // One frame more, a step before the first block, with silence before the signal: a
+        // sound at the very start (a click at 0 s) is an onset centred where it begins.
+        const size_t lead = std::min(m_stepSize, m_blockSize);
+        std::vector<float> first(m_blockSize, 0.0f);
+        std::copy(input, input + (m_blockSize - lead), first.begin() + long(lead));
+        analyseBlock(first.data());
+        m_start = timestamp;
+        m_origin =
+            timestamp + Vamp::RealTime::fromSeconds((0.5 * double(m_blockSize) - double(lead)) /
+                                                    double(m_inputSampleRate));
         m_started = true;
     }
-    const float *input = inputBuffers[0];
+    analyseBlock(input);
+    return FeatureSet();
+}
+
+bool TempoTrackerPlugin::endsInCut(const float *input) const
+{
+    size_t end = m_blockSize;
+    while (end > 0 && input[end - 1] == 0.0f) {
+        --end;
+    }
+    if (end == 0 || m_blockSize - end < cutZeros) {
+        return false;
+    }
+    float peak = 0.0f;
+    for (size_t i = 0; i < end; ++i) {
+        peak = std::max(peak, std::fabs(input[i]));
+    }
+    float last = 0.0f;
+    for (size_t i = end > cutZeros ? end - cutZeros : 0; i < end; ++i) {
+        last = std::max(last, std::fabs(input[i]));
+    }
+    return last >= cutLevel * peak;
+}
+
+void TempoTrackerPlugin::analyseBlock(const float *input)
+{
+    if (endsInCut(input)) {
+        m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f);
+        return;
+    }
     for (size_t i = 0; i < m_blockSize; ++i) {
         m_frame[i] = input[i] * m_window[i];
     }
     m_fft->forward(m_frame.data(), m_spectrum.data());
-    m_flux.push_back(m_detector->process(m_spectrum.data()));
-    m_level.push_back(m_detector->level());
-    return FeatureSet();
+    const float flux = m_detector->process(m_spectrum.data());
+    m_onsets.push(flux, m_detector->level(), m_detector->lowFlux(), m_detector->bassFlux());
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
@@ -164,16 +209,18 @@ Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
 TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
 {
     FeatureSet result;
-    if (!m_detector || m_flux.empty()) {
+    if (!m_detector || m_onsets.flux.empty()) {
         return result;
     }
     BeatTracker tracker(m_inputSampleRate / double(m_stepSize));
-    tracker.track(m_flux, m_level);
+    tracker.track(m_onsets);
 
     for (double beat : tracker.beats()) {
         Feature feature;
         feature.hasTimestamp = true;
-        feature.timestamp = frameTime(beat);
+        // With a step longer than half the block the extra first frame is centred before
+        // the signal starts; a beat is never placed there.
+        feature.timestamp = std::max(frameTime(beat), m_start);
         result[BeatsOutput].push_back(feature);
     }
 

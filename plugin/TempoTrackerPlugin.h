@@ -1,6 +1,7 @@
 #ifndef TEMPOTRACKERPLUGIN_H
 #define TEMPOTRACKERPLUGIN_H
 
+#include "BeatTracker.h"
 #include "OnsetDetector.h"
 #include "RealFft.h"
 
@@ -37,6 +38,8 @@ public:
 
 private:
     Vamp::RealTime frameTime(double frame) const;
+    bool endsInCut(const float *input) const;
+    void analyseBlock(const float *input);
 
     size_t m_stepSize;
     size_t m_blockSize;
@@ -45,9 +48,9 @@ private:
     std::vector<float> m_window;
     std::vector<float> m_frame;
     std::vector<float> m_spectrum;
-    std::vector<float> m_flux;
-    std::vector<float> m_level;
-    Vamp::RealTime m_origin; // time of the first block's centre
+    OnsetSeries m_onsets;
+    Vamp::RealTime m_origin; // time of the first frame's centre
+    Vamp::RealTime m_start;  // time of the first block
     bool m_started;
 };
 

@@ -12,6 +12,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   # beat tracking host SDK, plugin SDK and a second Vamp host
   vamp-plugin-sdk vamp-examples
+  # reads the plugin library's RDF description in its test
+  raptor2-utils
   # decoder and encoder run as child processes
   mpg123 lame
   # tests: sound generation, virtual display, sanitizers

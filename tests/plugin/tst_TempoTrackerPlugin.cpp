@@ -148,6 +148,51 @@ std::vector<float> groove(int rate, double bpm, double length)
     return signal;
 }
 
+// A decaying tone, added at a time in seconds.
+void addTone(std::vector<float> &signal, int rate, double at, double frequency, double decay,
+             float gain)
+{
+    const long start = std::lround(at * rate);
+    for (long j = 0; j < long(5 * decay * rate) && start + j < long(signal.size()); ++j) {
+        const double x = double(j) / rate;
+        signal[size_t(start + j)] +=
+            gain * float(std::sin(2 * pi * frequency * x) * std::exp(-x / decay));
+    }
+}
+
+// Music whose loudest onsets fall between the beats. "oompah": a soft low note on the
+// beat and a loud chord stab half a beat later (stride, polka). "hats": kick and snare on
+// the beats under open hi-hats on every off-beat, louder than the drums.
+std::vector<float> offBeatSong(int rate, double bpm, double length, const QString &style)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    std::mt19937 noise(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const double period = 60.0 / bpm;
+    int beat = 0;
+    for (double t = 0.5; t + period < length; t += period, ++beat) {
+        const double off = t + period / 2;
+        if (style == "oompah") {
+            addTone(signal, rate, t, beat % 2 ? 73.4 : 55.0, 0.15, 0.25f);
+            for (double f : {392.0, 493.9, 587.3, 784.0}) {
+                addTone(signal, rate, off, f, 0.08, 0.2f);
+            }
+        } else {
+            addTone(signal, rate, t, beat % 2 ? 180.0 : 55.0, 0.06, 0.5f);
+            // Open hi-hat: noise, differenced so that its energy lies high.
+            const long start = std::lround(off * rate);
+            float previous = 0.0f;
+            for (long j = 0; j < long(0.2 * rate); ++j) {
+                const float white = uniform(noise);
+                signal[size_t(start + j)] +=
+                    0.9f * (white - previous) * float(std::exp(-double(j) / (0.06 * rate)));
+                previous = white;
+            }
+        }
+    }
+    return signal;
+}
+
 bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
 {
     QFile file(path);
@@ -168,6 +213,60 @@ bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
         out << qint16(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
     }
     return out.status() == QDataStream::Ok;
+}
+
+QProcessEnvironment hostEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
+#ifdef ZUMBO_ASAN_RUNTIME
+    env.insert("LD_PRELOAD", ZUMBO_ASAN_RUNTIME);
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+#endif
+    return env;
+}
+
+struct HostFeature
+{
+    double time;
+    double value;
+};
+
+// Runs Debian's vamp-simple-host on a WAV file for one output of the tracker and parses
+// its "time: value label" lines. An empty list with ok false when the host failed.
+std::vector<HostFeature> runHost(const QString &wav, int output, bool &ok)
+{
+    QProcess host;
+    host.setProcessEnvironment(hostEnvironment());
+    host.start("vamp-simple-host",
+               {"qm-vamp-plugins:qm-tempotracker", wav, QString::number(output)});
+    ok = host.waitForFinished(60000) && host.exitStatus() == QProcess::NormalExit &&
+         host.exitCode() == 0;
+    std::vector<HostFeature> features;
+    for (const QByteArray &line : host.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(':');
+        bool timeOk = false;
+        const double t = parts.value(0).toDouble(&timeOk);
+        if (!timeOk) {
+            continue;
+        }
+        const QList<QByteArray> values = parts.value(1).trimmed().split(' ');
+        features.push_back({t, values.value(0).toDouble()});
+    }
+    return features;
+}
+
+// A constant level with triangular dither of one 16-bit step: what a DC offset looks
+// like after the usual export.
+std::vector<float> ditheredLevel(int rate, double seconds, float level)
+{
+    std::vector<float> signal(size_t(seconds * rate), level);
+    std::mt19937 noise(11);
+    std::uniform_real_distribution<float> uniform(-0.5f / 32768.0f, 0.5f / 32768.0f);
+    for (float &v : signal) {
+        v += uniform(noise) + uniform(noise);
+    }
+    return signal;
 }
 
 } // namespace
@@ -244,19 +343,124 @@ private slots:
         }
     }
 
+    // Through the external host, from a 16-bit WAV file: the tempo and a beat on every
+    // click, the one at 0 s included, across the whole range the plugin claims.
+    void clickTracksAcrossTheTempoRange_data()
+    {
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<int>("rate");
+        const std::vector<std::pair<double, int>> rows = {
+            {40.0, 44100},  {48.0, 22050},  {60.0, 44100},  {66.0, 48000},  {80.0, 44100},
+            {100.0, 16000}, {120.0, 44100}, {135.0, 48000}, {150.0, 44100}, {170.0, 22050},
+            {180.0, 44100}, {200.0, 48000}, {220.0, 44100}, {240.0, 44100}};
+        for (const auto &row : rows) {
+            QTest::newRow(qPrintable(QString("%1 BPM at %2 Hz").arg(row.first).arg(row.second)))
+                << row.first << row.second;
+        }
+    }
+    void clickTracksAcrossTheTempoRange()
+    {
+        QFETCH(double, bpm);
+        QFETCH(int, rate);
+        const double length = std::max(20.0, 14 * 60.0 / bpm);
+        const std::vector<double> clicks = clicksAt(bpm, 0.0, length - 0.2);
+        const QString wav = QDir::current().absoluteFilePath(QString("range%1.wav").arg(bpm));
+        QVERIFY(writeWav(wav, clickTrack(rate, length, clicks), rate));
+        bool ok = false;
+        const std::vector<HostFeature> beats = runHost(wav, 0, ok);
+        QVERIFY(ok);
+        std::vector<double> times;
+        for (const HostFeature &b : beats) {
+            times.push_back(b.time);
+            QVERIFY2(distanceToNearest(b.time, clicks) <= 0.010,
+                     qPrintable(QString("beat at %1 s").arg(b.time)));
+        }
+        for (double c : clicks) {
+            QVERIFY2(distanceToNearest(c, times) <= 0.010,
+                     qPrintable(QString("click at %1 s has no beat").arg(c)));
+        }
+        const std::vector<HostFeature> tempo = runHost(wav, 2, ok);
+        QVERIFY(ok);
+        QVERIFY(!tempo.empty());
+        for (const HostFeature &t : tempo) {
+            QVERIFY2(std::fabs(t.value / bpm - 1.0) <= 0.02,
+                     qPrintable(QString("%1 BPM at %2 s").arg(t.value).arg(t.time)));
+        }
+    }
+
+    // No rhythm, no beats: silence, a constant level, and a constant level with dither,
+    // whose last block the host pads with zeros. In the plugin as the editor feeds it, and
+    // through the external host from a 16-bit file.
     void silenceGivesNoBeats_data()
     {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<int>("rate");
-        QTest::newRow("10 s at 44.1 kHz") << 10.0 << 44100;
-        QTest::newRow("3 s at 8 kHz") << 3.0 << 8000;
-        QTest::newRow("no samples at all") << 0.0 << 44100;
+        QTest::addColumn<float>("level");
+        QTest::addColumn<bool>("dither");
+        QTest::newRow("silence, 10 s at 44.1 kHz") << 10.0 << 44100 << 0.0f << false;
+        QTest::newRow("silence, 3 s at 8 kHz") << 3.0 << 8000 << 0.0f << false;
+        QTest::newRow("no samples at all") << 0.0 << 44100 << 0.0f << false;
+        QTest::newRow("DC at full scale") << 12.0 << 44100 << 1.0f << false;
+        QTest::newRow("DC at -0.25") << 12.3 << 48000 << -0.25f << false;
+        QTest::newRow("DC at 0.001") << 9.7 << 22050 << 0.001f << false;
+        QTest::newRow("DC at 0.5 with dither") << 12.0 << 44100 << 0.5f << true;
+        QTest::newRow("DC at -0.1 with dither, 48 kHz") << 15.1 << 48000 << -0.1f << true;
+        QTest::newRow("dither alone") << 10.0 << 44100 << 0.0f << true;
     }
     void silenceGivesNoBeats()
     {
         QFETCH(double, seconds);
         QFETCH(int, rate);
-        QVERIFY(track(std::vector<float>(size_t(seconds * rate), 0.0f), rate).empty());
+        QFETCH(float, level);
+        QFETCH(bool, dither);
+        const std::vector<float> signal = dither
+                                              ? ditheredLevel(rate, seconds, level)
+                                              : std::vector<float>(size_t(seconds * rate), level);
+        const std::vector<double> beats = track(signal, rate);
+        QVERIFY2(beats.empty(), qPrintable(QString("%1 beats, the first at %2 s")
+                                               .arg(beats.size())
+                                               .arg(beats.empty() ? 0.0 : beats.front())));
+        if (signal.empty()) {
+            return;
+        }
+        const QString wav = QDir::current().absoluteFilePath("constant.wav");
+        QVERIFY(writeWav(wav, signal, rate));
+        bool ok = false;
+        const std::vector<HostFeature> hostBeats = runHost(wav, 0, ok);
+        QVERIFY(ok);
+        QVERIFY2(hostBeats.empty(),
+                 qPrintable(QString("%1 beats through the host, the first "
+                                    "at %2 s")
+                                .arg(hostBeats.size())
+                                .arg(hostBeats.empty() ? 0.0 : hostBeats.front().time)));
+    }
+
+    // The broadband flux peaks on the off-beat here; the beats must still be the beats.
+    void loudOffBeatsDoNotMoveTheBeat_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("bpm");
+        QTest::newRow("oom-pah at 96 BPM") << "oompah" << 96.0;
+        QTest::newRow("oom-pah at 132 BPM") << "oompah" << 132.0;
+        QTest::newRow("open hi-hats at 100 BPM") << "hats" << 100.0;
+        QTest::newRow("open hi-hats at 126 BPM") << "hats" << 126.0;
+    }
+    void loudOffBeatsDoNotMoveTheBeat()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, bpm);
+        const int rate = 44100;
+        const std::vector<double> truth = clicksAt(bpm, 0.5, 29.0);
+        const std::vector<double> beats = track(offBeatSong(rate, bpm, 30.0, style), rate);
+        QVERIFY(beats.size() > truth.size() / 2);
+        int onBeat = 0;
+        for (double b : beats) {
+            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
+        }
+        // Every beat after the first seconds on a true beat, at the true tempo.
+        QVERIFY2(onBeat >= int(beats.size()) - 2,
+                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
+        QVERIFY(std::fabs(double(beats.size()) - double(truth.size())) <= 3.0);
     }
 
     void sameBeatsAt44100And48000()
@@ -290,6 +494,50 @@ private slots:
         QCOMPARE(track(song, rate), first);
     }
 
+    // Hosts file the tracker under Time > Tempo and describe the library from the RDF file
+    // beside it; the description names every output the plugin reports.
+    void categoryAndDescriptionLieBesideTheLibrary()
+    {
+        PluginLoader *loader = PluginLoader::getInstance();
+        const PluginLoader::PluginKey key =
+            loader->composePluginKey("qm-vamp-plugins", "qm-tempotracker");
+        QCOMPARE(loader->getPluginCategory(key),
+                 PluginLoader::PluginCategoryHierarchy({"Time", "Tempo"}));
+
+        QProcess host;
+        host.setProcessEnvironment(hostEnvironment());
+        host.start("vamp-simple-host", {"--list-by-category"});
+        QVERIFY(host.waitForFinished(60000));
+        QVERIFY(QString::fromLocal8Bit(host.readAllStandardOutput())
+                    .contains("Time|Tempo|qm-vamp-plugins:qm-tempotracker:::"));
+
+        QProcess rapper;
+        rapper.start("rapper", {"-q", "-i", "turtle", "-o", "ntriples",
+                                QCoreApplication::applicationDirPath() + "/qm-vamp-plugins.n3"});
+        QVERIFY(rapper.waitForFinished(60000));
+        QCOMPARE(rapper.exitCode(), 0);
+        const QString triples = QString::fromUtf8(rapper.readAllStandardOutput());
+        const QString identifier = "<http://purl.org/ontology/vamp/identifier>";
+        const QString base = "<http://vamp-plugins.org/rdf/plugins/qm-vamp-plugins#";
+        QVERIFY(triples.contains(base + "library> " + identifier + " \"qm-vamp-plugins\""));
+        QVERIFY(triples.contains(base + "qm-tempotracker> " + identifier + " \"qm-tempotracker\""));
+        std::unique_ptr<Plugin> plugin = loadTracker(44100);
+        QVERIFY(plugin);
+        const Plugin::OutputList outputs = plugin->getOutputDescriptors();
+        QCOMPARE(outputs.size(), size_t(3));
+        for (const Plugin::OutputDescriptor &output : outputs) {
+            const QString id = QString::fromStdString(output.identifier);
+            QVERIFY2(triples.contains(base + "qm-tempotracker_output_" + id + "> " + identifier +
+                                      " \"" + id + "\""),
+                     qPrintable(id));
+            QVERIFY2(triples.contains(base +
+                                      "qm-tempotracker> "
+                                      "<http://purl.org/ontology/vamp/output> " +
+                                      base + "qm-tempotracker_output_" + id + ">"),
+                     qPrintable(id));
+        }
+    }
+
     void vampSimpleHostListsAndRunsThePlugin()
     {
         const int rate = 44100;
@@ -297,14 +545,8 @@ private slots:
         const QString wav = QDir::current().absoluteFilePath("clicks110.wav");
         QVERIFY(writeWav(wav, clickTrack(rate, 15.0, clicks), rate));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VAMP_PATH", QCoreApplication::applicationDirPath());
-#ifdef ZUMBO_ASAN_RUNTIME
-        env.insert("LD_PRELOAD", ZUMBO_ASAN_RUNTIME);
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-#endif
         QProcess host;
-        host.setProcessEnvironment(env);
+        host.setProcessEnvironment(hostEnvironment());
         host.start("vamp-simple-host", {"-l"});
         QVERIFY(host.waitForFinished(60000));
         QVERIFY(
