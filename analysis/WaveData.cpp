@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -37,6 +38,10 @@ constexpr int ReadBlockBytes = 1 << 20;
 constexpr int LameWaitMs = 30000;
 constexpr int DanceChannels = 2;
 constexpr int DanceSampleBits = 16;
+
+// The progress dialog moves and events are let through at most this often
+// while the tracker runs: per block, they would cost more than the tracker.
+constexpr qint64 ProgressIntervalNs = 50 * 1000 * 1000;
 
 constexpr char TrackerLibrary[] = "qm-vamp-plugins.dll";
 constexpr char TrackerIdentifier[] = "qm-tempotracker";
@@ -273,10 +278,9 @@ bool WaveData::load(const QString &fileName, BeatList *beats)
     const quint32 frames =
         static_cast<quint32>(std::max<qint64>(m_wavFile.dataLength(), 0) / frameBytes);
     Samples song(allocateSamples(frames));
-    Samples control(allocateSamples(frames));
-    if (control) {
-        std::memset(control.get(), 0, size_t(frames) * sizeof(qint16));
-    }
+    // Zeroed by the system as its pages are first touched, which happens only
+    // when a dance is made: the load does not pay for a silent channel.
+    Samples control(static_cast<qint16 *>(std::calloc(size_t(frames) + 1, sizeof(qint16))));
     if (!song || !control) {
         qDebug().noquote() << "not enough memory for" << frames << "frames of" << fileName;
         beats->clear();
@@ -380,6 +384,8 @@ bool WaveData::extractBeats(BeatList *beats)
     beats->clear();
     std::vector<float> buffer(blockSize);
     float *channels[1] = {buffer.data()};
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
     for (quint64 s = 0; s < m_sampleCount; s += stepSize) {
         const size_t n = std::min<quint64>(blockSize, m_sampleCount - s);
         const qint16 *samples = m_song.get() + s;
@@ -393,7 +399,12 @@ bool WaveData::extractBeats(BeatList *beats)
         Plugin::FeatureSet features = plugin->process(channels, t);
         addFeatures(beats, features[0], fallback, rate);
 
-        showProgress(progress, quint32(s));
+        // The first block always looks, so that a cancel made as the dialog
+        // opened stops the run before more work is done.
+        if (s == 0 || sinceProgress.nsecsElapsed() >= ProgressIntervalNs) {
+            showProgress(progress, quint32(s));
+            sinceProgress.start();
+        }
         if (progress.wasCanceled()) {
             beats->reset();
             progress.close();

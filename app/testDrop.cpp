@@ -27,13 +27,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,16 +42,13 @@
 #include <phonon/SeekSlider>
 #include <phonon/VolumeSlider>
 
-const char *const testDrop::DecodedSongFile = "./temp.wav";
+const char *const testDrop::DecodedSongFile = SongLoader::DecodedSongFile;
 
 namespace {
 
 constexpr int TickIntervalMs = 50;
 // Bounds the memory the undo history can hold.
 constexpr int UndoLimit = 500;
-constexpr int ProcessWaitSliceMs = 30000;
-// A playable file is ready (paused) within a fraction of a second.
-constexpr int OpenTimeoutMs = 5000;
 constexpr int MinimumWindowWidth = 1024;
 constexpr int ExtraWindowHeight = 100;
 constexpr int CentralMargin = 5;
@@ -64,8 +58,6 @@ constexpr int MotorBoxMinimumWidth = 250;
 constexpr int TimeDisplayDigits = 6;
 constexpr char StoppedTimeText[] = "00:00:0";
 constexpr char VolumeImageFile[] = "images/volume.png";
-constexpr char DecoderProgram[] = "mpg123";
-constexpr char NoBeatsText[] = "No beats found or canceled";
 constexpr char DanceFileFilter[] = "Zumbo File (*.dat *.DAT)";
 constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
 
@@ -81,13 +73,6 @@ QLabel *infoLabel(const QString &text, const QFont &font)
     label->setFont(font);
     label->setFixedHeight(QFontMetrics(font).size(Qt::TextSingleLine, text).height());
     return label;
-}
-
-// Local files go to the player as absolute file URLs, which the back end
-// resolves independently of its own working directory.
-Phonon::MediaSource localSource(const QString &fileName)
-{
-    return Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
 }
 
 // A modal box without parent and a single OK button, as the file commands show.
@@ -108,7 +93,7 @@ void showOkBox(const QString &title, const QString &text,
 } // namespace
 
 testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), m_newSong(false), m_motorBox(nullptr), m_ledBox(nullptr),
+    : QMainWindow(parent, flags), m_songLoader(nullptr), m_motorBox(nullptr), m_ledBox(nullptr),
       m_bars(nullptr), m_wave(nullptr), m_beatList(nullptr)
 {
     m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
@@ -120,10 +105,10 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     Phonon::createPath(m_mediaObject, m_audioOutput);
     connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
     connect(m_mediaObject, &Phonon::MediaObject::stateChanged, this, &testDrop::stateChanged);
-    connect(m_mediaObject, &Phonon::MediaObject::metaDataChanged, this,
-            &testDrop::metaStateChanged);
     createActions();
     createLayout();
+    m_songLoader = new SongLoader(this, m_mediaObject, m_songLabel, m_artistLabel, m_beatsLabel);
+    connect(m_songLoader, &SongLoader::songAnalysed, this, &testDrop::takeSong);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
     // A selected primitive shows in its palette, and the palette edits it.
     connect(m_editor, &ChoreographyEditor::motorSelected, m_motorBox, &MotorBox::showRecord);
@@ -335,114 +320,11 @@ void testDrop::loadMP3()
         QFileDialog::getOpenFileName(this, tr("Select MP3 File"), QString(), tr(Mp3FileFilter));
     if (m_currentFile.isEmpty())
         return;
-    m_mediaObject->stop();
-    m_mediaObject->setCurrentSource(localSource(m_currentFile));
-    m_newSong = true;
-    // The player reads a file's tags only while it prepares to play it; pausing
-    // makes it load the file without making a sound.
-    m_mediaObject->pause();
-    // The player reports a file it cannot play by never getting ready, not by
-    // an error state, so the user is told after a while.
-    const QString chosen = m_currentFile;
-    QTimer::singleShot(OpenTimeoutMs, this, [this, chosen] {
-        if (m_newSong && m_currentFile == chosen && !isPrepared(m_mediaObject->state()))
-            reportUnplayable();
-    });
+    m_songLoader->open(m_currentFile);
 }
 
-bool testDrop::isPrepared(Phonon::State state)
+void testDrop::takeSong(WaveData *wave, BeatList *beats)
 {
-    return state == Phonon::PausedState || state == Phonon::PlayingState;
-}
-
-void testDrop::reportUnplayable()
-{
-    m_newSong = false;
-    m_mediaObject->stop();
-    QString reason = m_mediaObject->errorString();
-    if (reason.isEmpty())
-        reason = tr("The file cannot be played:\n%1").arg(QDir::toNativeSeparators(m_currentFile));
-    QMessageBox::warning(this, tr("Error opening files"), reason, QMessageBox::Ok);
-}
-
-void testDrop::metaStateChanged()
-{
-    if (m_mediaObject->state() == Phonon::ErrorState) {
-        QMessageBox::warning(this, tr("Error opening files"), m_mediaObject->errorString(),
-                             QMessageBox::Ok);
-        return;
-    }
-    if (m_mediaObject->currentSource().type() == Phonon::MediaSource::Invalid || !m_newSong)
-        return;
-    // Tags keep arriving until the file is ready to play; the first reports
-    // carry none of them. The pass waits for the player to be paused or playing.
-    if (!isPrepared(m_mediaObject->state()))
-        return;
-    // Cleared at once: the progress dialogs below let further reports through.
-    m_newSong = false;
-
-    const QMultiMap<QString, QString> tags = m_mediaObject->metaData();
-    QString title = tags.value(QStringLiteral("TITLE"));
-    if (title.isEmpty())
-        title = m_mediaObject->currentSource().fileName();
-    m_songLabel->setText(title);
-    m_artistLabel->setText(tags.value(QStringLiteral("ARTIST")));
-    m_beatsLabel->setText(tr("Extracting..."));
-
-    if (!decodeSong()) {
-        m_beatsLabel->setText(tr(NoBeatsText));
-        m_mediaObject->stop();
-        return;
-    }
-    analyseSong();
-}
-
-bool testDrop::decodeSong()
-{
-    // A file left from an earlier song must never pass for this one.
-    QFile::remove(QString::fromLatin1(DecodedSongFile));
-    QProcess decoder(this);
-    const QStringList arguments{QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile),
-                                m_currentFile};
-    qDebug() << "calling with" << arguments;
-    qDebug() << "work dir:" << decoder.workingDirectory();
-    decoder.start(QString::fromLatin1(DecoderProgram), arguments, QIODevice::ReadWrite);
-    while (!decoder.waitForFinished(ProcessWaitSliceMs) && decoder.state() == QProcess::Running) {
-    }
-    if (decoder.error() == QProcess::FailedToStart) {
-        QMessageBox::warning(this, tr("Song not decoded"),
-                             tr("The song could not be decoded: the program \"%1\" could not be "
-                                "started. Please make sure that %1 is installed.")
-                                 .arg(QLatin1String(DecoderProgram)),
-                             QMessageBox::Ok);
-        return false;
-    }
-    if (decoder.exitStatus() != QProcess::NormalExit || decoder.exitCode() != 0) {
-        QMessageBox::warning(
-            this, tr("Song not decoded"),
-            tr("The song could not be decoded: %1 failed on\n%2")
-                .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_currentFile)),
-            QMessageBox::Ok);
-        return false;
-    }
-    return true;
-}
-
-void testDrop::analyseSong()
-{
-    auto *beats = new BeatList(BeatListCapacity);
-    // The new song goes into a buffer of its own: a song without beats must
-    // not replace the one the timeline and its choreography belong to.
-    auto *wave = new WaveData(this);
-    wave->load(QString::fromLatin1(DecodedSongFile), beats);
-    if (beats->count() == 0) {
-        // The timeline still uses the previous list, which therefore stays.
-        delete beats;
-        delete wave;
-        m_beatsLabel->setText(tr(NoBeatsText));
-        m_mediaObject->stop();
-        return;
-    }
     m_bars->setBeats(beats);
     // The history speaks of the old song's beats.
     m_undoStack->clear();
@@ -459,7 +341,6 @@ void testDrop::analyseSong()
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
-    m_mediaObject->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
@@ -497,9 +378,6 @@ void testDrop::stateChanged(Phonon::State newState, Phonon::State)
     default:
         break;
     }
-    // A newly chosen file is ready for its metadata pass once it is prepared.
-    if (m_newSong && isPrepared(newState))
-        QMetaObject::invokeMethod(this, &testDrop::metaStateChanged, Qt::QueuedConnection);
 }
 
 void testDrop::tick(qint64 time)

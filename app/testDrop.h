@@ -1,7 +1,9 @@
 #ifndef ZUMBO_TESTDROP_H
 #define ZUMBO_TESTDROP_H
 
+#include "SongLoader.h"
 #include <QMainWindow>
+
 #include <QString>
 #include <phonon/phononnamespace.h>
 
@@ -38,14 +40,13 @@ public:
     // The decoded song the player switches to and the song buffer reads.
     static const char *const DecodedSongFile;
     // Capacity of the beat list made for every analysed song.
-    static const unsigned BeatListCapacity = 2000;
+    static const unsigned BeatListCapacity = SongLoader::BeatListCapacity;
 
 private slots:
     void loadMP3();
     void saveDance();
     void stateChanged(Phonon::State newState, Phonon::State oldState);
     void tick(qint64 time);
-    void metaStateChanged();
     void loadDance();
     void generateWave();
     void exitApp();
@@ -67,15 +68,13 @@ private:
     // true when the command may go on.
     bool confirmDropChoreography(const QString &text, const QString &informativeText,
                                  const QString &title);
-    static bool isPrepared(Phonon::State state);
-    void reportUnplayable();
-    bool decodeSong();
-    void analyseSong();
+    // Shows an analysed song: its beats become the timeline's.
+    void takeSong(WaveData *wave, BeatList *beats);
     // The fixed title, the choreography file's name and the modified mark.
     void updateTitle();
     void reportPartialLoad(const class ChoreographyFile &file);
 
-    bool m_newSong;
+    SongLoader *m_songLoader;
     MotorBox *m_motorBox;
     LedBox *m_ledBox;
     BarsContainer *m_bars;

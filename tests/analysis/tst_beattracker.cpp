@@ -256,6 +256,40 @@ private slots:
         QCOMPARE(TrackerRecord::read(recordPath).blocks.size(), 1);
         QVERIFY(m_window.findChildren<QProgressDialog *>().isEmpty());
     }
+
+    // The dialog moves only now and then while the tracker runs; a click on
+    // Abort after it moved first still stops the run there.
+    void cancelWhileRunning()
+    {
+        setTracker("128", "64", "time", "none");
+        const QString recordPath = freshRecord();
+        const int frames = 44100 * 60;
+        WaveData wave(&m_window);
+        BeatList beats(2000);
+        int cancelledAt = -1;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QProgressDialog *dialog : m_window.findChildren<QProgressDialog *>()) {
+                if (cancelledAt < 0 && dialog->value() > 0) {
+                    cancelledAt = dialog->value();
+                    dialog->cancel();
+                }
+            }
+        });
+        watch.start();
+        QTest::ignoreMessage(QtDebugMsg, "failed to get beats");
+        QVERIFY(wave.load(monoSong(frames, 44100), &beats));
+        watch.stop();
+        QVERIFY(cancelledAt > 0);
+        QVERIFY(cancelledAt < frames);
+        QCOMPARE(beats.count(), 0u);
+        // Stopped at the next look after the click, long before the end.
+        const int blocks = TrackerRecord::read(recordPath).blocks.size();
+        QVERIFY(blocks > cancelledAt / 64);
+        QVERIFY(blocks < frames / 64 / 2);
+        QVERIFY(m_window.findChildren<QProgressDialog *>().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestBeatTracker)

@@ -43,7 +43,7 @@ struct testDropProbe
     WaveData *wave() const { return w.m_wave; }
     BeatList *beatList() const { return w.m_beatList; }
     QString currentFile() const { return w.m_currentFile; }
-    bool newSong() const { return w.m_newSong; }
+    bool newSong() const { return w.m_songLoader->newSong(); }
 
     void stateChanged(Phonon::State state) { w.stateChanged(state, Phonon::StoppedState); }
     void tick(qint64 time) { w.tick(time); }

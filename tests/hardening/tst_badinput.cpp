@@ -25,6 +25,8 @@ namespace {
 enum Action
 {
     LoadSong,
+    // Loading a song, answering Cancel in the box that follows the file dialog.
+    LoadSongCancel,
     LoadIntoBuffer,
     GenerateDance,
     LoadDance,
@@ -110,6 +112,9 @@ struct Kept
     quint32 samples = 0;
     int rate = 0;
     bool editing = false;
+    // What Generate and Save tag the dance with.
+    QString artist;
+    QString title;
 
     static Kept of(testDrop &window)
     {
@@ -126,19 +131,22 @@ struct Kept
         kept.editing = probe.saveDance()->isEnabled() && probe.loadDance()->isEnabled() &&
                        probe.generate()->isEnabled() && probe.motorBox()->isEnabled() &&
                        probe.ledBox()->isEnabled();
+        kept.artist = probe.artistLabel()->text();
+        kept.title = probe.songLabel()->text();
         return kept;
     }
     bool operator==(const Kept &o) const
     {
         return choreography == o.choreography && beats == o.beats && slotTotal == o.slotTotal &&
-               length == o.length && samples == o.samples && rate == o.rate && editing == o.editing;
+               length == o.length && samples == o.samples && rate == o.rate &&
+               editing == o.editing && artist == o.artist && title == o.title;
     }
 };
 
 char *describe(const Kept &k)
 {
     return qstrdup(QStringLiteral("choreography %1 bytes, beats %2, slotTotal %3, length %4, "
-                                  "samples %5, rate %6, editing %7")
+                                  "samples %5, rate %6, editing %7, artist %8, title %9")
                        .arg(k.choreography.size())
                        .arg(k.beats ? int(k.beats->count()) : -1)
                        .arg(k.slotTotal)
@@ -146,8 +154,26 @@ char *describe(const Kept &k)
                        .arg(k.samples)
                        .arg(k.rate)
                        .arg(k.editing)
+                       .arg(k.artist, k.title)
                        .toUtf8()
                        .constData());
+}
+
+// The song with 2 KB of garbage in its middle: mpg123 gives up resyncing
+// there and still exits 0, having decoded only the first half.
+bool damage(const QString &mp3, const QString &damaged)
+{
+    QByteArray bytes = readBytes(mp3);
+    if (bytes.isEmpty())
+        return false;
+    QByteArray garbage(2048, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &c : garbage) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    bytes.insert(bytes.size() / 2, garbage);
+    return writeBytes(damaged, bytes);
 }
 
 // A small tmpfs of its own: a disk that really runs full. Mounting needs root;
@@ -255,6 +281,13 @@ void BadInputTest::initTestCase()
     QVERIFY(!TestSongs::encode(path("long.wav"), path("long.mp3"), QStringLiteral("Long"),
                                QStringLiteral("Endless"))
                  .isEmpty());
+
+    // 40 beats, 20 s: the first 10 s decode.
+    const QString whole = TestSongs::beatSong(m_dir.path(), QStringLiteral("whole"), 40,
+                                              QStringLiteral("Damaged"), QStringLiteral("Broken"));
+    QVERIFY(!whole.isEmpty());
+    QVERIFY(damage(whole, path("damaged.mp3")));
+    QVERIFY(!TestSongs::silentSong(m_dir.path(), QStringLiteral("silent"), 3.0).isEmpty());
 
     // Decoded songs in formats mpg123 never writes, for the song buffer.
     QVERIFY(writeClickWav(path("pcm8.wav"), 8, 2, 44100, 8));
@@ -554,6 +587,19 @@ void BadInputTest::badInput_data()
                               << "#" << false << 6 << 10;
     QTest::newRow("longer than 2000 beats") << int(LoadSong) << "long.mp3" << int(Normal) << loadMp3
                                             << QString() << "#" << false << 2000 << 2000;
+
+    // A song that does not load leaves the title and artist of the loaded one.
+    QTest::newRow("song without beats keeps the loaded song's labels")
+        << int(LoadSong) << "silent.mp3" << int(Normal) << loadMp3 << QString() << noBeats << true
+        << 0 << 0;
+    // mpg123 stops at the damage; the user is told and chooses.
+    QTest::newRow("damaged MP3, cancelled")
+        << int(LoadSongCancel) << "damaged.mp3" << int(Normal)
+        << (loadMp3 + QStringList{"Song damaged"}) << "Only 0:10" << noBeats << true << 0 << 0;
+    QTest::newRow("damaged MP3, go on")
+        << int(LoadSong) << "damaged.mp3" << int(Normal) << (loadMp3 + QStringList{"Song damaged"})
+        << "of the song's 0:20"
+        << "#" << false << 16 << 22;
 }
 
 void BadInputTest::badInput()
@@ -585,11 +631,11 @@ void BadInputTest::badInput()
     QElapsedTimer clock;
     clock.start();
 
-    if (action == LoadSong) {
+    if (action == LoadSong || action == LoadSongCancel) {
         ModalDriver driver;
         driver.thenButton(QMessageBox::Discard);
         driver.thenFile(path(input));
-        driver.thenButton(QMessageBox::Ok);
+        driver.thenButton(action == LoadSong ? QMessageBox::Ok : QMessageBox::Cancel);
         probe.loadMp3()->trigger();
         // Over when the pass has run (or the player gave up) and no box is open.
         QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() <= 3 - dialogs.size() &&

@@ -1,0 +1,260 @@
+#include "SongLoader.h"
+
+#include "BeatList.h"
+#include "Mp3Duration.h"
+#include "WavFile.h"
+#include "WaveData.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <phonon/MediaObject>
+#include <phonon/MediaSource>
+
+namespace {
+
+constexpr int ProcessWaitSliceMs = 30000;
+// A playable file is ready (paused) within a fraction of a second.
+constexpr int OpenTimeoutMs = 5000;
+constexpr char DecoderProgram[] = "mpg123";
+constexpr char NoBeatsText[] = "No beats found or canceled";
+// mpg123 leaves out the encoder's delay and padding, a few frames; a song
+// decoded shorter than the file's frames by more than this is damaged.
+constexpr qint64 ShortfallToleranceMs = 1000;
+
+// Local files go to the player as absolute file URLs, which the back end
+// resolves independently of its own working directory.
+Phonon::MediaSource localSource(const QString &fileName)
+{
+    return Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}
+
+// "m:ss.t"
+QString duration(qint64 ms)
+{
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms / 100) % 10);
+}
+
+// Length of the decoded song in milliseconds, or -1 when unreadable.
+qint64 decodedMs(const QString &fileName)
+{
+    QFile file(fileName);
+    WavFile wav(QAudioFormat(), 0);
+    if (!file.open(QIODevice::ReadOnly) || !wav.readHeader(file))
+        return -1;
+    const QAudioFormat format = wav.format();
+    const qint64 frameBytes = qint64(format.sampleSize()) * format.channelCount() / 8;
+    if (frameBytes <= 0 || format.sampleRate() <= 0)
+        return -1;
+    return wav.dataLength() / frameBytes * 1000 / format.sampleRate();
+}
+
+} // namespace
+
+SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
+                       QLabel *artistLabel, QLabel *beatsLabel)
+    : QObject(window), m_window(window), m_player(player), m_titleLabel(titleLabel),
+      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel)
+{
+    connect(m_player, &Phonon::MediaObject::stateChanged, this,
+            [this](Phonon::State newState, Phonon::State) { playerStateChanged(newState); });
+    connect(m_player, &Phonon::MediaObject::metaDataChanged, this, &SongLoader::metaDataPass);
+}
+
+SongLoader::~SongLoader()
+{
+    stopDecoder();
+}
+
+void SongLoader::open(const QString &fileName)
+{
+    m_file = fileName;
+    m_player->stop();
+    m_player->setCurrentSource(localSource(m_file));
+    m_newSong = true;
+    // The player reads a file's tags only while it prepares to play it; pausing
+    // makes it load the file without making a sound.
+    m_player->pause();
+    // Decoding takes longest; it runs while the player prepares the file.
+    startDecoder();
+    // Its own length is read meanwhile too, for the check after decoding.
+    m_fileMs = Mp3Duration::ofFile(m_file);
+    // The player reports a file it cannot play by never getting ready, not by
+    // an error state, so the user is told after a while.
+    const QString chosen = m_file;
+    QTimer::singleShot(OpenTimeoutMs, this, [this, chosen] {
+        if (m_newSong && m_file == chosen && !isPrepared(m_player->state()))
+            reportUnplayable();
+    });
+}
+
+bool SongLoader::isPrepared(Phonon::State state)
+{
+    return state == Phonon::PausedState || state == Phonon::PlayingState;
+}
+
+void SongLoader::playerStateChanged(Phonon::State newState)
+{
+    // A newly chosen file is ready for its metadata pass once it is prepared.
+    if (m_newSong && isPrepared(newState))
+        QMetaObject::invokeMethod(this, &SongLoader::metaDataPass, Qt::QueuedConnection);
+}
+
+void SongLoader::reportUnplayable()
+{
+    m_newSong = false;
+    m_player->stop();
+    // Nothing of this file is kept, not even a part of its decoded copy.
+    stopDecoder();
+    QFile::remove(QString::fromLatin1(DecodedSongFile));
+    QString reason = m_player->errorString();
+    if (reason.isEmpty())
+        reason = tr("The file cannot be played:\n%1").arg(QDir::toNativeSeparators(m_file));
+    QMessageBox::warning(m_window, tr("Error opening files"), reason, QMessageBox::Ok);
+}
+
+void SongLoader::startDecoder()
+{
+    stopDecoder();
+    // A file left from an earlier song must never pass for this one.
+    QFile::remove(QString::fromLatin1(DecodedSongFile));
+    // Parented: the running decoder is visible among the loader's children.
+    m_decoder = std::make_unique<QProcess>(this);
+    m_decoder->start(QString::fromLatin1(DecoderProgram),
+                     {QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile), m_file},
+                     QIODevice::ReadWrite);
+}
+
+void SongLoader::stopDecoder()
+{
+    if (!m_decoder)
+        return;
+    if (m_decoder->state() != QProcess::NotRunning) {
+        m_decoder->kill();
+        m_decoder->waitForFinished(ProcessWaitSliceMs);
+    }
+    m_decoder.reset();
+}
+
+void SongLoader::metaDataPass()
+{
+    if (m_player->state() == Phonon::ErrorState) {
+        QMessageBox::warning(m_window, tr("Error opening files"), m_player->errorString(),
+                             QMessageBox::Ok);
+        return;
+    }
+    if (m_player->currentSource().type() == Phonon::MediaSource::Invalid || !m_newSong)
+        return;
+    // Tags keep arriving until the file is ready to play; the first reports
+    // carry none of them. The pass waits for the player to be paused or playing.
+    if (!isPrepared(m_player->state()))
+        return;
+    // Cleared at once: the progress dialogs below let further reports through.
+    m_newSong = false;
+
+    m_loadedTitle = m_titleLabel->text();
+    m_loadedArtist = m_artistLabel->text();
+    const QMultiMap<QString, QString> tags = m_player->metaData();
+    QString title = tags.value(QStringLiteral("TITLE"));
+    if (title.isEmpty())
+        title = m_player->currentSource().fileName();
+    m_titleLabel->setText(title);
+    m_artistLabel->setText(tags.value(QStringLiteral("ARTIST")));
+    m_beatsLabel->setText(tr("Extracting..."));
+
+    if (!joinDecoder() || !acceptDecodedLength()) {
+        fail();
+        return;
+    }
+    analyse();
+}
+
+bool SongLoader::joinDecoder()
+{
+    if (!m_decoder)
+        startDecoder();
+    QProcess &decoder = *m_decoder;
+    qDebug() << "calling with" << decoder.arguments();
+    qDebug() << "work dir:" << decoder.workingDirectory();
+    while (!decoder.waitForFinished(ProcessWaitSliceMs) && decoder.state() == QProcess::Running) {
+    }
+    const bool failedToStart = decoder.error() == QProcess::FailedToStart;
+    const bool succeeded = decoder.exitStatus() == QProcess::NormalExit && decoder.exitCode() == 0;
+    m_decoder.reset();
+    if (failedToStart) {
+        QMessageBox::warning(m_window, tr("Song not decoded"),
+                             tr("The song could not be decoded: the program \"%1\" could not be "
+                                "started. Please make sure that %1 is installed.")
+                                 .arg(QLatin1String(DecoderProgram)),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (!succeeded) {
+        QMessageBox::warning(
+            m_window, tr("Song not decoded"),
+            tr("The song could not be decoded: %1 failed on\n%2")
+                .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_file)),
+            QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool SongLoader::acceptDecodedLength()
+{
+    // mpg123 gives up on a damaged part of a file and still succeeds, with
+    // only the part before it decoded. The frame headers give the file's own
+    // length, damaged parts skipped; a file without any is left to the tracker.
+    const qint64 expected = m_fileMs;
+    const qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
+    if (expected <= 0 || decoded < 0 || decoded >= expected - ShortfallToleranceMs)
+        return true;
+    QMessageBox box(m_window);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(tr("Song damaged"));
+    box.setText(tr("Only %1 of the song's %2 could be decoded: the file is damaged after that "
+                   "point.")
+                    .arg(duration(decoded), duration(expected)));
+    box.setInformativeText(tr("Go on with the decoded part, or cancel loading this song?"));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.button(QMessageBox::Ok)->setText(tr("Go On"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void SongLoader::analyse()
+{
+    auto beats = std::make_unique<BeatList>(BeatListCapacity);
+    // The new song goes into a buffer of its own: a song without beats must
+    // not replace the one the timeline and its choreography belong to.
+    auto wave = std::make_unique<WaveData>(m_window);
+    wave->load(QString::fromLatin1(DecodedSongFile), beats.get());
+    if (beats->count() == 0) {
+        fail();
+        return;
+    }
+    m_hasSong = true;
+    emit songAnalysed(wave.release(), beats.release());
+    m_player->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
+}
+
+void SongLoader::fail()
+{
+    if (m_hasSong) {
+        m_titleLabel->setText(m_loadedTitle);
+        m_artistLabel->setText(m_loadedArtist);
+    }
+    m_beatsLabel->setText(tr(NoBeatsText));
+    m_player->stop();
+}

@@ -1,0 +1,82 @@
+#ifndef ZUMBO_SONGLOADER_H
+#define ZUMBO_SONGLOADER_H
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <phonon/phononnamespace.h>
+
+class BeatList;
+class QLabel;
+class QProcess;
+class QWidget;
+class WaveData;
+
+namespace Phonon {
+class MediaObject;
+} // namespace Phonon
+
+// Makes a chosen MP3 ready to edit: the player prepares it and reads its
+// tags while mpg123 decodes it into ./temp.wav; once both are done the song
+// buffer reads the decoded file and the tracker finds its beats. A song that
+// cannot be played, decoded, or analysed leaves the song already loaded, and
+// the title and artist shown for it, in place.
+class SongLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The decoded song the player switches to and the song buffer reads.
+    static constexpr char DecodedSongFile[] = "./temp.wav";
+    // Capacity of the beat list made for every analysed song.
+    static constexpr unsigned BeatListCapacity = 2000;
+
+    // The labels show the song's title, artist and the progress of its
+    // analysis; `window` parents the boxes that tell the user why a song did
+    // not load.
+    SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
+               QLabel *artistLabel, QLabel *beatsLabel);
+    ~SongLoader() override;
+
+    // Starts loading `fileName`; the rest happens as the player reports.
+    void open(const QString &fileName);
+    // True from open() until the file's metadata pass has begun (or the
+    // player gave up on it).
+    bool newSong() const { return m_newSong; }
+
+signals:
+    // A song was analysed and has beats; the receiver takes both objects and
+    // must show the song (the player is switched to ./temp.wav afterwards).
+    void songAnalysed(WaveData *wave, BeatList *beats);
+
+private:
+    static bool isPrepared(Phonon::State state);
+    void playerStateChanged(Phonon::State newState);
+    void metaDataPass();
+    void reportUnplayable();
+    void startDecoder();
+    void stopDecoder();
+    bool joinDecoder();
+    bool acceptDecodedLength();
+    void analyse();
+    // A failed load: the labels go back to the song that stays loaded.
+    void fail();
+
+    QWidget *m_window;
+    Phonon::MediaObject *m_player;
+    QLabel *m_titleLabel;
+    QLabel *m_artistLabel;
+    QLabel *m_beatsLabel;
+    std::unique_ptr<QProcess> m_decoder;
+    QString m_file;
+    // The chosen file's length from its frame headers, -1 without any.
+    qint64 m_fileMs = -1;
+    bool m_newSong = false;
+    // Whether an analysed song is loaded, and the title and artist it showed
+    // when the current pass began.
+    bool m_hasSong = false;
+    QString m_loadedTitle;
+    QString m_loadedArtist;
+};
+
+#endif
