@@ -10,6 +10,7 @@
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
+#include "RobotPreview.h"
 #include "SignalRateCheck.h"
 #include "WaveData.h"
 
@@ -42,11 +43,14 @@
 #include <phonon/SeekSlider>
 #include <phonon/VolumeSlider>
 
+#include <cstdlib>
+
 const char *const testDrop::DecodedSongFile = SongLoader::DecodedSongFile;
 
 namespace {
 
 constexpr int TickIntervalMs = 50;
+constexpr int PausedClockMs = 100;
 // Bounds the memory the undo history can hold.
 constexpr int UndoLimit = 500;
 constexpr int MinimumWindowWidth = 1024;
@@ -90,6 +94,17 @@ void showOkBox(const QString &title, const QString &text,
     box.exec();
 }
 
+// Where the dance went and how long it plays, for the status bar.
+QString danceWrittenText(const QString &fileName, const WaveData *song)
+{
+    const int rate = song->frequency();
+    const qint64 seconds = rate > 0 ? qint64(song->sampleCount()) / rate : 0;
+    return testDrop::tr("Dance file written: %1 (%2:%3 min)")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
@@ -105,6 +120,17 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     Phonon::createPath(m_mediaObject, m_audioOutput);
     connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
     connect(m_mediaObject, &Phonon::MediaObject::stateChanged, this, &testDrop::stateChanged);
+    m_pausedClock = new QTimer(this);
+    m_pausedClock->setInterval(PausedClockMs);
+    connect(m_pausedClock, &QTimer::timeout, this, [this] {
+        // Only a seek moves the paused position by more than a tick; the
+        // display otherwise holds still where the pause left it.
+        const qint64 time = m_mediaObject->currentTime();
+        if (std::abs(time - m_pausedTime) > TickIntervalMs) {
+            m_pausedTime = time;
+            tick(time);
+        }
+    });
     createActions();
     createLayout();
     m_songLoader = new SongLoader(this, m_mediaObject, m_songLabel, m_artistLabel, m_beatsLabel);
@@ -180,6 +206,14 @@ void testDrop::createActions()
     m_loadDanceAct->setDisabled(true);
     connect(m_loadDanceAct, &QAction::triggered, this, &testDrop::loadDance);
 
+    // Zoom keys work wherever the focus is in the window.
+    m_zoomInAct = new QAction(tr("Zoom &In"), this);
+    m_zoomInAct->setShortcuts({QKeySequence(tr("Ctrl+=")), QKeySequence(tr("Ctrl++"))});
+    m_zoomOutAct = new QAction(tr("Zoom &Out"), this);
+    m_zoomOutAct->setShortcut(QKeySequence(tr("Ctrl+-")));
+    m_zoomResetAct = new QAction(tr("&Reset Zoom"), this);
+    m_zoomResetAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+
     m_aboutAct = new QAction(tr("About"), this);
     connect(m_aboutAct, &QAction::triggered, this, &testDrop::aboutApp);
 }
@@ -237,6 +271,12 @@ void testDrop::createLayout()
     topRow->addWidget(m_motorBox);
     topRow->addWidget(m_ledBox);
     topRow->addStretch();
+    // The preview takes the room the palettes leave in the top row, so the
+    // timeline keeps the window's full width and 1024x580 still shows all.
+    m_preview = new RobotPreview(this);
+    m_preview->setPlayClock([this] { return m_mediaObject->currentTime() / 1000.0; });
+    m_preview->hide();
+    topRow->addWidget(m_preview, 1);
 
     auto *transportRow = new QHBoxLayout;
     transportRow->addWidget(transport);
@@ -247,6 +287,11 @@ void testDrop::createLayout()
 
     auto *central = new QWidget;
     m_bars = new BarsContainer(this);
+    m_bars->setEmptyHint(tr("Load an MP3 song to start: File > Load MP3 (%1)")
+                             .arg(m_loadMp3Act->shortcut().toString(QKeySequence::NativeText)));
+    connect(m_zoomInAct, &QAction::triggered, m_bars, &BarsContainer::zoomIn);
+    connect(m_zoomOutAct, &QAction::triggered, m_bars, &BarsContainer::zoomOut);
+    connect(m_zoomResetAct, &QAction::triggered, m_bars, &BarsContainer::resetZoom);
     auto *filler = new QWidget;
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
@@ -282,6 +327,8 @@ void testDrop::createMenus()
         else
             editMenu->addSeparator();
     }
+    // The zoom keys act anywhere in the window, without a menu of their own.
+    addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -341,10 +388,19 @@ void testDrop::takeSong(WaveData *wave, BeatList *beats)
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
+    m_preview->setTimeline(m_bars);
+    m_preview->show();
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
 {
+    m_preview->setPlaying(newState == Phonon::PlayingState);
+    m_bars->setFollowCursor(newState == Phonon::PlayingState);
+    if (newState == Phonon::PausedState) {
+        m_pausedTime = m_mediaObject->currentTime();
+        m_pausedClock->start();
+    } else
+        m_pausedClock->stop();
     switch (newState) {
     case Phonon::StoppedState:
         m_stopAct->setEnabled(false);
@@ -497,9 +553,10 @@ void testDrop::generateWave()
         return;
     auto *encoder = new PrimitiveToWav(this);
     if (encoder->generate(m_currentFile, m_wave, m_bars, m_artistLabel->text(),
-                          m_songLabel->text()))
+                          m_songLabel->text())) {
         delete encoder;
-    else
+        statusBar()->showMessage(danceWrittenText(m_currentFile, m_wave));
+    } else
         qDebug() << "wave generation failed";
 }
 

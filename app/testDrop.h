@@ -12,7 +12,9 @@ class QCloseEvent;
 class QLCDNumber;
 class QLabel;
 class QMessageBox;
+class QTimer;
 class QUndoStack;
+class RobotPreview;
 class BarsContainer;
 class ChoreographyEditor;
 class BeatList;
@@ -102,6 +104,15 @@ private:
     QUndoStack *m_undoStack;
     QAction *m_undoAct;
     QAction *m_redoAct;
+    // The robot preview panel, shown once a song is loaded.
+    RobotPreview *m_preview;
+    QAction *m_zoomInAct;
+    QAction *m_zoomOutAct;
+    QAction *m_zoomResetAct;
+    // While paused the player sends no ticks; a seek (slider, ruler) still
+    // moves the time display and the cursor through this clock.
+    QTimer *m_pausedClock;
+    qint64 m_pausedTime = 0;
     // Turns the tracks' gestures and the Edit menu into commands on the stack.
     ChoreographyEditor *m_editor = nullptr;
     // The choreography file last saved or loaded; empty before.

@@ -1,5 +1,7 @@
 #include "DancePicture.h"
 
+#include "Constants.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -132,7 +134,7 @@ private:
         for (int led = 0; led < LedCount; ++led) {
             const int y = row.lanesTop() + led * LaneHeight;
             m_p.fillRect(row.x(row.from), y + 1, width, LaneHeight - 2, LaneOff);
-            m_p.drawText(Margin, y + LaneHeight - 1, QStringLiteral("LED %1").arg(led + 1));
+            m_p.drawText(Margin, y + LaneHeight - 1, DancePicture::ledLaneLabel(led));
         }
         m_p.fillRect(row.x(row.from), row.velocityTop(), width, VelocityHeight,
                      QColor(240, 240, 236));
@@ -325,4 +327,9 @@ QImage DancePicture::render(const ControlDecoder::Result &result, int sampleRate
         painter.row(
             Row{Margin + CaptionHeight + r * rowHeight(), r * secondsPerRow, secondsPerRow});
     return image;
+}
+
+QString DancePicture::ledLaneLabel(int bit)
+{
+    return QStringLiteral("LED %1").arg(bit + Zumbo::FirstLedNumber);
 }

@@ -27,6 +27,8 @@ public:
     // more than MaxPixels.
     static QImage render(const ControlDecoder::Result &result, int sampleRate, quint32 sampleCount,
                          const QString &caption, double secondsPerRow = DefaultSecondsPerRow);
+    // Caption of the lane of LED bit `bit`, numbered as the editor numbers LEDs.
+    static QString ledLaneLabel(int bit);
 };
 
 #endif

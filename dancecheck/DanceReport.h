@@ -28,7 +28,7 @@ public:
     double frameSeconds(const DecodedFrame &frame) const;
 
     QString text(const QString &fileName) const;
-    // One line per decoded frame: time in seconds, left, right, LED 1..8 as digits.
+    // One line per decoded frame: time in seconds, left, right, LEDs 0..7 as digits.
     bool writeCsv(QIODevice &out) const;
 
     static QString formatTime(double seconds);

@@ -2,6 +2,7 @@
 
 #include "BarsContainer.h"
 #include "BeatList.h"
+#include "FrameEvaluator.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "TimerBar.h"
@@ -27,12 +28,20 @@ int PrimitiveToWav::roundHalfUp(double y)
 int PrimitiveToWav::encodeFrame(const ControlSignal &signal, qint16 left, qint16 right, quint8 leds,
                                 qint16 *buffer, qint16 previousLevel)
 {
+    ControlFrame frame;
+    frame.leftByte = ControlSignal::velocityByte(left);
+    frame.rightByte = ControlSignal::velocityByte(right);
+    frame.leds = leds;
+    return encodeFrame(signal, frame, buffer, previousLevel);
+}
+
+int PrimitiveToWav::encodeFrame(const ControlSignal &signal, const ControlFrame &frame,
+                                qint16 *buffer, qint16 previousLevel)
+{
     qint16 level = qint16(-previousLevel);
     int written = signal.syncPulse();
     std::fill_n(buffer, written, level);
-    const quint8 bytes[] = {ControlSignal::velocityByte(left), ControlSignal::velocityByte(right),
-                            leds};
-    for (quint8 byte : bytes) {
+    for (quint8 byte : {frame.leftByte, frame.rightByte, frame.leds}) {
         for (int mask = 1; mask <= 0x80; mask <<= 1) {
             level = qint16(-level);
             const int length = (byte & mask) ? signal.longPulse() : signal.shortPulse();
@@ -65,34 +74,24 @@ void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, MotorPrimi
 {
     if (!m_signal.isUsable())
         return; // no pulse lengths for this rate: a frame would not advance
-    quint32 offset = 0;
+    FrameEvaluator::Interval span;
+    span.index = interval;
+    span.length = length;
+    span.motor = motor;
+    span.led = led;
+    m_frames.clear();
+    const quint32 stop = FrameEvaluator::intervalFrames(m_signal, span, m_frames);
+    // Every interval restarts the polarity: its first sync is low.
     qint16 previousLevel = ControlSignal::HighLevel;
-    while (offset < length) {
-        // A frame carries the state at its first sample; time runs linearly
-        // through the interval, so moves follow tempo changes.
-        const double fraction = double(offset) / double(length);
-        qint16 left = 0;
-        qint16 right = 0;
-        quint8 leds = 0;
-        if (motor)
-            motor->motorState(double(quint32(interval - quint32(motor->startBeat()))) + fraction,
-                              left, right);
-        if (led)
-            leds = quint8(
-                led->ledState(double(quint32(interval - quint32(led->startBeat()))) + fraction) &
-                0xFF);
-        const quint32 written = quint32(encodeFrame(left, right, leds, buffer, previousLevel));
+    for (const ControlFrame &frame : m_frames) {
+        const quint32 written = quint32(encodeFrame(m_signal, frame, buffer, previousLevel));
         previousLevel = buffer[written - 1];
-        if (quint64(offset) + written >= length) {
-            // The frame does not fit: close the interval with one short low run.
-            if (quint64(offset) + m_shortPulse < length) {
-                std::fill_n(buffer, m_shortPulse, ControlSignal::LowLevel);
-                write(buffer, offset, m_shortPulse);
-            }
-            return;
-        }
-        write(buffer, offset, written);
-        offset += written;
+        write(buffer, frame.start, written);
+    }
+    // The frame that did not fit gives way to one short low run when that fits.
+    if (quint64(stop) + m_shortPulse < length) {
+        std::fill_n(buffer, m_shortPulse, ControlSignal::LowLevel);
+        write(buffer, stop, m_shortPulse);
     }
 }
 

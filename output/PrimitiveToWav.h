@@ -1,12 +1,14 @@
 #ifndef ZUMBO_PRIMITIVETOWAV_H
 #define ZUMBO_PRIMITIVETOWAV_H
 
+#include "ControlFrame.h"
 #include "ControlSignal.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BarsContainer;
 class LedPrimitive;
@@ -39,6 +41,8 @@ public:
     // `previousLevel`; every later run flips the level again.
     static int encodeFrame(const ControlSignal &signal, qint16 left, qint16 right, quint8 leds,
                            qint16 *buffer, qint16 previousLevel);
+    static int encodeFrame(const ControlSignal &signal, const ControlFrame &frame, qint16 *buffer,
+                           qint16 previousLevel);
     int encodeFrame(qint16 left, qint16 right, quint8 leds, qint16 *buffer,
                     qint16 previousLevel) const;
 
@@ -64,6 +68,8 @@ private:
     quint16 m_longPulse = 0;
     quint16 m_syncPulse = 0;
     ControlSignal m_signal;
+    // Frames of the interval being encoded, kept to spare an allocation each.
+    mutable std::vector<ControlFrame> m_frames;
 };
 
 #endif

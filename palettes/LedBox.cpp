@@ -63,6 +63,7 @@ constexpr int InitialFrequency = 4; // "1"
 
 LedBox::LedBox(QWidget *parent) : QWidget(parent)
 {
+    PaletteLook::keepDisabledTextReadable(this);
     m_preview = new LedPrimitive(this, PaletteLook::PreviewWidth, PaletteLook::PreviewHeight);
     const QFont captionFont = PaletteLook::captionFont();
     const QFont buttonFont = PaletteLook::captionFont();
@@ -113,7 +114,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
         m_ledCheckBoxes[k]->setObjectName(QStringLiteral("led%1").arg(k + 1));
         m_ledCheckBoxes[k]->setChecked(true);
         connect(m_ledCheckBoxes[k], &QCheckBox::clicked, this, &LedBox::announce);
-        ledCaptionRow->addWidget(new QLabel(QString::number(k), this));
+        ledCaptionRow->addWidget(new QLabel(QString::number(k + Zumbo::FirstLedNumber), this));
         ledBoxRow->addWidget(m_ledCheckBoxes[k]);
     }
     auto *ledLayout = new QVBoxLayout;

@@ -70,6 +70,7 @@ constexpr char WidestValue[] = "-100";
 
 MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
 {
+    PaletteLook::keepDisabledTextReadable(this);
     m_preview = new MotorPrimitive(this, PaletteLook::PreviewWidth, PaletteLook::PreviewHeight);
     const QFont captionFont = PaletteLook::captionFont();
     const QFont buttonFont = PaletteLook::captionFont();

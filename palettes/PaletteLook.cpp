@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -26,6 +27,19 @@ void PaletteLook::paintBackground(QWidget *palette, const QColor &color)
     painter.setBrush(QBrush(color, Qt::SolidPattern));
     painter.drawRoundedRect(QRect(0, 0, palette->width(), palette->height()), BackgroundRadius,
                             BackgroundRadius, Qt::AbsoluteSize);
+}
+
+QColor PaletteLook::disabledTextColor()
+{
+    return QColor(64, 64, 64);
+}
+
+void PaletteLook::keepDisabledTextReadable(QWidget *palette)
+{
+    QPalette colors = palette->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colors.setColor(QPalette::Disabled, role, disabledTextColor());
+    palette->setPalette(colors);
 }
 
 bool PaletteLook::startsDrag(const QWidget *palette, const QWidget *preview,

@@ -21,6 +21,11 @@ public:
     static QFont captionFont();
     // Draws the rounded, translucent background over the whole palette.
     static void paintBackground(QWidget *palette, const QColor &color);
+    // Text colour of a disabled palette: dim enough to read as disabled, dark
+    // enough to stay readable on the palette's tinted background.
+    static QColor disabledTextColor();
+    // Gives the palette and its children that disabled text colour.
+    static void keepDisabledTextReadable(QWidget *palette);
     // True when a move should start dragging the preview: left button down,
     // palette enabled, far enough from the press point and still on the preview.
     static bool startsDrag(const QWidget *palette, const QWidget *preview, const QPoint &dragStart,

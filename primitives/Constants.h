@@ -19,6 +19,12 @@ constexpr char MotorTrackColor[] = "darkblue";
 constexpr char CaptionFontFamily[] = "SansSerif";
 constexpr int CaptionFontPointSize = 10;
 
+// The robot's eight LEDs are numbered from this value in every text a user
+// reads (palette captions, preview, inspector); LED n is bit n - FirstLedNumber
+// of a mask.
+constexpr int FirstLedNumber = 0;
+constexpr int LedCount = 8;
+
 // Every stream of a choreography file or drag payload keeps the byte layout of
 // stream version 12 (Qt 4.6), big-endian, doubles at double precision.
 inline void setStreamFormat(QDataStream &stream)

@@ -2,6 +2,7 @@
 
 #include "PrimitivePainter.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QtGlobal>
 
@@ -82,6 +83,8 @@ const char *LedPrimitive::kindName(int code)
 
 void LedPrimitive::init(int width, int height)
 {
+    static quint64 made = 0;
+    m_serial = ++made;
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(qMax(0, width), qMax(0, height));
     setType(KnightRider);
@@ -158,19 +161,46 @@ quint16 LedPrimitive::ledState(double x)
     }
 }
 
+void LedPrimitive::setFrequency(double frequency)
+{
+    m_frequency = frequency;
+    if (m_randomBuilt)
+        growRandomTable();
+}
+
+void LedPrimitive::setSpan(int span)
+{
+    m_span = span;
+    if (m_randomBuilt)
+        growRandomTable();
+}
+
 void LedPrimitive::buildRandomTable()
 {
     m_randomBuilt = true;
+    growRandomTable();
+}
+
+// The table is drawn when the primitive is first evaluated, which the preview
+// does as soon as it is placed. A later, longer span or higher frequency
+// appends states instead of freezing on the last one; the states already
+// drawn never change, so the preview and every generated dance keep agreeing.
+void LedPrimitive::growRandomTable()
+{
     const double f = m_frequency;
-    if (f >= 0.0) {
-        // Clamped as a double: a count past 16 bits must not wrap to a small table.
-        const double count = std::trunc(2.0 * m_span * f) + 1.0;
-        m_randomCount = quint16(qBound(1.0, count, double(MaxRandomStates)));
-    }
-    m_randomTable.resize(m_randomCount);
+    // A negative frequency leaves the table empty.
+    if (!(f >= 0.0))
+        return;
+    // Clamped as a double: a count past 16 bits must not wrap to a small table.
+    const double count = std::trunc(2.0 * m_span * f) + 1.0;
+    const quint16 wanted = quint16(qBound(1.0, count, double(MaxRandomStates)));
+    if (wanted <= m_randomCount)
+        return;
+    m_randomTable.resize(wanted);
     // Never seeded, so every run of the program draws the same tables.
-    for (quint16 &entry : m_randomTable)
-        entry = quint16(std::rand());
+    for (int i = m_randomCount; i < wanted; ++i)
+        m_randomTable[size_t(i)] = quint16(std::rand());
+    m_randomCount = wanted;
 }
 
 QString LedPrimitive::toolTipText() const
@@ -207,11 +237,66 @@ void LedPrimitive::writeDragRecord(QDataStream &out) const
 void LedPrimitive::writeFileRecord(QDataStream &out) const
 {
     writeDragRecord(out);
-    out << qint32(width()) << qint32(height()) << qint32(m_span) << qint32(m_startBeat);
+    out << qint32(recordWidth()) << qint32(height()) << qint32(m_span) << qint32(m_startBeat);
 }
 
 void LedPrimitive::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    PrimitivePainter::paintWidget(painter, size(), m_color, m_label, m_selected);
+    const char *name = kindName(m_type);
+    const int type = m_type;
+    const quint8 mask = quint8(m_ledMask);
+    PrimitivePainter::paintWidget(painter, size(), m_color, m_label, m_selected,
+                                  name ? QCoreApplication::translate("LedBox", name) : QString(),
+                                  [type, mask](QPainter &p, const QRectF &area, const QColor &ink) {
+                                      drawPattern(p, area, ink, type, mask);
+                                  });
+}
+
+void LedPrimitive::drawPattern(QPainter &painter, const QRectF &area, const QColor &ink, int type,
+                               quint8 mask)
+{
+    // Two rows when there is room: the pattern's two states.
+    const bool twoRows = area.height() >= 10;
+    const QRectF top(area.left(), area.top(), area.width(),
+                     twoRows ? area.height() / 2 : area.height());
+    const QRectF bottom = top.translated(0, top.height());
+    switch (type) {
+    case KnightRider:
+        // The lit pair in the middle and the way it sweeps.
+        PrimitivePainter::drawLedRow(painter, top, ink, 0x18);
+        if (twoRows) {
+            painter.save();
+            painter.setPen(QPen(ink, 1));
+            const qreal y = bottom.center().y();
+            painter.drawLine(QPointF(bottom.left() + 1, y), QPointF(bottom.right() - 1, y));
+            for (qreal sign : {1.0, -1.0}) {
+                const qreal tip = sign > 0 ? bottom.right() - 1 : bottom.left() + 1;
+                painter.drawLine(QPointF(tip, y), QPointF(tip - sign * 3, y - 2.5));
+                painter.drawLine(QPointF(tip, y), QPointF(tip - sign * 3, y + 2.5));
+            }
+            painter.restore();
+        }
+        break;
+    case Random:
+        PrimitivePainter::drawLedRow(painter, top, ink, 0x96);
+        if (twoRows)
+            PrimitivePainter::drawLedRow(painter, bottom, ink, 0x4B);
+        break;
+    case Alternate:
+        PrimitivePainter::drawLedRow(painter, top, ink, mask);
+        if (twoRows)
+            PrimitivePainter::drawLedRow(painter, bottom, ink, quint8(~mask));
+        break;
+    case Blink:
+        PrimitivePainter::drawLedRow(painter, top, ink, mask);
+        if (twoRows)
+            PrimitivePainter::drawLedRow(painter, bottom, ink, 0);
+        break;
+    case Constant:
+        PrimitivePainter::drawLedRow(painter, top, ink, mask);
+        break;
+    default:
+        break;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "PrimitivePainter.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QtGlobal>
 
@@ -167,12 +168,51 @@ void MotorPrimitive::writeDragRecord(QDataStream &out) const
 
 void MotorPrimitive::writeFileRecord(QDataStream &out) const
 {
-    out << m_frequency << m_vel << m_velRight << qint32(width()) << qint32(height())
+    out << m_frequency << m_vel << m_velRight << qint32(recordWidth()) << qint32(height())
         << qint8(m_type) << qint32(m_span) << qint32(m_startBeat);
 }
 
 void MotorPrimitive::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    PrimitivePainter::paintWidget(painter, size(), m_color, m_label, m_selected);
+    const char *name = kindName(m_type);
+    const int type = m_type;
+    const qint16 vel = m_vel;
+    const qint16 velRight = m_velRight;
+    PrimitivePainter::paintWidget(
+        painter, size(), m_color, m_label, m_selected,
+        name ? QCoreApplication::translate("MotorBox", name) : QString(),
+        [type, vel, velRight](QPainter &p, const QRectF &area, const QColor &ink) {
+            drawPattern(p, area, ink, type, vel, velRight);
+        });
+}
+
+void MotorPrimitive::drawPattern(QPainter &painter, const QRectF &area, const QColor &ink, int type,
+                                 qint16 vel, qint16 velRight)
+{
+    if (type < 0 || type >= KindCount)
+        return;
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    int left = sign(vel);
+    int right = sign(vel);
+    bool swings = false;
+    switch (type) {
+    case Spin:
+        right = -left;
+        break;
+    case Twist:
+    case BackAndForth:
+        swings = vel != 0;
+        break;
+    case DriveCustom:
+        right = sign(velRight);
+        break;
+    default:
+        break;
+    }
+    // The left wheel's arrow, then the right wheel's, a wheel base apart.
+    const qreal gap = qMin<qreal>(10.0, area.width() / 2);
+    const QRectF wheel(area.left(), area.top(), gap, area.height());
+    PrimitivePainter::drawWheelArrow(painter, wheel, ink, left, swings);
+    PrimitivePainter::drawWheelArrow(painter, wheel.translated(gap, 0), ink, right, swings);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 class QPaintEvent;
+class QPainter;
+class QRectF;
 
 // One move of the robot's wheels: the record (kind, frequency, velocities,
 // place on the track) and the small widget that shows it.
@@ -64,10 +66,20 @@ public:
     void motorState(double x, qint16 &left, qint16 &right) const;
 
     QString toolTipText() const;
+    // The small drawing of a move shown on a placed primitive: each wheel's
+    // direction as an arrow.
+    static void drawPattern(QPainter &painter, const QRectF &area, const QColor &ink, int type,
+                            qint16 vel, qint16 velRight);
     // Makes the drag image; the primitive keeps it until the next call.
     QPixmap *dragPixmap();
     void writeDragRecord(QDataStream &out) const;
     void writeFileRecord(QDataStream &out) const;
+    // The width a file record carries: the width at the default zoom, which
+    // the track pins before it draws the primitive at another zoom, so that
+    // the choreography file does not depend on the zoom. Until pinned, the
+    // widget's own width.
+    void setRecordWidth(int width) { m_recordWidth = width; }
+    int recordWidth() const { return m_recordWidth >= 0 ? m_recordWidth : width(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -85,6 +97,7 @@ private:
     bool m_selected = false;
     int m_span = 0;
     int m_startBeat = 0;
+    int m_recordWidth = -1;
 };
 
 #endif

@@ -5,7 +5,30 @@
 
 #include <QColor>
 #include <QDataStream>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+// The cursor stays this share of the view away from its edges after a page.
+constexpr double PageLead = 0.1;
+constexpr int HintInset = 10;
+
+QLabel *trackLabel(const QString &text, const char *colorName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    // Solid track colour with white bold text: readable over any song.
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: white; font-weight: bold; }")
+            .arg(QLatin1String(colorName)));
+    return label;
+}
+} // namespace
 
 BarsContainer::BarsContainer(QWidget *parent)
     : QScrollArea(parent), m_motorBar(nullptr), m_ledBar(nullptr), m_content(new QWidget)
@@ -27,12 +50,36 @@ BarsContainer::BarsContainer(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(m_content->height() + ScrollBarRoom);
     setMaximumHeight(m_content->height() + ScrollBarRoom);
+
+    // The track names sit in a margin left of the view, so they stay in view
+    // while the tracks scroll.
+    m_motorLabel = trackLabel(tr("Wheels"), Zumbo::MotorTrackColor, this);
+    m_ledLabel = trackLabel(tr("LEDs"), Zumbo::LedTrackColor, this);
+    setViewportMargins(TrackLabelWidth, 0, 0, 0);
+    m_hint = new QLabel(m_content);
+    m_hint->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(255, 255, 255, 230); color: black; padding: 4px; }"));
+    m_hint->hide();
+    for (QObject *watched : {static_cast<QObject *>(m_motorBar), static_cast<QObject *>(m_ledBar),
+                             static_cast<QObject *>(m_content)})
+        watched->installEventFilter(this);
+    placeTrackLabels();
 }
 
 void BarsContainer::setBeats(BeatList *beats)
 {
     m_motorBar->setBeats(beats);
     m_ledBar->setBeats(beats);
+    const TimeScale scale(m_pixelsPerSecond, 0);
+    m_motorBar->setTimeScale(scale);
+    m_ledBar->setTimeScale(scale);
+    fitContent();
+    m_hint->setVisible(slotCount() == 0 && !m_hint->text().isEmpty());
+    emit timeScaleChanged(timeScale());
+}
+
+void BarsContainer::fitContent()
+{
     // The layout's side margins come on top of the track, so that its end
     // stays in view.
     const QMargins margins = m_content->layout()->contentsMargins();
@@ -43,6 +90,9 @@ void BarsContainer::setPosition(double seconds)
 {
     m_motorBar->setPosition(seconds);
     m_ledBar->setPosition(seconds);
+    if (m_followCursor)
+        keepCursorVisible(seconds);
+    emit positionChanged(seconds);
 }
 
 unsigned BarsContainer::slotCount() const
@@ -74,6 +124,130 @@ bool BarsContainer::load(QDataStream &in)
     const bool motorLoaded = m_motorBar->load(in);
     const bool ledLoaded = m_ledBar->load(in);
     return motorLoaded && ledLoaded;
+}
+
+TimeScale BarsContainer::timeScale() const
+{
+    return m_motorBar->timeScale();
+}
+
+void BarsContainer::setTimeScale(const TimeScale &scale)
+{
+    const double pps =
+        qBound(MinimumPixelsPerSecond, scale.pixelsPerSecond(), MaximumPixelsPerSecond);
+    if (pps == m_pixelsPerSecond)
+        return;
+    m_pixelsPerSecond = pps;
+    const TimeScale bounded(pps, scale.sampleRate());
+    m_motorBar->setTimeScale(bounded);
+    m_ledBar->setTimeScale(bounded);
+    if (slotCount() > 0)
+        fitContent();
+    emit timeScaleChanged(timeScale());
+}
+
+int BarsContainer::contentX(double seconds) const
+{
+    return m_motorBar->x() + int(std::floor(seconds * m_pixelsPerSecond));
+}
+
+double BarsContainer::secondsAtViewportX(int x) const
+{
+    return double(horizontalScrollBar()->value() + x - m_motorBar->x()) / m_pixelsPerSecond;
+}
+
+void BarsContainer::zoomAround(double factor, int anchorX)
+{
+    const double seconds = secondsAtViewportX(anchorX);
+    setTimeScale(TimeScale(m_pixelsPerSecond * factor, timeScale().sampleRate()));
+    horizontalScrollBar()->setValue(contentX(seconds) - anchorX);
+}
+
+void BarsContainer::zoomAroundCursor(double factor)
+{
+    const int cursor = contentX(m_motorBar->position()) - horizontalScrollBar()->value();
+    const bool inView = m_motorBar->position() > 0 && cursor >= 0 && cursor < viewport()->width();
+    zoomAround(factor, inView ? cursor : viewport()->width() / 2);
+}
+
+void BarsContainer::zoomIn()
+{
+    zoomAroundCursor(ZoomStep);
+}
+
+void BarsContainer::zoomOut()
+{
+    zoomAroundCursor(1.0 / ZoomStep);
+}
+
+void BarsContainer::resetZoom()
+{
+    zoomAroundCursor(TimeScale::DefaultPixelsPerSecond / m_pixelsPerSecond);
+}
+
+void BarsContainer::keepCursorVisible(double seconds)
+{
+    const int x = contentX(seconds);
+    const int left = horizontalScrollBar()->value();
+    const int width = viewport()->width();
+    if (x >= left && x < left + width - int(width * PageLead))
+        return;
+    // Page so that the cursor starts near the left of the view again.
+    horizontalScrollBar()->setValue(x - int(width * PageLead));
+}
+
+void BarsContainer::setEmptyHint(const QString &text)
+{
+    m_hint->setText(text);
+    m_hint->adjustSize();
+    m_hint->move(m_content->layout()->contentsMargins().left() + HintInset,
+                 (m_content->height() - m_hint->height()) / 2);
+    m_hint->setVisible(slotCount() == 0 && !text.isEmpty());
+}
+
+QString BarsContainer::emptyHint() const
+{
+    return m_hint->text();
+}
+
+bool BarsContainer::emptyHintShown() const
+{
+    return !m_hint->isHidden();
+}
+
+void BarsContainer::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    zoomAround(event->angleDelta().y() > 0 ? ZoomStep : 1.0 / ZoomStep, int(event->position().x()));
+    event->accept();
+}
+
+void BarsContainer::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeTrackLabels();
+}
+
+void BarsContainer::placeTrackLabels()
+{
+    // Beside each track wherever the content's layout put it; the layout may
+    // hold more lanes than the two tracks.
+    const QPoint origin(frameWidth(), frameWidth() + m_content->y());
+    m_motorLabel->setGeometry(origin.x(), origin.y() + m_motorBar->y(), TrackLabelWidth,
+                              m_motorBar->height());
+    m_ledLabel->setGeometry(origin.x(), origin.y() + m_ledBar->y(), TrackLabelWidth,
+                            m_ledBar->height());
+}
+
+bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_motorBar || watched == m_ledBar || watched == m_content) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeTrackLabels();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void BarsContainer::setEditor(TrackEditor *editor)

@@ -1,12 +1,16 @@
 #ifndef ZUMBO_BARSCONTAINER_H
 #define ZUMBO_BARSCONTAINER_H
 
+#include "TimeScale.h"
 #include "TimerBar.h"
 
 #include <QScrollArea>
 
 class BeatList;
 class QDataStream;
+class QLabel;
+class QResizeEvent;
+class QWheelEvent;
 class TrackEditor;
 
 // The scrolling timeline: the motor track above the LED track, both built on
@@ -38,6 +42,60 @@ public:
     bool load(QDataStream &in);
     // Both tracks hand their gestures to this editor (none: applied at once).
     void setEditor(TrackEditor *editor);
+
+    // Zoom: both tracks drawn at another number of pixels per second; what
+    // is placed on which beat does not change.
+    static constexpr double MinimumPixelsPerSecond = 2.0;
+    static constexpr double MaximumPixelsPerSecond = 640.0;
+    static constexpr double ZoomStep = 1.25;
+    void setTimeScale(const TimeScale &scale);
+    TimeScale timeScale() const;
+    // Zooms by `factor`, keeping the instant under viewport column `anchorX`
+    // where it is.
+    void zoomAround(double factor, int anchorX);
+    // Around the play cursor when it is in view, else around the view's centre.
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    // Content column of an instant, and the instant at a viewport column.
+    int contentX(double seconds) const;
+    double secondsAtViewportX(int x) const;
+
+    // While set, the view pages on so that the play cursor stays visible.
+    void setFollowCursor(bool follow) { m_followCursor = follow; }
+    bool followsCursor() const { return m_followCursor; }
+
+    // Text shown over the empty tracks until a song is loaded.
+    void setEmptyHint(const QString &text);
+    QString emptyHint() const;
+    bool emptyHintShown() const;
+
+    static constexpr int TrackLabelWidth = 56;
+    QLabel *motorLabel() const { return m_motorLabel; }
+    QLabel *ledLabel() const { return m_ledLabel; }
+
+signals:
+    // The play cursor moved (playback, a seek or a scrub on the ruler).
+    void positionChanged(double seconds);
+    // The zoom or the song changed; every view of the timeline follows it.
+    void timeScaleChanged(const TimeScale &scale);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitContent();
+    void placeTrackLabels();
+    void keepCursorVisible(double seconds);
+    void zoomAroundCursor(double factor);
+
+    QLabel *m_motorLabel = nullptr;
+    QLabel *m_ledLabel = nullptr;
+    QLabel *m_hint = nullptr;
+    double m_pixelsPerSecond = PixelsPerSecond;
+    bool m_followCursor = false;
 
 private:
     TimerBar<MotorPrimitive> *m_motorBar;

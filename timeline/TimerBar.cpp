@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "DragPayload.h"
+#include "PrimitiveToolTip.h"
 #include "TrackEditor.h"
 
 #include <QApplication>
@@ -32,10 +33,8 @@ namespace {
 constexpr int LineWidth = 2;
 constexpr int CursorWidth = 3;
 constexpr double LineOpacity = 0.5;
-constexpr double CursorOpacity = 1.0;
 // Columns on either side of a line that its antialiased pen may touch.
 constexpr int LineReach = 2;
-constexpr int CursorReach = 3;
 // Columns left of a primitive's end in which a press grabs its right edge.
 constexpr int EdgeReach = 3;
 constexpr char FishyLine[] = "sometin' fishy when loading, beat pos of loaded prim > m_nbeats";
@@ -153,15 +152,30 @@ template <class T> int TimerBar<T>::columnHolder(int x) const
 
 template <class T> void TimerBar<T>::setPosition(double seconds)
 {
-    // Only the strips under the old and the new cursor need drawing again.
-    const double old = m_playPosition;
     m_playPosition = seconds;
-    for (double at : {old, seconds}) {
-        if (at > 0) {
-            const int x = cursorColumn(at);
-            update(QRect(x - CursorReach, 0, 2 * CursorReach + 1, height()));
-        }
+    placeCursor();
+}
+
+template <class T> void TimerBar<T>::placeCursor()
+{
+    // The cursor is a thin child above the placed primitives, so it stays in
+    // sight while it runs over them; the pointer and drops pass through it.
+    if (!m_cursor) {
+        m_cursor = new QWidget(this);
+        m_cursor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_cursor->setAutoFillBackground(true);
+        QPalette colors = m_cursor->palette();
+        colors.setColor(QPalette::Window, m_cursorColor);
+        m_cursor->setPalette(colors);
     }
+    if (!(m_playPosition > 0)) {
+        m_cursor->hide();
+        return;
+    }
+    const int x = cursorColumn(m_playPosition);
+    m_cursor->setGeometry(x - CursorWidth / 2, 0, CursorWidth, height());
+    m_cursor->raise();
+    m_cursor->show();
 }
 
 template <class T> int TimerBar<T>::cursorColumn(double seconds) const
@@ -186,7 +200,46 @@ template <class T> int TimerBar<T>::pixelColumn(qint32 sample) const
 {
     if (m_sampleRate == 0 || sample <= 0)
         return 0;
-    return int(double(sample) / double(m_sampleRate) * double(m_pixelsPerSecond));
+    return int(qMin<qint64>(timeScale().xForSample(sample), std::numeric_limits<int>::max()));
+}
+
+template <class T> int TimerBar<T>::recordWidth(int s, int e) const
+{
+    const TimeScale standard(TimeScale::DefaultPixelsPerSecond, m_sampleRate);
+    const qint64 width = standard.xForSample(m_beatSamples[size_t(e)]) -
+                         standard.xForSample(m_beatSamples[size_t(s)]) - 1;
+    return int(qBound<qint64>(0, width, std::numeric_limits<int>::max()));
+}
+
+template <class T> void TimerBar<T>::setTimeScale(const TimeScale &scale)
+{
+    if (!(scale.pixelsPerSecond() > 0.0) || scale.pixelsPerSecond() == m_pixelsPerSecond)
+        return;
+    m_pixelsPerSecond = scale.pixelsPerSecond();
+    relayout();
+}
+
+template <class T> void TimerBar<T>::relayout()
+{
+    if (m_nbeats == 0)
+        return;
+    for (unsigned i = 0; i < m_nbeats; ++i)
+        m_beatPixels[i] = unsigned(pixelColumn(m_beatSamples[i]));
+    const int width = pixelColumn(m_beatList->length());
+    setFixedSize(width, m_height);
+    m_occupancy.assign(size_t(width), 0);
+    for (unsigned s = 1; s < m_nbeats; ++s) {
+        T *p = m_primitives[s];
+        if (!p)
+            continue;
+        const int e = int(std::min(s + unsigned(p->span()), m_nbeats - 1));
+        if (!p->isHidden())
+            fillOccupancy(int(s), e);
+        p->setFixedWidth(placedWidth(int(s), e));
+        p->move(int(m_beatPixels[s]), PrimitiveTop);
+    }
+    placeCursor();
+    update();
 }
 
 template <class T> void TimerBar<T>::removeAll()
@@ -308,12 +361,25 @@ template <class T> bool TimerBar<T>::event(QEvent *event)
     const auto *help = static_cast<QHelpEvent *>(event);
     const int s = hasPrimitives() ? columnHolder(help->pos().x()) : 0;
     if (s != 0 && m_primitives[size_t(s)]) {
-        QToolTip::showText(help->globalPos(), m_primitives[size_t(s)]->toolTipText());
+        QToolTip::showText(help->globalPos(), placedToolTip(s));
     } else {
         QToolTip::hideText();
         event->ignore();
     }
     return true;
+}
+
+template <class T> QString TimerBar<T>::placedToolTip(int s) const
+{
+    const T *p = (s > 0 && unsigned(s) < m_nbeats) ? m_primitives[size_t(s)] : nullptr;
+    if (!p || m_sampleRate == 0)
+        return QString();
+    const unsigned end = std::min(unsigned(s + p->span()), m_nbeats - 1);
+    const double start = double(m_beatSamples[size_t(s)]) / m_sampleRate;
+    const double length = double(m_beatSamples[end] - m_beatSamples[size_t(s)]) / m_sampleRate;
+    const char *name = T::kindName(p->type());
+    return PrimitiveToolTip::text(name ? QString::fromLatin1(name) : QString(), p->toolTipText(),
+                                  start, p->span(), length);
 }
 
 template <class T> int TimerBar<T>::edgeHolder(int x) const
@@ -619,13 +685,6 @@ template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
             continue;
         painter.drawLine(x, 0, x, height());
     }
-
-    if (m_playPosition > 0) {
-        painter.setOpacity(CursorOpacity);
-        painter.setPen(QPen(m_cursorColor, CursorWidth));
-        const int x = cursorColumn(m_playPosition);
-        painter.drawLine(x, 0, x, height());
-    }
 }
 
 template <class T> void TimerBar<T>::dragEnterEvent(QDragEnterEvent *event)
@@ -809,6 +868,8 @@ template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::ve
     QDataStream in(item.record);
     Zumbo::setStreamFormat(in);
     auto *p = new T(this, placedWidth(item.start, item.end()), PrimitiveHeight, in);
+    // The file keeps the width at the default zoom, whatever the zoom now.
+    p->setRecordWidth(recordWidth(item.start, item.end()));
     p->setSpan(item.span);
     p->setStartBeat(item.start);
     p->move(int(m_beatPixels[size_t(item.start)]), PrimitiveTop);
@@ -846,6 +907,7 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
         }
         kept->setSpan(item.span);
         kept->setFixedWidth(placedWidth(item.start, item.end()));
+        kept->setRecordWidth(recordWidth(item.start, item.end()));
         kept->update();
         m_primitives[size_t(item.start)] = kept;
         fillOccupancy(item.start, item.end());
@@ -871,6 +933,8 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
             m_selectedIndex = 0;
         selectionTouched();
     }
+    // New primitives stack above the cursor; it goes back on top.
+    placeCursor();
     update();
 }
 

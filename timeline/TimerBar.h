@@ -5,6 +5,7 @@
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "SectionReport.h"
+#include "TimeScale.h"
 #include "TrackModel.h"
 
 #include <QColor>
@@ -63,6 +64,15 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     // Start boundary held at column x, 0 for a free column or one outside the bar.
     int columnHolder(int x) const;
+
+    // Tool tip of the primitive starting at boundary s: name, parameters,
+    // start time, length in beats and seconds; empty when there is none.
+    QString placedToolTip(int s) const;
+
+    // Draws the track at another zoom: beat lines, width and primitives move to
+    // the new columns; the choreography and the file records stay as they are.
+    void setTimeScale(const TimeScale &scale);
+    TimeScale timeScale() const { return TimeScale(m_pixelsPerSecond, m_sampleRate); }
 
     void setPosition(double seconds);
     double position() const { return m_playPosition; }
@@ -154,6 +164,10 @@ private:
     void deselectAll();
     void startDrag(bool copy);
     void resetTables();
+    void relayout();
+    void placeCursor();
+    // Width of a primitive from boundary s to e at the default zoom.
+    int recordWidth(int s, int e) const;
     void commit(const QString &text, const TrackChange &change);
     QString describe(const QString &verb, const std::vector<TrackPlacement> &items) const;
     bool groupFits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed) const;
@@ -175,10 +189,11 @@ private:
     std::vector<int> m_occupancy;
     double m_playPosition = 0.0;
     int m_height;
-    unsigned m_pixelsPerSecond;
+    double m_pixelsPerSecond;
     QColor m_backgroundColor{20, 20, 20};
     QColor m_lineColor{255, 255, 255};
     QColor m_cursorColor{255, 0, 0};
+    QWidget *m_cursor = nullptr; // child; made on first use
     unsigned m_sampleRate = 0;
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;

@@ -1,6 +1,7 @@
 #ifndef ZUMBO_TESTS_TESTDROPPROBE_H
 #define ZUMBO_TESTS_TESTDROPPROBE_H
 
+#include "RobotPreview.h"
 #include "testDrop.h"
 
 #include "ChoreographyEditor.h"
@@ -44,6 +45,10 @@ struct testDropProbe
     BeatList *beatList() const { return w.m_beatList; }
     QString currentFile() const { return w.m_currentFile; }
     bool newSong() const { return w.m_songLoader->newSong(); }
+    RobotPreview *preview() const { return w.m_preview; }
+    QAction *zoomIn() const { return w.m_zoomInAct; }
+    QAction *zoomOut() const { return w.m_zoomOutAct; }
+    QAction *zoomReset() const { return w.m_zoomResetAct; }
 
     void stateChanged(Phonon::State state) { w.stateChanged(state, Phonon::StoppedState); }
     void tick(qint64 time) { w.tick(time); }

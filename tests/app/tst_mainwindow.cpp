@@ -287,9 +287,11 @@ void MainWindowTest::palettesStartDisabled()
     QCOMPARE(led->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     QCOMPARE(led->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
 
-    // Row 1: information box, motor palette, LED palette, stretch.
+    // Row 1: information box, motor palette, LED palette, stretch, and then the
+    // robot preview in the room the palettes leave.
     QLayout *row = window.centralWidget()->layout()->itemAt(0)->layout();
-    QCOMPARE(row->count(), 4);
+    QCOMPARE(row->count(), 5);
+    QCOMPARE(row->itemAt(4)->widget(), static_cast<QWidget *>(probe.preview()));
     QCOMPARE(row->itemAt(0)->widget(), static_cast<QWidget *>(window.findChild<QGroupBox *>()));
     QCOMPARE(row->itemAt(1)->widget(), static_cast<QWidget *>(motor));
     QCOMPARE(row->itemAt(2)->widget(), static_cast<QWidget *>(led));

@@ -63,7 +63,7 @@ private slots:
     void ledState();
     void randomTable_data();
     void randomTable();
-    void randomTableIsNeverRebuilt();
+    void randomTableGrowsButKeepsItsStates();
     void randomWithNegativeFrequencyStaysOff();
     void toolTip_data();
     void toolTip();
@@ -214,23 +214,30 @@ void TestLedPrimitive::randomTable()
     QCOMPARE(nextDraw, expected[count]);
 }
 
-void TestLedPrimitive::randomTableIsNeverRebuilt()
+void TestLedPrimitive::randomTableGrowsButKeepsItsStates()
 {
     LedPrimitive led(nullptr, 40, 30);
     led.setType(LedPrimitive::Random);
     led.setFrequency(1.0);
     led.setSpan(4);
+    const std::vector<quint16> expected = randSequence(99, 81);
     std::srand(99);
-    const quint16 first = led.ledState(3.9);
-    const std::vector<quint16> expected = randSequence(99, 9);
-    QCOMPARE(first, expected[7]);
-    led.setSpan(40);
+    QCOMPARE(led.ledState(3.9), expected[7]);
+    QCOMPARE(led.randomCount(), 9);
+    // Shortening keeps the table as it is.
+    led.setSpan(2);
+    QCOMPARE(led.randomCount(), 9);
+    QCOMPARE(led.ledState(1.9), expected[3]);
+    // Lengthening appends the next draws: the extra beats do not freeze on
+    // the last state, and the states already shown stay.
+    led.setSpan(20);
+    QCOMPARE(led.randomCount(), 41);
+    QCOMPARE(led.ledState(3.9), expected[7]);
+    QCOMPARE(led.ledState(19.9), expected[39]);
     led.setFrequency(2.0);
-    QCOMPARE(led.randomCount(), 9);
-    // Same index 7 as before, now reached sooner at the higher frequency.
+    QCOMPARE(led.randomCount(), 81);
     QCOMPARE(led.ledState(1.9), expected[7]);
-    QCOMPARE(led.ledState(30.0), expected[8]);
-    QCOMPARE(led.randomCount(), 9);
+    QCOMPARE(led.ledState(19.9), expected[79]);
 }
 
 void TestLedPrimitive::randomWithNegativeFrequencyStaysOff()
@@ -421,7 +428,8 @@ void TestLedPrimitive::selectedIsLighterButDragImageIsNot()
 {
     LedPrimitive led(nullptr, 40, 30);
     led.setType(LedPrimitive::Blink);
-    const QPoint centre(20, 12);
+    // Right of the kind's name and above the pattern drawing: plain body.
+    const QPoint centre(34, 9);
     const QColor orange("orange");
 
     QCOMPARE(led.grab().toImage().pixelColor(centre), orange);
@@ -443,11 +451,13 @@ void TestLedPrimitive::selectedIsLighterButDragImageIsNot()
     led.deselect();
     const QImage normal = led.grab().toImage();
     QCOMPARE(normal.pixelColor(centre), orange);
-    // The widget itself has no outline: its top edge is the fill colour.
-    QCOMPARE(normal.pixelColor(20, 0), orange);
-    // The label "B" sits at (6, height - 6): dark pixels there, none on the right.
-    QVERIFY(darkPixels(normal, QRect(6, 12, 10, 12)) > 0);
-    QCOMPARE(darkPixels(normal, QRect(24, 5, 12, 20)), 0);
+    // A darker edge sets the body off its track.
+    QVERIFY(normal.pixelColor(20, 0).value() < orange.value());
+    // The name "Blink" at the top left and the pattern drawing below it, in
+    // dark ink on orange; nothing right of the name.
+    QVERIFY(darkPixels(normal, QRect(4, 3, 20, 10)) > 0);
+    QVERIFY(darkPixels(normal, QRect(4, 16, 30, 10)) > 0);
+    QCOMPARE(darkPixels(normal, QRect(32, 4, 4, 9)), 0);
 }
 
 QTEST_MAIN(TestLedPrimitive)

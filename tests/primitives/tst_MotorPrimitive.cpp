@@ -361,7 +361,8 @@ void TestMotorPrimitive::selectedIsLighterButDragImageIsNot()
 {
     MotorPrimitive motor(nullptr, 40, 30);
     motor.setType(MotorPrimitive::Spin);
-    const QPoint centre(20, 12);
+    // Right of the kind's name and above the pattern drawing: plain body.
+    const QPoint centre(34, 9);
     const QColor orchid("darkorchid");
 
     QCOMPARE(motor.grab().toImage().pixelColor(centre), orchid);

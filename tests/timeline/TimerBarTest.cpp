@@ -662,10 +662,13 @@ void TimerBarTest::toolTips()
     QVERIFY(dropLed(&bar, intervalColumn(8), 15, LedPrimitive::Constant, 1.0, 0x0081).dropped);
     QVERIFY(help(intervalColumn(4)));
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QStringLiteral("Frequency: 0.50\nLED: 10100000"));
+    // Name, parameters, start time and length in beats and seconds.
+    QCOMPARE(QToolTip::text(), QStringLiteral("Blink\nFrequency: 0.50\nLED: 10100000\n"
+                                              "Start: 0:00.50\nLength: 4 beats, 2.00 s"));
 
     QVERIFY(help(intervalColumn(9) + 3));
-    QCOMPARE(QToolTip::text(), QStringLiteral("LED: 10000001"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("Constant\nLED: 10000001\n"
+                                              "Start: 0:03.50\nLength: 2 beats, 1.00 s"));
 
     // A free column hides the tip shown before.
     QVERIFY(!help(intervalColumn(12)));

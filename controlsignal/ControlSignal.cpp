@@ -46,3 +46,14 @@ bool ControlSignal::isUsable() const
 {
     return m_shortPulse > 0 && m_longPulse > m_shortPulse && m_syncPulse > m_longPulse;
 }
+
+quint32 ControlSignal::frameLength(quint8 leftByte, quint8 rightByte, quint8 leds) const
+{
+    int ones = 0;
+    for (quint8 byte : {leftByte, rightByte, leds}) {
+        for (; byte != 0; byte &= quint8(byte - 1))
+            ++ones;
+    }
+    return quint32(m_syncPulse) + quint32(ones) * m_longPulse +
+           quint32(BitsPerFrame - ones) * m_shortPulse;
+}

@@ -4,8 +4,9 @@
 #include <QtGlobal>
 
 // The robot's pulse-length code: the two levels, the frame layout and the run
-// lengths for a sample rate. The encoder writes with it and the inspector reads
-// with it, so both agree on every number.
+// lengths for a sample rate. The encoder writes with it, the inspector reads
+// with it and the preview times its frames with it, so all agree on every
+// number.
 class ControlSignal
 {
 public:
@@ -36,6 +37,8 @@ public:
     // Samples of the longest and the shortest frame.
     quint32 maxFrameLength() const;
     quint32 minFrameLength() const;
+    // Samples of a frame carrying these three bytes.
+    quint32 frameLength(quint8 leftByte, quint8 rightByte, quint8 leds) const;
     // Every run must have at least one sample, or the code loses its runs.
     bool isUsable() const;
 

@@ -1,0 +1,43 @@
+#ifndef ZUMBO_FRAMEEVALUATOR_H
+#define ZUMBO_FRAMEEVALUATOR_H
+
+#include "ControlFrame.h"
+#include "ControlSignal.h"
+
+#include <vector>
+
+class LedPrimitive;
+class MotorPrimitive;
+
+// The one evaluator of a choreography's frames, shared by the encoder that
+// writes them, the preview that shows them and the tests that check both.
+class FrameEvaluator
+{
+public:
+    // One beat interval of a track pair: where it lies in the song and the
+    // primitives that cover it (either may be none). The Random pattern builds
+    // its table on first use, hence the LED primitive is not const.
+    struct Interval
+    {
+        quint32 index = 0; // boundary index of the interval's start
+        quint32 start = 0; // first sample
+        quint32 length = 0;
+        const MotorPrimitive *motor = nullptr;
+        LedPrimitive *led = nullptr;
+    };
+
+    // The robot's state at beat interval `interval`, a `fraction` (0 <= x < 1)
+    // through it: the primitives see the beats since their first interval plus
+    // that fraction. The frame's start is left at 0.
+    static ControlFrame stateAt(const MotorPrimitive *motor, LedPrimitive *led, quint32 interval,
+                                double fraction);
+
+    // Appends the frames of one interval to `frames`, back to back from its
+    // first sample, each kept only when a sample of the interval remains after
+    // it. Returns the offset inside the interval where the walk stopped: there
+    // the encoder closes the interval with one short low run when that fits.
+    static quint32 intervalFrames(const ControlSignal &signal, const Interval &interval,
+                                  std::vector<ControlFrame> &frames);
+};
+
+#endif

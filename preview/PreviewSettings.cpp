@@ -1,0 +1,32 @@
+#include "PreviewSettings.h"
+
+#include <QSettings>
+
+namespace {
+constexpr char WheelBaseKey[] = "preview/wheelBase";
+constexpr char SpeedKey[] = "preview/speedAt100";
+constexpr char FloorKey[] = "preview/floorSize";
+
+double readPositive(const QSettings &settings, const char *key, double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(QLatin1String(key), fallback).toDouble(&ok);
+    return ok && value > 0.0 ? value : fallback;
+}
+} // namespace
+
+RobotGeometry PreviewSettings::load(const QSettings &settings)
+{
+    RobotGeometry g;
+    g.wheelBase = readPositive(settings, WheelBaseKey, RobotGeometry::DefaultWheelBase);
+    g.speedAt100 = readPositive(settings, SpeedKey, RobotGeometry::DefaultSpeedAt100);
+    g.floorSize = readPositive(settings, FloorKey, RobotGeometry::DefaultFloorSize);
+    return g;
+}
+
+void PreviewSettings::save(QSettings &settings, const RobotGeometry &geometry)
+{
+    settings.setValue(QLatin1String(WheelBaseKey), geometry.wheelBase);
+    settings.setValue(QLatin1String(SpeedKey), geometry.speedAt100);
+    settings.setValue(QLatin1String(FloorKey), geometry.floorSize);
+}

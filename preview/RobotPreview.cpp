@@ -1,0 +1,163 @@
+#include "RobotPreview.h"
+
+#include "BarsContainer.h"
+#include "FloorView.h"
+#include "PreviewSettings.h"
+#include "RobotTopView.h"
+#include "TimelineIntervals.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+RobotPreview::RobotPreview(QWidget *parent)
+    : QDockWidget(tr("Robot Preview"), parent), m_top(new RobotTopView), m_floor(new FloorView),
+      m_status(new QLabel)
+{
+    setObjectName(QStringLiteral("robotPreview"));
+    // It sits in the window's top row beside the palettes, not in a dock area
+    // (a dock area would take the timeline's full width), so it neither floats
+    // (it could not come back) nor closes (nothing would bring it back).
+    setFeatures(QDockWidget::NoDockWidgetFeatures);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *content = new QWidget;
+    auto *views = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_views = views;
+    views->setContentsMargins(0, 0, 0, 0);
+    views->addWidget(m_top);
+    views->addWidget(m_floor);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addLayout(views, 1);
+    layout->addWidget(m_status);
+    setWidget(content);
+
+    m_path.setGeometry(PreviewSettings::load(QSettings()));
+    connect(&m_timer, &QTimer::timeout, this, &RobotPreview::onTimer);
+    m_timer.start(IdleRefreshMs);
+}
+
+void RobotPreview::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    // The two views side by side in a wide panel, one above the other in a
+    // tall one.
+    m_views->setDirection(width() >= height() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void RobotPreview::setTimeline(BarsContainer *bars)
+{
+    if (m_bars)
+        disconnect(m_bars, nullptr, this, nullptr);
+    m_bars = bars;
+    m_selectedMotor = m_selectedLed = 0;
+    if (m_bars)
+        connect(m_bars, &BarsContainer::positionChanged, this, [this](double seconds) {
+            if (!m_playing)
+                showPosition(seconds);
+        });
+    refresh();
+    showSample(0);
+}
+
+void RobotPreview::setPlaying(bool playing)
+{
+    m_playing = playing;
+    m_timer.start(playing ? PlayingRefreshMs : IdleRefreshMs);
+}
+
+void RobotPreview::setRobotGeometry(const RobotGeometry &geometry)
+{
+    m_path.setGeometry(geometry);
+    m_path.recompute(m_frames.frames(), m_frames.sampleRate());
+    m_floor->setPath(m_path.poses(), geometry.floorSize);
+    showSample(m_sample);
+}
+
+void RobotPreview::refresh()
+{
+    if (!m_bars || !m_bars->motorBar()->beatList())
+        return;
+    const int rate = int(m_bars->motorBar()->beatList()->sampleRate());
+    const size_t before = m_frames.frames().size();
+    const size_t first = m_frames.update(rate, TimelineIntervals::collect(*m_bars));
+    if (first == m_frames.frames().size() && before == first)
+        return;
+    m_path.recompute(m_frames.frames(), rate, first);
+    m_floor->setPath(m_path.poses(), m_path.geometry().floorSize);
+    showSample(m_sample);
+}
+
+void RobotPreview::showPosition(double seconds)
+{
+    const int rate = m_frames.sampleRate();
+    if (rate <= 0 || !(seconds >= 0.0))
+        return;
+    showSample(quint32(std::min(seconds * rate, 4294967295.0)));
+}
+
+void RobotPreview::showSample(quint32 sample)
+{
+    m_sample = sample;
+    m_shown = m_frames.frameIndexAt(sample);
+    const auto &frames = m_frames.frames();
+    ControlFrame frame;
+    frame.leftByte = frame.rightByte = ControlSignal::velocityByte(0);
+    if (m_shown >= 0)
+        frame = frames[size_t(m_shown)];
+    m_top->setFrame(frame);
+    m_floor->setProgress(size_t(m_shown + 1), m_path.poseAt(frames, sample));
+    const int rate = m_frames.sampleRate();
+    m_status->setText(rate > 0 ? tr("%1 s, frame %2 of %3")
+                                     .arg(double(sample) / rate, 0, 'f', 2)
+                                     .arg(m_shown + 1)
+                                     .arg(frames.size())
+                               : QString());
+}
+
+void RobotPreview::onTimer()
+{
+    // Edits show at once, during playback too: a pass that finds nothing
+    // changed costs a few hundredths of a millisecond.
+    refresh();
+    if (m_playing) {
+        if (m_clock)
+            showPosition(m_clock());
+        return;
+    }
+    followClock();
+    followSelection();
+}
+
+void RobotPreview::followClock()
+{
+    // A seek while paused (the position slider, the timeline's ruler) moves
+    // the play clock without a tick; the preview follows it all the same.
+    if (!m_clock)
+        return;
+    const double seconds = m_clock();
+    if (seconds == m_lastClock)
+        return;
+    m_lastClock = seconds;
+    showPosition(seconds);
+}
+
+void RobotPreview::followSelection()
+{
+    if (!m_bars)
+        return;
+    const int motor = m_bars->motorBar()->selectedIndex();
+    const int led = m_bars->ledBar()->selectedIndex();
+    if (motor == m_selectedMotor && led == m_selectedLed)
+        return;
+    const int chosen = motor != m_selectedMotor ? motor : led;
+    m_selectedMotor = motor;
+    m_selectedLed = led;
+    if (chosen > 0)
+        showSample(quint32(m_bars->motorBar()->boundarySample(unsigned(chosen))));
+}

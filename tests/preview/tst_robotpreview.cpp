@@ -1,0 +1,218 @@
+#include "DanceFixture.h"
+
+#include "ControlDecoder.h"
+#include "DanceAudio.h"
+#include "DancePicture.h"
+#include "FloorView.h"
+#include "LedBox.h"
+#include "PreviewFrames.h"
+#include "PrimitiveToWav.h"
+#include "RobotPreview.h"
+#include "RobotTopView.h"
+#include "TimelineIntervals.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSet>
+#include <QtTest>
+
+#include <algorithm>
+
+class TestRobotPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void framesAreTheDecodersFrames_data();
+    void framesAreTheDecodersFrames();
+    void editsRecomputeOnlyWhatChanged();
+    void followsPositionAndSelection();
+    void ledNumberingAgrees();
+};
+
+void TestRobotPreview::framesAreTheDecodersFrames_data()
+{
+    QTest::addColumn<int>("rate");
+    for (int rate : {22050, 32000, 44100, 48000})
+        QTest::addRow("%d Hz", rate) << rate;
+}
+
+// Every motor and LED kind (Random included): the preview's frames are, bit
+// for bit and sample for sample, the frames decoded from the written control
+// channel, and after lame and mpg123 the same frames within two samples.
+void TestRobotPreview::framesAreTheDecodersFrames()
+{
+    QFETCH(int, rate);
+    DanceFixture f(rate, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    RobotPreview preview;
+    preview.setTimeline(f.bars());
+    const std::vector<ControlFrame> shown = preview.frames().frames();
+    QVERIFY(shown.size() > 1000);
+
+    f.wave()->fillControl();
+    PrimitiveToWav encoder(f.window());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(encoder.generate(mp3, f.wave(), f.bars(), "Artist", "Title"));
+    const QVector<qint16> channel = f.control();
+    const ControlDecoder::Result written =
+        ControlDecoder(rate).decode(channel.constData(), quint32(channel.size()));
+    QCOMPARE(written.undecodable.size(), 0);
+    QCOMPARE(size_t(written.frames.size()), shown.size());
+    int lit = 0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        QCOMPARE(written.frames[int(k)].start, shown[k].start);
+        QVERIFY(written.frames[int(k)].sameContent(shown[k]));
+        lit += shown[k].leds != 0;
+    }
+    QVERIFY(lit > 100);
+
+    DanceAudio audio;
+    QVERIFY2(audio.load(mp3), qPrintable(audio.errorString()));
+    const ControlDecoder::Result read =
+        ControlDecoder(rate).decode(audio.control().constData(), audio.frameCount());
+    QCOMPARE(size_t(read.frames.size()), shown.size());
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const DecodedFrame &r = read.frames[int(k)];
+        QVERIFY2(
+            r.start + 2 >= shown[k].start && r.start <= shown[k].start + 2,
+            qPrintable(
+                QString("frame %1 at %2, shown at %3").arg(k).arg(r.start).arg(shown[k].start)));
+        QVERIFY(r.sameContent(shown[k]));
+    }
+}
+
+// After an edit the preview recomputes the intervals of the changed primitive
+// only, and its frames equal those of a fresh computation.
+void TestRobotPreview::editsRecomputeOnlyWhatChanged()
+{
+    DanceFixture f(22050, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    PreviewFrames frames;
+    const auto intervals = TimelineIntervals::collect(*f.bars());
+    QCOMPARE(frames.update(f.rate(), intervals), size_t(0));
+    QCOMPARE(frames.recomputedIntervals(), int(intervals.size()));
+    QCOMPARE(frames.update(f.rate(), intervals), frames.frames().size());
+    QCOMPARE(frames.recomputedIntervals(), 0);
+
+    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(9); // the third move, beats 9..12
+    QVERIFY(move);
+    move->setVel(qint16(-move->vel()));
+    const size_t first = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    QCOMPARE(frames.recomputedIntervals(), move->span());
+    QCOMPARE(frames.frames()[first].start, quint32(f.bars()->motorBar()->boundarySample(9)));
+
+    PreviewFrames fresh;
+    fresh.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    QCOMPARE(fresh.frames().size(), frames.frames().size());
+    QVERIFY(std::equal(fresh.frames().begin(), fresh.frames().end(), frames.frames().begin()));
+
+    // The same choreography read again, after the old primitives are gone,
+    // makes new primitives (the allocator may give them the old addresses);
+    // the new Random pattern draws a new table, and the preview shows that
+    // one, not the old.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    QVERIFY(f.bars()->save(out));
+    QByteArray empty;
+    QDataStream none(&empty, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(none);
+    none << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(0)
+         << QString::fromLatin1(Zumbo::LedMimeType) << qint32(0);
+    QDataStream clear(empty);
+    Zumbo::setStreamFormat(clear);
+    QVERIFY(f.bars()->load(clear));
+    QVERIFY(f.bars()->isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDataStream in(bytes);
+    Zumbo::setStreamFormat(in);
+    QVERIFY(f.bars()->load(in));
+    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    PreviewFrames again;
+    again.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    QVERIFY(std::equal(again.frames().begin(), again.frames().end(), frames.frames().begin()));
+}
+
+// Stopped, the preview shows the frame at the timeline's cursor and a newly
+// selected primitive's first frame; the floor view shows the path so far.
+void TestRobotPreview::followsPositionAndSelection()
+{
+    DanceFixture f(22050, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    RobotPreview preview;
+    preview.setTimeline(f.bars());
+    const auto &frames = preview.frames().frames();
+
+    f.bars()->setPosition(3.0);
+    const quint32 at = quint32(3.0 * f.rate());
+    QVERIFY(preview.shownFrame() >= 0);
+    const ControlFrame &shown = frames[size_t(preview.shownFrame())];
+    QVERIFY(shown.start <= at && at < frames[size_t(preview.shownFrame()) + 1].start);
+    QVERIFY(preview.topView()->frame().sameContent(shown));
+
+    // A click on the LED primitive of beats 6..9 selects it.
+    auto *ledBar = f.bars()->ledBar();
+    LedPrimitive *pattern = ledBar->primitiveAt(6);
+    QVERIFY(pattern);
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier, pattern->geometry().center());
+    QCOMPARE(ledBar->selectedIndex(), 6);
+    QTRY_COMPARE(preview.shownSample(), quint32(ledBar->boundarySample(6)));
+    QCOMPARE(frames[size_t(preview.shownFrame())].start, quint32(ledBar->boundarySample(6)));
+
+    // Paused, a seek (slider or ruler) moves the play clock without a tick.
+    preview.setPlayClock([] { return 6.0; });
+    QTRY_COMPARE(preview.shownSample(), quint32(6.0 * f.rate()));
+
+    // Playing, the play clock drives the preview, at least 30 times a second.
+    QElapsedTimer clock;
+    clock.start();
+    QSet<quint32> shownSamples;
+    preview.setPlayClock([&] { return 4.0 + clock.elapsed() / 1000.0; });
+    preview.setPlaying(true);
+    while (clock.elapsed() < 1000) {
+        QTest::qWait(5);
+        shownSamples.insert(preview.shownSample());
+    }
+    // An edit during playback shows at once.
+    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(1);
+    QVERIFY(move);
+    const quint32 moveStart = quint32(f.bars()->motorBar()->boundarySample(1));
+    const int moveFrame = preview.frames().frameIndexAt(moveStart);
+    const quint8 before = preview.frames().frames()[size_t(moveFrame)].leftByte;
+    move->setVel(qint16(-move->vel()));
+    QTRY_VERIFY(preview.frames().frames()[size_t(moveFrame)].leftByte != before);
+    preview.setPlaying(false);
+    QVERIFY2(shownSamples.size() >= 30, qPrintable(QString::number(shownSamples.size())));
+    QVERIFY(preview.shownSample() >= quint32(4.9 * f.rate()));
+}
+
+// LED n means the same LED in the palette, the preview and the inspector.
+void TestRobotPreview::ledNumberingAgrees()
+{
+    LedBox box(nullptr);
+    box.show();
+    QList<QLabel *> numbers;
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        bool digit = false;
+        label->text().toInt(&digit);
+        if (digit)
+            numbers << label;
+    }
+    std::sort(numbers.begin(), numbers.end(), [](QLabel *a, QLabel *b) { return a->x() < b->x(); });
+    QCOMPARE(numbers.size(), Zumbo::LedCount);
+    for (int bit = 0; bit < Zumbo::LedCount; ++bit) {
+        QCOMPARE(RobotTopView::ledCaption(bit), numbers[bit]->text());
+        QCOMPARE(DancePicture::ledLaneLabel(bit), QStringLiteral("LED ") + numbers[bit]->text());
+    }
+    QCOMPARE(numbers.first()->text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestRobotPreview)
+#include "tst_robotpreview.moc"
