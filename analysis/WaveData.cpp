@@ -1,11 +1,14 @@
 #include "WaveData.h"
 
 #include "BeatList.h"
+#include "StagedFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -50,6 +53,33 @@ constexpr char LameProgram[] = "lame";
 constexpr char DanceComment[] = "Created with Korvel GUI 2011";
 constexpr char TitlePrefix[] = "RD: ";
 constexpr int HighBitRateFrequency = 44100;
+constexpr int HighBitRate = 192;
+constexpr int LowBitRate = 128;
+// lame's constant bit rate fills a file to within a frame of rate x length,
+// and lame lowers the rate asked for to no less than 64 kbit/s (at 8 to 12 kHz):
+// a file well short of that was cut off.
+constexpr int LowestLameBitRate = 64;
+constexpr double CompleteShare = 0.9;
+
+int lameBitRate(int frequency)
+{
+    return frequency >= HighBitRateFrequency ? HighBitRate : LowBitRate;
+}
+
+// Writes all bytes or stops at the first failed write, so that a disk filling
+// up part way leaves the system's reason in the file's error string.
+bool writeAll(QFile &file, const char *data, qint64 bytes)
+{
+    while (bytes > 0) {
+        const qint64 n = file.write(data, bytes);
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        bytes -= n;
+    }
+    return true;
+}
 
 // One sample of `bytesPerSample` bytes as a signed 16-bit value: 8-bit
 // samples are unsigned and get centred and scaled up.
@@ -400,22 +430,14 @@ QStringList WaveData::lameArguments(const QString &fileName, const QString &arti
     QString base = fileName.size() >= 4 ? fileName.left(fileName.size() - 4) : QString();
     base = base.mid(base.lastIndexOf(QLatin1Char('/')) + 1);
     const QString titleTag = (QLatin1String(TitlePrefix) + base + title).left(LameTagLength);
-    return {QStringLiteral("-s"),
-            QString::number(frequency / 1000.0, 'f', 3),
-            QStringLiteral("-b"),
-            frequency >= HighBitRateFrequency ? QStringLiteral("192") : QStringLiteral("128"),
-            QStringLiteral("-h"),
-            QStringLiteral("-m"),
-            QStringLiteral("s"),
-            QStringLiteral("--quiet"),
-            QStringLiteral("--tt"),
-            titleTag,
-            QStringLiteral("--ta"),
-            artist.left(LameTagLength),
-            QStringLiteral("--tc"),
-            QLatin1String(DanceComment),
-            QLatin1String(TempWavName),
-            fileName};
+    return {QStringLiteral("-s"),       QString::number(frequency / 1000.0, 'f', 3),
+            QStringLiteral("-b"),       QString::number(lameBitRate(frequency)),
+            QStringLiteral("-h"),       QStringLiteral("-m"),
+            QStringLiteral("s"),        QStringLiteral("--quiet"),
+            QStringLiteral("--tt"),     titleTag,
+            QStringLiteral("--ta"),     artist.left(LameTagLength),
+            QStringLiteral("--tc"),     QLatin1String(DanceComment),
+            QLatin1String(TempWavName), fileName};
 }
 
 bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress, QString *error)
@@ -457,7 +479,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
             block[2 * i + 1] = qToLittleEndian(m_control[start + i]);
         }
         const qint64 bytes = qint64(n) * DanceChannels * 2;
-        written = file.write(reinterpret_cast<const char *>(block.data()), bytes) == bytes;
+        written = writeAll(file, reinterpret_cast<const char *>(block.data()), bytes);
     }
     written = file.flush() && written;
     if (!written) {
@@ -502,6 +524,37 @@ bool WaveData::runLame(const QStringList &arguments, QString *error)
     return true;
 }
 
+bool WaveData::encodeInPlaceOf(const QString &fileName, const QString &artist, const QString &title,
+                               QString *error)
+{
+    // lame writes beside the dance file; the old dance stays until the new one is whole.
+    StagedFile target(fileName);
+    if (!target.create(error)) {
+        return false;
+    }
+    QStringList arguments = lameArguments(fileName, artist, title, frequency());
+    arguments.last() = target.stagingPath();
+    qDebug() << "calling with" << arguments;
+    if (!runLame(arguments, error)) {
+        // lame names no cause for a failed write; the folder's own answer does.
+        const QString reason = target.writeFailureReason();
+        if (!reason.isEmpty()) {
+            *error +=
+                QLatin1Char('\n') +
+                tr("Writing to %1 failed: %2.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()), reason);
+        }
+        return false;
+    }
+    const double seconds = frequency() > 0 ? double(m_sampleCount) / frequency() : 0.0;
+    const auto minimumBytes = qint64(CompleteShare * seconds * LowestLameBitRate * 1000.0 / 8.0);
+    if (!target.commit(minimumBytes, error)) {
+        *error = tr("The dance file was not written.") + QLatin1Char('\n') + *error;
+        return false;
+    }
+    return true;
+}
+
 bool WaveData::writeMp3(QString fileName, QString artist, QString title)
 {
     QProgressDialog progress(tr("Writing Wave..."), tr("Abort"), 0, progressValue(m_sampleCount),
@@ -516,9 +569,7 @@ bool WaveData::writeMp3(QString fileName, QString artist, QString title)
         progress.setLabelText(tr("Converting to MP3"));
         progress.repaint();
         progress.show();
-        const QStringList arguments = lameArguments(fileName, artist, title, frequency());
-        qDebug() << "calling with" << arguments;
-        written = runLame(arguments, &error);
+        written = encodeInPlaceOf(fileName, artist, title, &error);
         progress.setValue(progressValue(m_sampleCount));
         QFile::remove(QLatin1String(TempWavName));
     }

@@ -41,7 +41,8 @@ public:
     // not be used or the user cancelled.
     bool extractBeats(BeatList *beats);
     // Writes song and control channel through lame into the dance MP3; false,
-    // after telling the user why, when no dance file was written.
+    // after telling the user why, when no dance file was written. An existing
+    // file of that name is replaced only by a complete new one.
     bool writeMp3(QString fileName, QString artist, QString title);
     // Writes song and control channel as a 16-bit stereo WAV file. Sets the
     // progress value once per second of audio. Returns false on cancel (with
@@ -66,6 +67,10 @@ private:
 
     bool readFrames(QFile &file, const QAudioFormat &format, quint32 frames, qint16 *mono);
     bool runLame(const QStringList &arguments, QString *error);
+    // Runs lame on the temporary WAV into a file that replaces `fileName`
+    // only when it is whole.
+    bool encodeInPlaceOf(const QString &fileName, const QString &artist, const QString &title,
+                         QString *error);
 
     QWidget *m_parent;
     WavFile m_wavFile;

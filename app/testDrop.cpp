@@ -12,6 +12,7 @@
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
 #include "RobotPreview.h"
+#include "SignalRateCheck.h"
 #include "WaveData.h"
 
 #include <QAction>
@@ -588,6 +589,11 @@ void testDrop::updateTitle()
 void testDrop::generateWave()
 {
     m_mediaObject->stop();
+    const int rate = m_wave->frequency();
+    if (rate > 0 && !SignalRateCheck::isReliable(rate) &&
+        QMessageBox::warning(this, SignalRateCheck::warningTitle(), SignalRateCheck::warning(rate),
+                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
     m_wave->fillControl();
     m_currentFile = QFileDialog::getSaveFileName(this, tr("Select MP3 File to Save"), QString(),
                                                  tr(Mp3FileFilter));

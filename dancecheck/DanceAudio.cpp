@@ -1,5 +1,7 @@
 #include "DanceAudio.h"
 
+#include "Mp3Length.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,10 +49,19 @@ int mpegChannels(QFile &file)
     return 0;
 }
 
-bool startsWithRiffWave(QFile &file)
+// "RIFF" for the usual little-endian WAV, "RIFX" for its big-endian twin.
+bool startsWithWave(QFile &file, bool *bigEndian)
 {
     const QByteArray head = file.peek(12);
-    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+    if (head.size() < 12 || head.mid(8, 4) != "WAVE")
+        return false;
+    *bigEndian = head.startsWith("RIFX");
+    return *bigEndian || head.startsWith("RIFF");
+}
+
+template <class T> T fromEndian(const void *p, bool bigEndian)
+{
+    return bigEndian ? qFromBigEndian<T>(p) : qFromLittleEndian<T>(p);
 }
 
 } // namespace
@@ -68,12 +79,18 @@ double DanceAudio::durationSeconds() const
     return m_sampleRate > 0 ? double(frameCount()) / m_sampleRate : 0.0;
 }
 
+bool DanceAudio::cutShort() const
+{
+    return m_promisedFrames > 0 && frameCount() + m_mpegFrameSamples < m_promisedFrames;
+}
+
 bool DanceAudio::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Unreadable, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    const bool wav = startsWithRiffWave(file);
+    bool bigEndian = false;
+    const bool wav = startsWithWave(file, &bigEndian);
     file.close();
     return wav ? loadWav(path) : loadMp3(path);
 }
@@ -87,10 +104,13 @@ bool DanceAudio::readWav(const QString &path, const QString &name, bool controlO
 {
     m_sampleRate = 0;
     m_channels = 0;
+    m_promisedFrames = 0;
+    m_mpegFrameSamples = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Unreadable, QStringLiteral("cannot open %1: %2").arg(name, file.errorString()));
-    if (!startsWithRiffWave(file))
+    bool bigEndian = false;
+    if (!startsWithWave(file, &bigEndian))
         return fail(Unreadable, QStringLiteral("%1 is not a WAV file").arg(name));
     file.seek(12);
 
@@ -103,17 +123,17 @@ bool DanceAudio::readWav(const QString &path, const QString &name, bool controlO
         if (header.size() < ChunkHeaderBytes)
             return fail(Unreadable, QStringLiteral("%1 has no audio data").arg(name));
         const QByteArray id = header.left(4);
-        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        const auto size = fromEndian<quint32>(header.constData() + 4, bigEndian);
         if (id == "fmt ") {
             const QByteArray fmt = file.read(qMin<quint32>(size, 40));
             if (fmt.size() < 16)
                 return fail(Unreadable, QStringLiteral("%1 has a damaged format").arg(name));
-            format = qFromLittleEndian<quint16>(fmt.constData());
-            m_channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
-            m_sampleRate = int(qFromLittleEndian<quint32>(fmt.constData() + 4));
-            bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
+            format = fromEndian<quint16>(fmt.constData(), bigEndian);
+            m_channels = fromEndian<quint16>(fmt.constData() + 2, bigEndian);
+            m_sampleRate = int(fromEndian<quint32>(fmt.constData() + 4, bigEndian));
+            bits = fromEndian<quint16>(fmt.constData() + 14, bigEndian);
             if (format == FormatExtensible && fmt.size() >= 26)
-                format = qFromLittleEndian<quint16>(fmt.constData() + 24);
+                format = fromEndian<quint16>(fmt.constData() + 24, bigEndian);
             haveFormat = true;
             file.seek(file.pos() - fmt.size() + size + (size & 1));
         } else if (id == "data") {
@@ -150,7 +170,7 @@ bool DanceAudio::readWav(const QString &path, const QString &name, bool controlO
         const uchar *frame = mapped + controlOffset;
         qint16 *control = m_control.data();
         for (qint64 i = 0; i < frames; ++i, frame += frameBytes)
-            control[i] = qFromLittleEndian<qint16>(frame);
+            control[i] = fromEndian<qint16>(frame, bigEndian);
         file.unmap(const_cast<uchar *>(mapped));
     } else {
         qint64 done = 0;
@@ -160,7 +180,7 @@ bool DanceAudio::readWav(const QString &path, const QString &name, bool controlO
             const qint64 got = block.size() / frameBytes;
             const char *frame = block.constData() + controlOffset;
             for (qint64 i = 0; i < got; ++i, frame += frameBytes)
-                m_control[int(done + i)] = qFromLittleEndian<qint16>(frame);
+                m_control[int(done + i)] = fromEndian<qint16>(frame, bigEndian);
             done += got;
             if (got < want)
                 break;
@@ -214,5 +234,9 @@ bool DanceAudio::loadMp3(const QString &path)
         m_channels = 2;
     if (m_control.isEmpty())
         return fail(Unreadable, QStringLiteral("%1 holds no audio").arg(path));
+    // mpg123 may give up resyncing after damaged bytes and still succeed.
+    const Mp3Length promised = Mp3Length::scan(path);
+    m_promisedFrames = promised.sampleFrames();
+    m_mpegFrameSamples = promised.samplesPerFrame();
     return true;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QVector>
 
-// The second channel of a dance file: read from a 16-bit PCM WAV file, or from
+// The second channel of a dance file: read from a 16-bit PCM WAV file (the
+// usual little-endian RIFF or the big-endian RIFX), or from
 // an MP3 that mpg123 decodes into a private temporary folder.
 class DanceAudio
 {
@@ -29,6 +30,11 @@ public:
     quint32 frameCount() const { return quint32(m_control.size()); }
     double durationSeconds() const;
     const QVector<qint16> &control() const { return m_control; }
+    // Of an MP3: the sample frames its own frame headers promise (0 when they
+    // do not tell), and whether the decoder gave up more than an MPEG frame
+    // short of them, as it does on a damaged stretch.
+    qint64 promisedFrameCount() const { return m_promisedFrames; }
+    bool cutShort() const;
 
 private:
     // `controlOnly`: the file holds just the control channel (a single channel).
@@ -40,6 +46,8 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     QVector<qint16> m_control;
+    qint64 m_promisedFrames = 0;
+    int m_mpegFrameSamples = 0;
 };
 
 #endif

@@ -274,16 +274,51 @@ private:
 
 } // namespace
 
+namespace {
+
+// Rows and pixels of a picture, in double: a long dance in short rows must not
+// overflow an int before it is refused.
+struct PictureSize
+{
+    double rows;
+    double width;
+    double height;
+
+    PictureSize(int sampleRate, quint32 sampleCount, double secondsPerRow)
+        : rows(qMax(1.0, std::ceil(double(sampleCount) / sampleRate / secondsPerRow))),
+          width(Margin + LabelWidth + std::ceil(secondsPerRow * PixelsPerSecond) + RightMargin),
+          height(Margin + CaptionHeight + rows * rowHeight() + Margin)
+    {
+    }
+};
+
+} // namespace
+
+bool DancePicture::isValidSecondsPerRow(double secondsPerRow)
+{
+    // Written so that NaN fails too.
+    return secondsPerRow >= MinSecondsPerRow && secondsPerRow <= MaxSecondsPerRow;
+}
+
+qint64 DancePicture::pixelCount(int sampleRate, quint32 sampleCount, double secondsPerRow)
+{
+    if (sampleRate <= 0 || !isValidSecondsPerRow(secondsPerRow))
+        return 0;
+    const PictureSize size(sampleRate, sampleCount, secondsPerRow);
+    return qint64(size.width * size.height);
+}
+
 QImage DancePicture::render(const ControlDecoder::Result &result, int sampleRate,
                             quint32 sampleCount, const QString &caption, double secondsPerRow)
 {
-    if (sampleRate <= 0 || secondsPerRow <= 0)
+    const qint64 pixels = pixelCount(sampleRate, sampleCount, secondsPerRow);
+    if (pixels == 0 || pixels > MaxPixels)
         return QImage();
+    const PictureSize size(sampleRate, sampleCount, secondsPerRow);
+    const int rows = int(size.rows);
+    const int width = int(size.width);
+    const int height = int(size.height);
     const double end = double(sampleCount) / sampleRate;
-    const int rows = qMax(1, int(std::ceil(end / secondsPerRow)));
-    const int width =
-        Margin + LabelWidth + int(std::ceil(secondsPerRow * PixelsPerSecond)) + RightMargin;
-    const int height = Margin + CaptionHeight + rows * rowHeight() + Margin;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Background);
     Painter painter(image, result, sampleRate, end);

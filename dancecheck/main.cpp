@@ -72,8 +72,8 @@ int main(int argc, char *argv[])
         QStringLiteral("file"));
     const QCommandLineOption rowOption(
         QStringLiteral("seconds-per-row"),
-        QStringLiteral("Seconds of dance per picture row (default 30)."), QStringLiteral("seconds"),
-        QStringLiteral("30"));
+        QStringLiteral("Seconds of dance per picture row, 1 to 600 (default 30)."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
     parser.addOptions({csvOption, pngOption, rowOption});
     parser.process(app);
 
@@ -82,8 +82,11 @@ int main(int argc, char *argv[])
         return complain(QStringLiteral("give one dance file (see --help)"), CannotRead);
     bool rowOk = false;
     const double secondsPerRow = parser.value(rowOption).toDouble(&rowOk);
-    if (!rowOk || secondsPerRow <= 0 || secondsPerRow > 3600)
-        return complain(QStringLiteral("--seconds-per-row needs a number of seconds"), CannotRead);
+    if (!rowOk || !DancePicture::isValidSecondsPerRow(secondsPerRow))
+        return complain(QStringLiteral("--seconds-per-row needs a number of seconds from %1 to %2")
+                            .arg(DancePicture::MinSecondsPerRow)
+                            .arg(DancePicture::MaxSecondsPerRow),
+                        CannotRead);
 
     const QString file = files.first();
     DanceAudio audio;
@@ -104,6 +107,15 @@ int main(int argc, char *argv[])
             QStringLiteral("%1 carries no control signal on its second channel").arg(file),
             NotADance);
 
+    if (parser.isSet(pngOption) &&
+        DancePicture::pixelCount(audio.sampleRate(), audio.frameCount(), secondsPerRow) >
+            DancePicture::MaxPixels)
+        return complain(QStringLiteral("the picture of %1 of dance in rows of %2 s would be too "
+                                       "large; give more --seconds-per-row")
+                            .arg(DanceReport::formatTime(audio.durationSeconds()))
+                            .arg(secondsPerRow),
+                        CannotRead);
+
     // With the frames on stdout, the report moves to stderr so a pipe gets CSV only.
     const bool csvToStdout = parser.value(csvOption) == QLatin1String("-");
     QTextStream(csvToStdout ? stderr : stdout) << report.text(QFileInfo(file).fileName());
@@ -118,5 +130,12 @@ int main(int argc, char *argv[])
             return complain(QStringLiteral("cannot write %1").arg(parser.value(pngOption)),
                             CannotRead);
     }
+    if (audio.cutShort())
+        return complain(QStringLiteral("%1 is damaged: only %2 of its %3 could be decoded, the "
+                                       "dance breaks off there")
+                            .arg(file, DanceReport::formatTime(audio.durationSeconds()),
+                                 DanceReport::formatTime(double(audio.promisedFrameCount()) /
+                                                         audio.sampleRate())),
+                        CannotRead);
     return Success;
 }

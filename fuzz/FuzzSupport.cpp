@@ -1,8 +1,11 @@
 #include "FuzzSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -22,6 +25,11 @@ void FuzzSupport::ensureApplication()
     static char name[] = "zumbo-fuzz";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // The host unloads the tracker library with its last plugin, but libFuzzer
+    // keeps reading the library's coverage counters: hold it for the process.
+    const QString tracker =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qm-vamp-plugins.so"));
+    dlopen(QFile::encodeName(tracker).constData(), RTLD_NOW | RTLD_NODELETE);
 }
 
 void FuzzSupport::flushDeletes()

@@ -8,6 +8,7 @@
 #include "PrimitiveToWav.h"
 #include "TimelineFixture.h"
 #include "WavFile.h"
+#include "WaveData.h"
 
 #include <QApplication>
 #include <QAudioFormat>
@@ -17,8 +18,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -138,6 +142,24 @@ void wavSeeds(const QString &root)
     writeSeed(dir, "stereo8", wavBytes(2, 8, 11025, 300));
     writeSeed(dir, "mono8", wavBytes(1, 8, 8000, 400));
     writeSeed(dir, "stereo24", wavBytes(2, 24, 44100, 100));
+
+    // A short dance MP3 as the editor's lame command line writes it, for the
+    // inspector's count of MPEG frames.
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    const QString target = QDir(dir).absolutePath(); // lame runs in its own folder
+    if (work.isValid() && QDir::setCurrent(work.path())) {
+        writeSeed(work.path(), WaveData::TempWavName, wavBytes(2, 16, 22050, 2205));
+        const QString mp3 = work.filePath("dance.mp3");
+        if (QProcess::execute(QStringLiteral("lame"),
+                              WaveData::lameArguments(mp3, "A", "T", 22050)) == 0) {
+            QFile file(mp3);
+            if (file.open(QIODevice::ReadOnly)) {
+                writeSeed(target, "dance-22050.mp3", file.readAll());
+            }
+        }
+        QDir::setCurrent(previous);
+    }
 }
 
 // Control channels as the encoder writes them: the first byte picks the rate
@@ -164,6 +186,37 @@ void decoderSeeds(const QString &root)
     }
 }
 
+// One beat of a click track (a decaying burst, then silence) behind the plugin
+// target's header: rate, block and step size, sample kind, repeat count.
+QByteArray pluginSeed(int rate, int blockSize, int stepSize, double beatSeconds, int repeats)
+{
+    QByteArray bytes;
+    const unsigned header[] = {
+        unsigned(rate) >> 16, unsigned(rate) >> 8,     unsigned(rate),     unsigned(blockSize) >> 8,
+        unsigned(blockSize),  unsigned(stepSize) >> 8, unsigned(stepSize), 0u,
+        unsigned(repeats - 1)};
+    for (unsigned byte : header) {
+        bytes.append(char(byte & 0xff));
+    }
+    const int frames = int(beatSeconds * rate);
+    for (int i = 0; i < frames; ++i) {
+        const double decay = std::exp(-double(i) / (0.01 * rate));
+        const qint16 value = qint16(((i * 7919) % 2001 - 1000) * 20 * decay);
+        char sample[2];
+        qToLittleEndian<qint16>(value, sample);
+        bytes.append(sample, 2);
+    }
+    return bytes;
+}
+
+void pluginSeeds(const QString &root)
+{
+    const QString dir = root + "/fuzz_plugin";
+    writeSeed(dir, "clicks-8000", pluginSeed(8000, 160, 80, 0.5, 30));
+    writeSeed(dir, "clicks-22050", pluginSeed(22050, 442, 221, 0.45, 40));
+    writeSeed(dir, "clicks-11025-block1024", pluginSeed(11025, 1024, 512, 0.6, 25));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,5 +228,6 @@ int main(int argc, char **argv)
     timelineSeeds(root);
     wavSeeds(root);
     decoderSeeds(root);
+    pluginSeeds(root);
     return 0;
 }

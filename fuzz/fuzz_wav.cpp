@@ -1,9 +1,11 @@
 // Arbitrary bytes as the decoded song: the WAV header reader on its own, the
 // song buffer's whole load (header, mix, beat tracking when the tracker is
-// there), and the dance inspector's reader of the same file.
+// there), the dance inspector's reader of the same file, and its count of the
+// MPEG frames in the bytes.
 #include "BeatList.h"
 #include "DanceAudio.h"
 #include "FuzzSupport.h"
+#include "Mp3Length.h"
 #include "WavFile.h"
 #include "WaveData.h"
 
@@ -44,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     DanceAudio audio;
     audio.loadWav(path);
+
+    const Mp3Length length = Mp3Length::scan(data, qint64(size));
+    if (length.sampleFrames() < 0 || length.frames() < 0 ||
+        (length.frames() > 0 && length.sampleRate() < 8000)) {
+        __builtin_trap();
+    }
     return 0;
 }

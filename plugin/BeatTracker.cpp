@@ -430,7 +430,9 @@ void BeatTracker::placeBeats(size_t first, size_t last)
             cumulative[i] = local;
         }
     }
-    const size_t lastPeriod = size_t(std::lround(m_period[last - 1]));
+    // At least one frame: with a step of seconds a period rounds to 0 frames,
+    // and the search for the last beat would start past the end.
+    const size_t lastPeriod = std::max<size_t>(1, size_t(std::lround(m_period[last - 1])));
     size_t end = n > lastPeriod ? n - lastPeriod : 0;
     for (size_t i = end + 1; i < n; ++i) {
         if (cumulative[i] > cumulative[end]) {

@@ -10,6 +10,10 @@ namespace {
 // sample rate, so that a song gives the same beats whatever its rate. Time-domain input with
 // our own FFT, because the host's frequency-domain adapter only offers power-of-two windows.
 const double frameSeconds = 0.01;
+// A second of audio at the highest rates hosts use, with room to spare; a
+// block beyond this comes from a header's absurd sample rate and would only
+// tie the host up in building its transform.
+const size_t maxBlockSize = size_t(1) << 20;
 // A block that ends in a run of exact zeros right after a sample this loud (against the
 // block's peak) was cut off: the host's zero padding of the last block, or a hard edit
 // into digital silence. The cut would read as a broadband onset; the block counts as
@@ -105,7 +109,7 @@ TempoTrackerPlugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const
 bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize)
 {
     if (channels < getMinChannelCount() || channels > getMaxChannelCount() || stepSize == 0 ||
-        blockSize < 16 || m_inputSampleRate <= 0.0f) {
+        blockSize < 16 || blockSize > maxBlockSize || m_inputSampleRate <= 0.0f) {
         return false;
     }
     m_stepSize = stepSize;

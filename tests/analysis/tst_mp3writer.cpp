@@ -176,9 +176,15 @@ private slots:
         wave.fillControl();
         const QString mp3 = m_dir.filePath("party.mp3");
         const QString artist = "The Quite Extraordinarily Long Band";
-        const QStringList args = WaveData::lameArguments(mp3, artist, "Hello", 44100);
-        QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable("calling with (\"" + args.join("\", \"") + "\")"));
+        QStringList args = WaveData::lameArguments(mp3, artist, "Hello", 44100);
+        // lame writes into a hidden file beside the dance, renamed once whole.
+        args.removeLast();
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(
+                            "^" +
+                            QRegularExpression::escape("calling with (\"" + args.join("\", \"") +
+                                                       "\", \"" + m_dir.filePath(".party.mp3.")) +
+                            "[A-Za-z0-9]{6}\"\\)$"));
         ModalCatcher catcher;
         QVERIFY(wave.writeMp3(mp3, artist, "Hello"));
         QVERIFY(catcher.texts.isEmpty());
@@ -231,8 +237,11 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("lame not installed") << "nolame"
                                             << "must be installed";
-        QTest::newRow("lame exits non-zero") << "baddir"
-                                             << "failed with exit code";
+        // The folder is checked before lame runs, by creating lame's file there.
+        QTest::newRow("dance folder missing") << "baddir"
+                                              << "Could not create a temporary file in";
+        QTest::newRow("lame exits non-zero") << "fails"
+                                             << "failed with exit code 3;";
         QTest::newRow("lame crashes") << "crash"
                                       << "crashed";
         QTest::newRow("temporary file cannot be created")
@@ -252,11 +261,13 @@ private slots:
         QTemporaryDir bin;
         if (fault == "nolame") {
             qputenv("PATH", QFile::encodeName(bin.path()));
-        } else if (fault == "crash") {
-            // The real encoder cannot be made to crash; this one does at once.
+        } else if (fault == "crash" || fault == "fails") {
+            // The real encoder cannot be made to crash, nor to fail with this
+            // argument list on a disk with room; these do at once.
             QFile script(bin.filePath("lame"));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nkill -SEGV $$\n");
+            script.write(fault == "crash" ? "#!/bin/sh\nkill -SEGV $$\n"
+                                          : "#!/bin/sh\necho 'cannot encode' >&2\nexit 3\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
@@ -277,6 +288,10 @@ private slots:
         QVERIFY2(catcher.texts[0].contains(told), qPrintable(catcher.texts[0]));
         QCOMPARE(catcher.parents[0], &m_window);
         QVERIFY(!tempIsFile);
+        // Neither a dance file nor lame's unfinished one is left.
+        QVERIFY(!QFile::exists(mp3));
+        QCOMPARE(QDir(m_dir.path()).entryList({".*.mp3.*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 };
 

@@ -7,16 +7,17 @@
 
 namespace {
 
-// Writes a 16-bit PCM WAV file with `channels` interleaved channels.
+// Writes a PCM WAV file with `channels` interleaved channels; big-endian ones
+// are RIFX files.
 void writeWav(const QString &path, int rate, int channels, const QVector<qint16> &interleaved,
-              int bits = 16)
+              int bits = 16, QDataStream::ByteOrder order = QDataStream::LittleEndian)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QDataStream s(&f);
-    s.setByteOrder(QDataStream::LittleEndian);
+    s.setByteOrder(order);
     const quint32 bytes = quint32(interleaved.size()) * (bits / 8);
-    s.writeRawData("RIFF", 4);
+    s.writeRawData(order == QDataStream::LittleEndian ? "RIFF" : "RIFX", 4);
     s << quint32(36 + bytes);
     s.writeRawData("WAVEfmt ", 8);
     s << quint32(16) << quint16(1) << quint16(channels) << quint32(rate)
@@ -78,6 +79,9 @@ void TestInspectCli::initTestCase()
     writeWav(monoWav, 44100, 1, tone(44100, 1));
     writeWav(m_dir.filePath("song.wav"), 44100, 2, tone(44100, 2));
     writeWav(m_dir.filePath("eightbit.wav"), 44100, 2, tone(4410, 2), 8);
+    writeWav(m_dir.filePath("rifx.wav"), 44100, 2, tone(44100, 2), 16, QDataStream::BigEndian);
+    writeWav(m_dir.filePath("rifxmono.wav"), 44100, 1, tone(44100, 1), 16, QDataStream::BigEndian);
+    writeWav(m_dir.filePath("rifx8.wav"), 44100, 2, tone(4410, 2), 8, QDataStream::BigEndian);
     QFile text(m_dir.filePath("notes.mp3"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("these are not the sounds you are looking for\n");
@@ -102,8 +106,18 @@ void TestInspectCli::refusesWhatIsNoDanceFile_data()
     QTest::newRow("text file") << QStringList{"notes.mp3"} << 1 << "could not decode";
     QTest::newRow("missing file") << QStringList{"nothing-here.mp3"} << 1 << "cannot open";
     QTest::newRow("no file") << QStringList{} << 1 << "give one dance file";
-    QTest::newRow("bad row length")
-        << QStringList{"--seconds-per-row", "x", "song.wav"} << 1 << "--seconds-per-row";
+    // A big-endian WAV is read as one: these are refused for what they hold.
+    QTest::newRow("RIFX stereo song") << QStringList{"rifx.wav"} << 2 << "no control signal";
+    QTest::newRow("RIFX mono") << QStringList{"rifxmono.wav"} << 2 << "is mono";
+    QTest::newRow("RIFX 8-bit") << QStringList{"rifx8.wav"} << 1 << "not 16-bit PCM";
+    // Rows from 1 s to 10 minutes; anything else, NaN too, is a usage error
+    // before the file is read.
+    const QString rowRange =
+        QStringLiteral("--seconds-per-row needs a number of seconds from 1 to 600");
+    for (const char *value :
+         {"x", "nan", "inf", "-inf", "1e-300", "0.999", "0", "-30", "600.5", "1e9"})
+        QTest::addRow("row length %s", value)
+            << QStringList{"--seconds-per-row", value, "song.wav"} << 1 << rowRange;
 }
 
 void TestInspectCli::refusesWhatIsNoDanceFile()

@@ -1,3 +1,4 @@
+#include "DancePicture.h"
 #include "DanceReport.h"
 
 #include <QBuffer>
@@ -30,6 +31,8 @@ private slots:
     void activeSpans_data();
     void activeSpans();
     void csvRows();
+    void pictureSize_data();
+    void pictureSize();
 };
 
 void TestDanceReport::activeSpans_data()
@@ -72,5 +75,47 @@ void TestDanceReport::csvRows()
                                     "0.010000,-100,0,10000001\n"));
 }
 
-QTEST_GUILESS_MAIN(TestDanceReport)
+void TestDanceReport::pictureSize_data()
+{
+    QTest::addColumn<double>("secondsPerRow");
+    QTest::addColumn<double>("seconds"); // length of the dance
+    QTest::addColumn<int>("rows");       // 0: no picture
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("default rows") << 30.0 << 75.0 << 3;
+    QTest::newRow("one-second rows") << 1.0 << 4.5 << 5;
+    QTest::newRow("ten-minute rows") << 600.0 << 3600.0 << 6;
+    QTest::newRow("NaN") << nan << 10.0 << 0;
+    QTest::newRow("tiny rows") << 1e-300 << 10.0 << 0;
+    QTest::newRow("rows too long") << 601.0 << 10.0 << 0;
+    // A day of dance in one-second rows would be gigabytes of picture.
+    QTest::newRow("too long a dance for its rows") << 1.0 << 86400.0 << 0;
+}
+
+// The picture has one row per started row length, and none where the row
+// length is no number of seconds or the picture would be absurdly large.
+void TestDanceReport::pictureSize()
+{
+    QFETCH(double, secondsPerRow);
+    QFETCH(double, seconds);
+    QFETCH(int, rows);
+    constexpr int rate = 8000;
+    ControlDecoder::Result r;
+    const quint32 samples = quint32(seconds * rate);
+    const QImage picture = DancePicture::render(r, rate, samples, "x.mp3", secondsPerRow);
+    QCOMPARE(picture.isNull(), rows == 0);
+    if (rows == 0)
+        return;
+    const QImage oneRow = DancePicture::render(r, rate, 1, "x.mp3", secondsPerRow);
+    QCOMPARE(picture.width(), oneRow.width());
+    const QImage twoRows =
+        DancePicture::render(r, rate, quint32(1.5 * secondsPerRow * rate), "x.mp3", secondsPerRow);
+    const int rowHeight = twoRows.height() - oneRow.height();
+    QVERIFY(rowHeight > 100);
+    QCOMPARE(picture.height(), oneRow.height() + (rows - 1) * rowHeight);
+    QCOMPARE(DancePicture::pixelCount(rate, samples, secondsPerRow),
+             qint64(picture.width()) * picture.height());
+}
+
+// The picture draws text, which needs the GUI application.
+QTEST_MAIN(TestDanceReport)
 #include "tst_dancereport.moc"

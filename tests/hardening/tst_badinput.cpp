@@ -13,6 +13,7 @@
 #include <QAudioFormat>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -175,6 +176,40 @@ bool damage(const QString &mp3, const QString &damaged)
     return writeBytes(damaged, bytes);
 }
 
+// A small tmpfs of its own: a disk that really runs full. Mounting needs root;
+// without it the rows that need one are skipped.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(int kibibytes)
+    {
+        m_mounted =
+            m_dir.isValid() &&
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"),
+                               m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+// Every name in a folder, hidden ones too.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 } // namespace
 
 namespace QTest {
@@ -195,6 +230,10 @@ private slots:
     void cleanup();
     void badInput_data();
     void badInput();
+    void fullDisk_data();
+    void fullDisk();
+    void lowRateWarning_data();
+    void lowRateWarning();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -718,6 +757,143 @@ void BadInputTest::badInput()
     QVERIFY(TestWindow::dropLed(window, last));
     QVERIFY(TestWindow::dropMotor(window, 2));
     QCOMPARE(probe.bars()->ledBar()->primitiveAt(last)->startBeat(), int(last));
+}
+
+void BadInputTest::fullDisk_data()
+{
+    // Size of the disk that holds the dance file (0: the test folder) and of
+    // the one that is the working folder (0: the test folder).
+    QTest::addColumn<int>("danceDiskKiB");
+    QTest::addColumn<int>("workDiskKiB");
+    // Bytes of the dance file there before (0: none).
+    QTest::addColumn<int>("oldBytes");
+    // Part of the box's text, or empty when the new dance must be in place.
+    QTest::addColumn<QString>("message");
+
+    const QString full = QStringLiteral("No space left on device");
+    // The song's dance MP3 takes about 150 KiB and its WAV about 1 MiB.
+    QTest::newRow("dance folder full, old dance kept") << 64 << 0 << 24000 << full;
+    QTest::newRow("dance folder full, no old dance") << 64 << 0 << 0 << full;
+    QTest::newRow("working folder fills up part way")
+        << 0 << 256 << 24000 << QStringLiteral("./mp3temp.wav: No space left on device");
+    QTest::newRow("room enough, old dance replaced") << 4096 << 0 << 24000 << QString();
+}
+
+// Generate with the dance file's folder or the working folder on a disk that
+// runs full: the old dance stays, no partial file is left and the box names
+// the system's reason.
+void BadInputTest::fullDisk()
+{
+    QFETCH(int, danceDiskKiB);
+    QFETCH(int, workDiskKiB);
+    QFETCH(int, oldBytes);
+    QFETCH(QString, message);
+
+    std::unique_ptr<SmallDisk> danceDisk;
+    std::unique_ptr<SmallDisk> workDisk;
+    if (danceDiskKiB > 0)
+        danceDisk = std::make_unique<SmallDisk>(danceDiskKiB);
+    if (workDiskKiB > 0)
+        workDisk = std::make_unique<SmallDisk>(workDiskKiB);
+    if ((danceDisk && !danceDisk->mounted()) || (workDisk && !workDisk->mounted()))
+        QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir plainDanceDir;
+    const QString danceDir = danceDisk ? danceDisk->path() : plainDanceDir.path();
+    const QString dance = QDir(danceDir).filePath(QStringLiteral("dance.mp3"));
+    QByteArray old(oldBytes, '\0');
+    for (int i = 0; i < old.size(); ++i)
+        old[i] = char(i * 31 + 7);
+    if (oldBytes > 0) {
+        QVERIFY(writeBytes(dance, old));
+        QVERIFY(QFile::setPermissions(dance, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup));
+    }
+    const QFileDevice::Permissions oldPermissions = QFile::permissions(dance);
+    if (workDisk)
+        QVERIFY(QDir::setCurrent(workDisk->path()));
+
+    testDropProbe probe(*m_window);
+    const Kept before = Kept::of(*m_window);
+    ModalDriver driver;
+    driver.thenFile(dance);
+    if (oldBytes > 0)
+        driver.thenButton(QMessageBox::Yes); // replace the old dance
+    driver.thenButton(QMessageBox::Ok);
+    probe.generate()->trigger();
+    QDir::setCurrent(m_dir.path());
+
+    QStringList dialogs{"Select MP3 File to Save"};
+    if (oldBytes > 0)
+        dialogs << QStringLiteral("Select MP3 File to Save");
+    if (!message.isEmpty())
+        dialogs << QStringLiteral("MP3 Writer");
+    QCOMPARE(driver.titles, dialogs);
+    QCOMPARE(Kept::of(*m_window), before);
+    if (workDisk)
+        QCOMPARE(entries(workDisk->path()), QStringList());
+    if (!message.isEmpty()) {
+        QVERIFY2(driver.texts.last().contains(message), qPrintable(driver.texts.last()));
+        QVERIFY2(!driver.texts.last().contains(QLatin1String("Unknown error")),
+                 qPrintable(driver.texts.last()));
+        // Nothing but the old dance, byte for byte.
+        QCOMPARE(entries(danceDir),
+                 oldBytes > 0 ? QStringList{QStringLiteral("dance.mp3")} : QStringList());
+        if (oldBytes > 0)
+            QCOMPARE(readBytes(dance), old);
+        return;
+    }
+    // The new dance in the old one's place, with its permissions.
+    QCOMPARE(entries(danceDir), QStringList{QStringLiteral("dance.mp3")});
+    const QByteArray written = readBytes(dance);
+    QVERIFY2(written.size() > 100000, qPrintable(QString::number(written.size())));
+    QVERIFY(written.startsWith("ID3"));
+    QCOMPARE(QFile::permissions(dance), oldPermissions);
+}
+
+void BadInputTest::lowRateWarning_data()
+{
+    QTest::addColumn<int>("rate");
+    // The answer to the warning, or NoButton when none may come.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("8000 Hz, cancelled") << 8000 << int(QMessageBox::Cancel);
+    QTest::newRow("8000 Hz, written anyway") << 8000 << int(QMessageBox::Ok);
+    QTest::newRow("11025 Hz, no warning") << 11025 << int(QMessageBox::NoButton);
+}
+
+// Generate on a song whose rate makes the control signal's shortest pulses a
+// single sample warns first; the user may still write the dance.
+void BadInputTest::lowRateWarning()
+{
+    QFETCH(int, rate);
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("rate%1").arg(rate);
+    QVERIFY(writeClickWav(path(name + ".wav"), 16, 2, rate, 12));
+    const QString song = TestSongs::encode(path(name + ".wav"), path(name + ".mp3"), name, name);
+    QVERIFY(!song.isEmpty());
+    m_replaced = true;
+    QVERIFY(TestWindow::loadSong(*m_window, song, QMessageBox::Discard));
+    testDropProbe probe(*m_window);
+    QCOMPARE(probe.wave()->frequency(), rate);
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+
+    const QString dance = path(name + "-dance.mp3");
+    QFile::remove(dance);
+    ModalDriver driver;
+    if (answer != QMessageBox::NoButton)
+        driver.thenButton(QMessageBox::StandardButton(answer));
+    driver.thenFile(dance);
+    probe.generate()->trigger();
+
+    QStringList dialogs;
+    if (answer != QMessageBox::NoButton) {
+        dialogs << QStringLiteral("Unreliable Control Signal");
+        QVERIFY(driver.texts.first().contains(QStringLiteral("%1 Hz is too low").arg(rate)));
+        QVERIFY(driver.texts.first().contains(QLatin1String("8269 Hz or more")));
+    }
+    if (answer != QMessageBox::Cancel)
+        dialogs << QStringLiteral("Select MP3 File to Save");
+    QCOMPARE(driver.titles, dialogs);
+    QCOMPARE(QFile::exists(dance), answer != QMessageBox::Cancel);
 }
 
 QTEST_MAIN(BadInputTest)

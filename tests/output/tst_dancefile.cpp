@@ -68,6 +68,9 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void inspectorShowsTheDance();
+    void inspectorCatchesADamagedDance_data();
+    void inspectorCatchesADamagedDance();
+    void inspectorReadsABigEndianWav();
 };
 
 // Every beat interval starts with a low sync after idle samples, its frames
@@ -319,6 +322,114 @@ void TestDanceFile::inspectorShowsTheDance()
     const QImage picture(f.path("dance.png"));
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 1000 && picture.height() > 200);
+}
+
+void TestDanceFile::inspectorCatchesADamagedDance_data()
+{
+    QTest::addColumn<int>("rate");
+    // MPEG-1, MPEG-2 and MPEG-2.5 streams: 1152 and 576 samples per frame.
+    for (int rate : {44100, 22050, 8000})
+        QTest::addRow("%d Hz", rate) << rate;
+}
+
+// A dance MP3 with damaged bytes in its middle, or cut off, decodes only in
+// part while mpg123 still succeeds: zumbo-inspect says how much of how much
+// it read and exits with 1; the whole file passes.
+void TestDanceFile::inspectorCatchesADamagedDance()
+{
+    QFETCH(int, rate);
+    constexpr double Seconds = 30.0;
+    DanceFixture f(rate, Seconds);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(generate(f, mp3));
+    QFile file(mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+
+    QByteArray garbage(2048, Qt::Uninitialized);
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 37 + 11) % 251);
+    const int middle = whole.size() * 2 / 5;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {{"whole.mp3", whole, false},
+                 {"garbage.mp3", whole.left(middle) + garbage + whole.mid(middle), true},
+                 {"cut.mp3", whole.left(middle), true}};
+    for (const auto &c : cases) {
+        QFile out(f.path(c.name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(c.bytes), qint64(c.bytes.size()));
+        out.close();
+        QProcess inspect;
+        inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", {out.fileName()});
+        QVERIFY(inspect.waitForFinished(120000));
+        const QString report = QString::fromUtf8(inspect.readAllStandardOutput());
+        const QString error = QString::fromUtf8(inspect.readAllStandardError());
+        QVERIFY2(report.contains("Frames decoded: "), qPrintable(c.name + report + error));
+        if (!c.damaged) {
+            QCOMPARE(inspect.exitCode(), 0);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(report.contains("Duration: 0:30.000"), qPrintable(report));
+            continue;
+        }
+        QVERIFY2(inspect.exitCode() == 1, qPrintable(c.name + error));
+        QVERIFY2(error.contains(QRegularExpression("is damaged: only 0:1[0-9].[0-9]+ of its "
+                                                   "0:30.000 could be decoded")),
+                 qPrintable(c.name + error));
+    }
+}
+
+// The same dance as a little-endian (RIFF) and a big-endian (RIFX) WAV:
+// zumbo-inspect reads every frame the encoder wrote from both.
+void TestDanceFile::inspectorReadsABigEndianWav()
+{
+    DanceFixture f(22050, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    QVERIFY(generate(f, f.path("dance.mp3")));
+    const QVector<qint16> control = f.control();
+    const ControlDecoder::Result written = decodeChannel(control, 22050);
+    QVERIFY(written.frames.size() > 1000);
+
+    QByteArray csv[2];
+    const QDataStream::ByteOrder orders[2] = {QDataStream::LittleEndian, QDataStream::BigEndian};
+    for (int k = 0; k < 2; ++k) {
+        const QString wav = f.path(k == 0 ? "riff.wav" : "rifx.wav");
+        QFile file(wav);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream s(&file);
+        s.setByteOrder(orders[k]);
+        const quint32 bytes = quint32(control.size()) * 4;
+        s.writeRawData(k == 0 ? "RIFF" : "RIFX", 4);
+        s << quint32(36 + bytes);
+        s.writeRawData("WAVEfmt ", 8);
+        s << quint32(16) << quint16(1) << quint16(2) << quint32(22050) << quint32(22050 * 4)
+          << quint16(4) << quint16(16);
+        s.writeRawData("data", 4);
+        s << bytes;
+        for (int i = 0; i < control.size(); ++i)
+            s << f.wave()->song()[i] << control[i];
+        file.close();
+        QProcess inspect;
+        inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect",
+                      {"--csv", "-", wav});
+        QVERIFY(inspect.waitForFinished(120000));
+        const QString report = QString::fromUtf8(inspect.readAllStandardError());
+        QVERIFY2(inspect.exitCode() == 0, qPrintable(report));
+        QVERIFY2(report.contains(QString("Frames decoded: %1\n").arg(written.frames.size())),
+                 qPrintable(report));
+        QVERIFY(report.contains("Undecodable frames: 0\n"));
+        csv[k] = inspect.readAllStandardOutput();
+    }
+    QCOMPARE(csv[1], csv[0]);
 }
 
 QTEST_MAIN(TestDanceFile)
