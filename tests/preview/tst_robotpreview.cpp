@@ -170,7 +170,9 @@ void TestRobotPreview::followsPositionAndSelection()
     preview.setPlayClock([] { return 6.0; });
     QTRY_COMPARE(preview.shownSample(), quint32(6.0 * f.rate()));
 
-    // Playing, the play clock drives the preview, at least 30 times a second.
+    // Playing, the play clock drives the preview on its own timer (40 times a
+    // second). The check leaves room for a loaded sanitizer run; a preview
+    // that waited for the player's 20 ticks a second would fail it.
     QElapsedTimer clock;
     clock.start();
     QSet<quint32> shownSamples;
@@ -189,7 +191,7 @@ void TestRobotPreview::followsPositionAndSelection()
     move->setVel(qint16(-move->vel()));
     QTRY_VERIFY(preview.frames().frames()[size_t(moveFrame)].leftByte != before);
     preview.setPlaying(false);
-    QVERIFY2(shownSamples.size() >= 30, qPrintable(QString::number(shownSamples.size())));
+    QVERIFY2(shownSamples.size() >= 25, qPrintable(QString::number(shownSamples.size())));
     QVERIFY(preview.shownSample() >= quint32(4.9 * f.rate()));
 }
 
