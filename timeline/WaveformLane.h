@@ -22,7 +22,7 @@ class WaveformLane : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int LaneHeight = 48;
+    static constexpr int LaneHeight = 24;
 
     explicit WaveformLane(QWidget *parent);
 
