@@ -484,7 +484,9 @@ void BeatsMenuTest::tapAlong()
 {
     testDropProbe probe(*m_window);
     BeatGridActions *beats = probe.beatActions();
-    // Taps are taken only while the song plays.
+    // Taps are taken only while the song plays. An earlier case may have
+    // left it playing.
+    probe.mediaObject()->stop();
     QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->state() != Phonon::PlayingState, 10000);
     action("tapBeat")->trigger();
     QVERIFY(beats->taps().empty());
