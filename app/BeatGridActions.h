@@ -107,7 +107,7 @@ private slots:
     void moveBeat(int index, qint64 sample);
     void addBeat(qint64 sample);
     void deleteBeat(int index);
-    void mediaStateChanged(Phonon::State state);
+    void applyPendingSeek();
 
 private:
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,

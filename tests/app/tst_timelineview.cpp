@@ -406,6 +406,8 @@ void TimelineViewTest::seekWhilePausedMovesCursor()
     testDropProbe probe(window);
     probe.mediaObject()->pause();
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PausedState, 20000);
+    // As the position slider does, seek once the player says it can.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->isSeekable(), 20000);
     probe.mediaObject()->seek(12000);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2,
