@@ -5,7 +5,7 @@
 // real time on one core. Then times a 4-minute song and the plugin's memory growth on it.
 //
 // usage: plugin_bench [--heldout] [--data DIR] [--no-refs] [--filter TEXT]
-//   --heldout: the second song set, in styles the tracker was not tuned on
+//   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -510,8 +510,8 @@ int main(int argc, char **argv)
     std::ifstream list(dataDir + "/songs.txt");
     if (!list) {
         std::fprintf(stderr, "Rendering the song set into %s ...\n", dataDir.c_str());
-        const std::string out =
-            capture({"python3", std::string(ZUMBO_BENCH_DIR) + "/plugin_songs.py", dataDir});
+        const std::string out = capture(
+            {"python3", std::string(ZUMBO_BENCH_DIR) + "/plugin_songs.py", dataDir, songSet});
         list.open(dataDir + "/songs.txt");
         if (!list) {
             std::fprintf(stderr, "could not render the song set\n");

@@ -5,8 +5,9 @@ trip at 128 kbit/s, added pink noise).
 
 usage: plugin_songs.py OUTPUT_DIR [development|heldout]
 
-With "heldout" it writes a second set of songs in styles the tracker was not tuned on
-(shuffle, swing, reggae one-drop, four-on-the-floor, fast compound metre), for a check
+With "heldout" it writes a second set of songs in style combinations, tempi and seeds
+that are not in the development set (samba, march, country train, halftime, shuffle blues,
+6/8 ballad, a fast breakbeat, a long sparse intro, tempo steps and glides), for a check
 that the development set's figures carry over.
 
 For every song NAME it leaves NAME.wav (mono, 44.1 kHz), NAME.beats (one beat time in
@@ -98,8 +99,8 @@ SONGS += [
      {"oompah": True}),
 ]
 
-# Held out: styles the tracker is never tuned on. Reported separately.
-HELDOUT = [
+# The first held-out split, looked at in two rounds of tuning: development material now.
+SONGS += [
     ("shuffle72", (4, 3), ("steady", 72), True, False, False, False, (33, 16, 65), 21, 40, {}),
     ("swing160", (4, 2), ("steady", 160), True, True, False, False, (32, 0, 65), 22, 36,
      {"swing": True}),
@@ -123,6 +124,43 @@ HELDOUT = [
      {}),
     ("jump168", (4, 2), ("glide", 156, 180), True, False, False, False, (32, 0, 66), 56, 36,
      {"swing": True}),
+]
+
+# Held out: new seeds, tempi and style combinations that are not in the development set.
+# Written once and run once, after the tuning: the figures on it are the honest ones.
+#   samba: surdo on every beat, shaker sixteenths, tamborim syncopation
+#   march: oom-pah on the beat (bass on one and three, chords on two and four), snare figures
+#   train: country train beat, a brushed snare on every sixteenth
+#   halftime: snare on the third beat only
+#   dnb: a fast two-step break over a pad and a sub bass
+#   shuffle: triplet feel with the middle triplet silent (long-short)
+#   longintro: eight bars of one soft chord a bar before the band comes in
+HELDOUT = [
+    ("samba102", (4, 4), ("steady", 102), True, False, False, False, (35, 25, 22), 61, 40,
+     {"samba": True}),
+    ("march116", (4, 2), ("steady", 116), True, False, False, False, (58, 61, 56), 62, 40,
+     {"march": True}),
+    ("train112", (4, 4), ("steady", 112), True, False, False, False, (32, 25, 22), 63, 40,
+     {"train": True}),
+    ("halftime146", (4, 2), ("steady", 146), True, False, False, True, (38, 89, 81), 64, 36,
+     {"halftime": True}),
+    ("bluesshuffle94", (4, 3), ("steady", 94), True, False, False, False, (33, 26, 22), 65, 40,
+     {"shuffle": True}),
+    ("ballad6x8at54", (2, 3), ("steady", 54), True, False, True, False, (42, 46, 68), 66, 48,
+     {}),
+    ("dnb174", (4, 4), ("steady", 174), True, False, False, False, (38, 89, 80), 67, 32,
+     {"dnb": True}),
+    ("sparseintro92", (4, 2), ("steady", 92), True, False, False, False, (33, 0, 71), 68, 50,
+     {"longintro": True}),
+    ("stepdown126", (4, 2), ("step", 126, 96), True, True, False, False, (34, 5, 57), 69, 44,
+     {}),
+    ("waltz168", (3, 2), ("steady", 168), False, False, False, False, (43, 48, 73), 70, 36, {}),
+    ("bolero76", (3, 4), ("steady", 76), True, False, True, False, (43, 48, 71), 71, 44, {}),
+    ("reel112", (2, 4), ("steady", 112), False, False, False, False, (32, 24, 40), 72, 36, {}),
+    ("glidedown102", (4, 2), ("glide", 102, 82), True, True, False, False, (35, 2, 68), 73, 44,
+     {}),
+    ("steelband128", (4, 2), ("steady", 128), True, True, False, True, (33, 114, 22), 74, 40,
+     {"skank": True}),
 ]
 
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
@@ -196,7 +234,7 @@ def compose(song_def):
     key = 40 + rng.randrange(12)
     progression = rng.choice(PROGRESSIONS)
     bars = (len(beats) - 1) // per_bar
-    intro_bars = 2 if quiet_intro else 0
+    intro_bars = 8 if style.get("longintro") else 2 if quiet_intro else 0
     break_start = bars // 2 if has_break else -1
 
     def at(beat, fraction):
@@ -218,6 +256,18 @@ def compose(song_def):
         in_break = break_start <= bar < break_start + 2
         loud = 0.45 if intro else 1.0
         chord = [degree_key(root, 1), degree_key(root + 2, 1), degree_key(root + 4, 1)]
+        if intro and style.get("longintro"):
+            # a long sparse intro: one soft chord a bar, nothing else
+            end = at(first + per_bar - 1, 0.9) or beats[-1]
+            for k in chord:
+                song.note(chord_ch, k, 45, beats[first], end)
+            continue
+        if style.get("dnb") and not intro:
+            # a held pad and a sub bass note per bar under the drums
+            end = at(first + per_bar - 1, 0.95) or beats[-1]
+            for k in chord:
+                song.note(chord_ch, k, 55, beats[first], end)
+            song.note(bass_ch, degree_key(root, -1), 100, beats[first], at(first, 0.9) or end)
         # chords: pad on a break, a comping rhythm otherwise
         if in_break:
             end = at(first + per_bar - 1, 1.0) or beats[-1]
@@ -236,12 +286,21 @@ def compose(song_def):
                 push = at(beat, 0.5)
                 for k in chord:
                     song.note(chord_ch, k, 100 * loud, push, at(beat, 0.75))
+            elif style.get("dnb"):
+                pass
+            elif style.get("march"):
+                # oom on the strong beats, pah on the weak ones, both on the beat
+                if b % 2 == 1:
+                    for k in chord:
+                        song.note(chord_ch, k, 85 * loud, t0, at(beat, 0.5))
             elif syncopated and b == per_bar - 1 and subdivisions >= 2:
                 push = at(beat, 0.5)
                 for k in chord:
                     song.note(chord_ch, k, 80 * loud, push, t1 + 0.5 * (t1 - t0))
             elif subdivisions == 3:
                 for s in range(3):
+                    if style.get("shuffle") and s == 1:
+                        continue  # long-short: the middle triplet is silent
                     ts = at(beat, s / 3)
                     te = at(beat, (s + 1) / 3)
                     note = chord[(s + b) % 3]
@@ -251,7 +310,12 @@ def compose(song_def):
                     song.note(chord_ch, k, 78 * loud * accent, t0, at(beat, 0.9))
             # bass: root on the bar's first beat, fifth or octave elsewhere
             bass = degree_key(root, -1) if b % 2 == 0 else degree_key(root + 4, -1)
-            if style.get("boogie") and not intro:
+            if style.get("dnb"):
+                pass
+            elif style.get("march") and not intro:
+                if b % 2 == 0:
+                    song.note(bass_ch, bass - 12, 90, t0, at(beat, 0.6))
+            elif style.get("boogie") and not intro:
                 walk = [0, 2, 4, 5]
                 for s2, fraction in enumerate((0.0, 0.5)):
                     degree = root + walk[(2 * b + s2) % 4]
@@ -291,6 +355,53 @@ def add_drums(song, ch, meter, b, syncopated, bar, at, style):
         if t is not None:
             song.note(ch, key, velocity, t, t + 0.08)
 
+    if style.get("samba"):
+        # surdo on every beat, the answer louder; shaker sixteenths; tamborim syncopations
+        hit(41, 110 if b % 2 else 80, 0.0)
+        for s in range(subdivisions):
+            hit(70, 70 if s == subdivisions - 1 else 45, s / subdivisions)
+        if (bar + b) % 2 == 0:
+            hit(76, 85, 0.25)
+            hit(76, 85, 0.75)
+        return
+    if style.get("march"):
+        hit(KICK, 105, 0.0)
+        hit(SNARE, 95 if b % 2 == 0 else 70, 0.0)
+        hit(SNARE, 60, 0.75)
+        hit(SNARE, 60, 0.875)
+        if b == 0 and bar % 4 == 0:
+            hit(CRASH, 90, 0.0)
+        return
+    if style.get("train"):
+        # a brushed snare on every sixteenth, accents on two and four
+        if b in (0, 2):
+            hit(KICK, 95, 0.0)
+        for s in range(subdivisions):
+            accent = s == 0 and b in (1, 3)
+            hit(SNARE, 110 if accent else 50 if s == 0 else 40, s / subdivisions)
+        return
+    if style.get("halftime"):
+        # snare on the third beat only: the backbeat at half speed
+        if b == 0:
+            hit(KICK, 115, 0.0)
+        if b == 1:
+            hit(KICK, 90, 0.5)
+        if b == 2:
+            hit(SNARE, 110, 0.0)
+        for s in range(subdivisions):
+            hit(CLOSED_HAT, 70 if s == 0 else 55, s / subdivisions)
+        return
+    if style.get("dnb"):
+        # a two-step break: kick on one and the and of three, snare on two and four
+        if b == 0:
+            hit(KICK, 115, 0.0)
+        if b == 2:
+            hit(KICK, 105, 0.5)
+        if b in (1, 3):
+            hit(SNARE, 115, 0.0)
+        for s in range(subdivisions):
+            hit(CLOSED_HAT, 55 if s % 2 == 0 else 40, s / subdivisions)
+        return
     if style.get("skank") and style.get("drop"):
         if b == 2:
             hit(KICK, 110, 0.0)
@@ -345,6 +456,8 @@ def add_drums(song, ch, meter, b, syncopated, bar, at, style):
     else:  # compound meter: two dotted beats per bar
         hit(KICK if b == 0 else SNARE, 110, 0.0)
     for s in range(subdivisions):
+        if style.get("shuffle") and s == 1:
+            continue
         hat = OPEN_HAT if (subdivisions == 2 and s == 1 and b == per_bar - 1) else CLOSED_HAT
         hit(hat, 75 if s == 0 else 55, s / subdivisions)
 
