@@ -76,6 +76,12 @@ const int fewestOnsets = 4;
 const int accentReach = 2;        // frames searched around a beat for its accent
 const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
 const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
+// Midpoints whose low-band onsets reach this share of the beats' (over the background)
+// are beats too.
+const double fasterLevelRatio = 0.58;
+// Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
+// onsets together (geometric mean of the three shares) fall below this.
+const double slowerLevelRatio = 0.52;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -403,13 +409,13 @@ void BeatTracker::estimateTempo()
     }
 }
 
-void BeatTracker::placeBeats(size_t first, size_t last)
+std::vector<int> BeatTracker::followBeats(size_t first, size_t last, double scale) const
 {
     const size_t n = last - first;
     std::vector<double> cumulative(n);
     std::vector<int> previous(n, -1);
     for (size_t i = 0; i < n; ++i) {
-        const double period = m_period[first + i];
+        const double period = scale * m_period[first + i];
         const int nearest = int(std::lround(period / 2.0));
         const int farthest = int(std::lround(2.0 * period));
         double best = -std::numeric_limits<double>::infinity();
@@ -432,7 +438,7 @@ void BeatTracker::placeBeats(size_t first, size_t last)
     }
     // At least one frame: with a step of seconds a period rounds to 0 frames,
     // and the search for the last beat would start past the end.
-    const size_t lastPeriod = std::max<size_t>(1, size_t(std::lround(m_period[last - 1])));
+    const size_t lastPeriod = std::max<size_t>(1, size_t(std::lround(scale * m_period[last - 1])));
     size_t end = n > lastPeriod ? n - lastPeriod : 0;
     for (size_t i = end + 1; i < n; ++i) {
         if (cumulative[i] > cumulative[end]) {
@@ -444,9 +450,41 @@ void BeatTracker::placeBeats(size_t first, size_t last)
         frames.push_back(int(first) + i);
     }
     std::reverse(frames.begin(), frames.end());
+    return frames;
+}
+
+double BeatTracker::betweenRatio(const std::vector<int> &frames,
+                                 const std::vector<float> &feature) const
+{
+    double on = 0.0, between = 0.0, background = 0.0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        const double gap = frames[i + 1] - frames[i];
+        on += strongestNear(feature, frames[i]);
+        between += strongestNear(feature, frames[i] + 0.5 * gap);
+        background += 0.5 * (strongestNear(feature, frames[i] + 0.25 * gap) +
+                             strongestNear(feature, frames[i] + 0.75 * gap));
+    }
+    return on > background ? (between - background) / (on - background) : 0.0;
+}
+
+double BeatTracker::alternation(const std::vector<int> &frames, const std::vector<float> &feature)
+{
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] += strongestNear(feature, frames[i]);
+    }
+    const double strong = std::max(sums[0], sums[1]);
+    // A feature silent on every beat tells nothing about strong and weak beats.
+    return strong > 0.0 ? std::min(sums[0], sums[1]) / strong : 1.0;
+}
+
+void BeatTracker::placeBeats(size_t first, size_t last)
+{
+    std::vector<int> frames = followBeats(first, last, 1.0);
+    const bool moved = choosePhase(frames);
     // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
     // in the bass by now, and halving would drop every other true beat.
-    if (!choosePhase(frames)) {
+    if (!moved && !chooseFasterLevel(frames)) {
         chooseStrongBeats(frames);
     }
     refineBeats(frames);
@@ -538,6 +576,38 @@ bool BeatTracker::choosePhase(std::vector<int> &frames) const
     return true;
 }
 
+bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
+{
+    // Half tempo: in a fast or swung song the grid may settle on every other beat, the kick
+    // on one and three, with the prior's help. The beats it skips still carry the bass line
+    // and the kick or snare; its own off-beats in a slow song carry neither (hi-hats, chord
+    // stabs). So when the low-band onsets halfway between the beats stand out of the
+    // background about as much as those on the beats, the midpoints are beats too.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
+        return false;
+    }
+    const double shortest = m_frameRate * 60.0 / fastestBpm;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        if (0.5 * (frames[i + 1] - frames[i]) < shortest) {
+            return false;
+        }
+    }
+    if (std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass)) <
+        fasterLevelRatio) {
+        return false;
+    }
+    std::vector<int> faster;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        faster.push_back(frames[i]);
+        faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+    }
+    faster.push_back(frames.back());
+    faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
+    frames.swap(faster);
+    return true;
+}
+
 void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
 {
     // Strong and weak beats: when every other beat carries almost no drum or bass onset
@@ -548,10 +618,13 @@ void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
     }
     double sums[2] = {0.0, 0.0};
     for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += strongestNear(m_lowAccent, frames[i]);
+        sums[i % 2] += strongestNear(m_lowAccent, frames[i]) + strongestNear(m_bass, frames[i]);
     }
     const int strong = sums[1] > sums[0] ? 1 : 0;
-    if (sums[1 - strong] > weakBeatRatio * sums[strong]) {
+    const double evenness =
+        std::cbrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass) *
+                  alternation(frames, m_detection));
+    if (alternation(frames, m_lowAccent) > weakBeatRatio && evenness > slowerLevelRatio) {
         return;
     }
     const double longest = m_frameRate * 60.0 / slowestBpm;

@@ -37,10 +37,14 @@ private:
     std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
+    std::vector<int> followBeats(size_t first, size_t last, double scale) const;
+    double betweenRatio(const std::vector<int> &frames, const std::vector<float> &feature) const;
+    static double alternation(const std::vector<int> &frames, const std::vector<float> &feature);
     void refineBeats(const std::vector<int> &frames);
     static float strongestNear(const std::vector<float> &feature, double frame);
     int peakNear(double frame) const;
     bool choosePhase(std::vector<int> &frames) const;
+    bool chooseFasterLevel(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
