@@ -82,6 +82,10 @@ const double fasterLevelRatio = 0.58;
 // Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
 // onsets together (geometric mean of the three shares) fall below this.
 const double slowerLevelRatio = 0.52;
+// A grid on the swung eighths: the onsets a third of a beat after its own reach this share
+// of its own, and this many times those at two thirds.
+const double swingShare = 0.1;
+const double swingContrast = 4.0;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -484,8 +488,11 @@ void BeatTracker::placeBeats(size_t first, size_t last)
     const bool moved = choosePhase(frames);
     // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
     // in the bass by now, and halving would drop every other true beat.
-    if (!moved && !chooseFasterLevel(frames)) {
-        chooseStrongBeats(frames);
+    if (!moved) {
+        if (!chooseFasterLevel(frames)) {
+            chooseStrongBeats(frames);
+        }
+        chooseSwingPhase(frames);
     }
     refineBeats(frames);
 }
@@ -606,6 +613,45 @@ bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
     frames.swap(faster);
     return true;
+}
+
+double BeatTracker::shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
+                            double fraction)
+{
+    double on = 0.0, at = 0.0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        on += strongestNear(feature, frames[i]);
+        at += strongestNear(feature, frames[i] + fraction * (frames[i + 1] - frames[i]));
+    }
+    return on > 0.0 ? at / on : 0.0;
+}
+
+void BeatTracker::chooseSwingPhase(std::vector<int> &frames) const
+{
+    // Swing is long-short: the second eighth of a beat comes two thirds of the way through.
+    // A grid on the swung eighths (a boogie whose left hand and chords push them) sees the
+    // opposite, short-long: onsets a third of a beat after its own, none at two thirds. The
+    // walking bass is on both, so the bass cannot tell; the pattern can. Such a grid moves
+    // on by a third of a beat.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
+        return;
+    }
+    const double third = 1.0 / 3.0;
+    const double early = shareAt(frames, m_detection, third);
+    if (early < swingShare || early < swingContrast * shareAt(frames, m_detection, 2 * third)) {
+        return;
+    }
+    for (const std::vector<float> *feature : {&m_lowAccent, &m_bass}) {
+        if (shareAt(frames, *feature, third) < 2.0 * shareAt(frames, *feature, 2 * third)) {
+            return;
+        }
+    }
+    std::vector<int> moved;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        moved.push_back(peakNear(frames[i] + third * (frames[i + 1] - frames[i])));
+    }
+    frames.swap(moved);
 }
 
 void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const

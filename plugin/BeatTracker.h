@@ -45,6 +45,9 @@ private:
     int peakNear(double frame) const;
     bool choosePhase(std::vector<int> &frames) const;
     bool chooseFasterLevel(std::vector<int> &frames) const;
+    static double shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
+                          double fraction);
+    void chooseSwingPhase(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
