@@ -16,6 +16,8 @@ const float silenceFloor = 1e-12f;
 const double lowEdge = 160.0;    // kick drum and bass fundamentals below this
 const double bassEdge = 350.0;   // low notes with their first partials below this
 const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
+const size_t pairLength = 2;     // frames on each side of a low-band rise
+const size_t historyLength = 2 * pairLength - 1; // earlier frames kept per low band
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
@@ -55,11 +57,13 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLeng
     m_levelScale = 1.0f / (fullScale * fullScale);
     m_previous.assign(bands, 0.0f);
     m_current.assign(bands, 0.0f);
+    m_history.assign(m_middleBands * historyLength, 0.0f);
 }
 
 void OnsetDetector::reset()
 {
     std::fill(m_previous.begin(), m_previous.end(), 0.0f);
+    std::fill(m_history.begin(), m_history.end(), 0.0f);
     m_level = -120.0f;
     m_low = 0.0f;
     m_bass = 0.0f;
@@ -83,15 +87,31 @@ float OnsetDetector::process(const float *spectrum)
         total += power;
         const float value = std::log1p(compression * std::sqrt(power * m_bandScale[b]));
         m_current[b] = value;
-        const float rise = std::max(0.0f, value - m_previous[b]);
-        flux += rise;
-        if (b < m_lowBands) {
-            low += rise;
-        }
-        if (b < m_bassBands) {
-            bass += rise;
-        } else if (b < m_middleBands) {
-            middle += rise;
+        flux += std::max(0.0f, value - m_previous[b]);
+        if (b < m_middleBands) {
+            // The low bands hold a bin or two each, and their noise flickers from frame to
+            // frame: their rise is read between pairs of frames.
+            float *history = &m_history[b * historyLength];
+            float recent = value, earlier = 0.0f;
+            for (size_t k = 0; k + 1 < pairLength; ++k) {
+                recent += history[k];
+            }
+            for (size_t k = pairLength - 1; k < historyLength; ++k) {
+                earlier += history[k];
+            }
+            const float rise = std::max(0.0f, (recent - earlier) / float(pairLength));
+            for (size_t k = historyLength - 1; k > 0; --k) {
+                history[k] = history[k - 1];
+            }
+            history[0] = value;
+            if (b < m_lowBands) {
+                low += rise;
+            }
+            if (b < m_bassBands) {
+                bass += rise;
+            } else {
+                middle += rise;
+            }
         }
     }
     m_low = low;

@@ -29,6 +29,7 @@ private:
     std::vector<float> m_bandScale;  // turns a band's power sum into a normalised mean magnitude
     std::vector<float> m_previous;   // log band magnitudes of the frame before
     std::vector<float> m_current;
+    std::vector<float> m_history; // the low bands' last log magnitudes, newest first
     float m_levelScale;
     float m_level;
     float m_low;
