@@ -637,13 +637,22 @@ void BeatTracker::chooseSwingPhase(std::vector<int> &frames) const
         m_bass.size() != m_detection.size()) {
         return;
     }
+    // Shares over the background, read where neither pattern puts an onset (noise lifts
+    // every share alike).
     const double third = 1.0 / 3.0;
-    const double early = shareAt(frames, m_detection, third);
-    if (early < swingShare || early < swingContrast * shareAt(frames, m_detection, 2 * third)) {
+    auto overBackground = [&](const std::vector<float> &feature, double fraction) {
+        const double background =
+            (shareAt(frames, feature, 1.0 / 6.0) + shareAt(frames, feature, 0.5) +
+             shareAt(frames, feature, 5.0 / 6.0)) /
+            3.0;
+        return shareAt(frames, feature, fraction) - background;
+    };
+    const double early = overBackground(m_detection, third);
+    if (early < swingShare || early < swingContrast * overBackground(m_detection, 2 * third)) {
         return;
     }
     for (const std::vector<float> *feature : {&m_lowAccent, &m_bass}) {
-        if (shareAt(frames, *feature, third) < 2.0 * shareAt(frames, *feature, 2 * third)) {
+        if (overBackground(*feature, third) < 2.0 * overBackground(*feature, 2 * third)) {
             return;
         }
     }
