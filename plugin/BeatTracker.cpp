@@ -81,7 +81,7 @@ const double weakBeatRatio = 0.3; // weak beats below this share of the strong o
 const double fasterLevelRatio = 0.58;
 // Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
 // onsets together (geometric mean of the three shares) fall below this.
-const double slowerLevelRatio = 0.52;
+const double slowerLevelRatio = 0.47;
 // A grid on the swung eighths: the onsets a third of a beat after its own reach this share
 // of its own, and this many times those at two thirds.
 const double swingShare = 0.1;
