@@ -488,8 +488,9 @@ void BeatTracker::placeBeats(size_t first, size_t last)
     const bool moved = choosePhase(frames);
     // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
     // in the bass by now, and halving would drop every other true beat.
+    const bool faster = chooseFasterLevel(frames);
     if (!moved) {
-        if (!chooseFasterLevel(frames)) {
+        if (!faster) {
             chooseStrongBeats(frames);
         }
         chooseSwingPhase(frames);
@@ -594,11 +595,16 @@ bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
         m_bass.size() != m_detection.size()) {
         return false;
     }
+    // The faster level must stay inside the tempo range; a stray short gap (the first beat
+    // before the grid settles) is left as it is.
     const double shortest = m_frameRate * 60.0 / fastestBpm;
+    std::vector<int> gaps;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        if (0.5 * (frames[i + 1] - frames[i]) < shortest) {
-            return false;
-        }
+        gaps.push_back(frames[i + 1] - frames[i]);
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    if (0.5 * gaps[gaps.size() / 2] < shortest) {
+        return false;
     }
     if (std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass)) <
         fasterLevelRatio) {
@@ -607,7 +613,9 @@ bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     std::vector<int> faster;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         faster.push_back(frames[i]);
-        faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+        if (0.5 * (frames[i + 1] - frames[i]) >= shortest) {
+            faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+        }
     }
     faster.push_back(frames.back());
     faster.erase(std::unique(faster.begin(), faster.end()), faster.end());

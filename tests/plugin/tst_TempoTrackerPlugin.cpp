@@ -193,6 +193,117 @@ std::vector<float> offBeatSong(int rate, double bpm, double length, const QStrin
     return signal;
 }
 
+// A decaying noise burst through a first difference (energy high, like a snare's rattle or
+// a hi-hat), added at a time in seconds.
+void addNoiseBurst(std::vector<float> &signal, int rate, double at, double decay, float gain,
+                   std::mt19937 &noise)
+{
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const long start = std::lround(at * rate);
+    float previous = 0.0f;
+    for (long j = 0; j < long(5 * decay * rate) && start + j < long(signal.size()); ++j) {
+        const float white = uniform(noise);
+        signal[size_t(start + j)] +=
+            gain * (white - previous) * float(std::exp(-double(j) / (decay * rate)));
+        previous = white;
+    }
+}
+
+// Pink noise (a sum of first-order low-passed white noises) added at a level in dB
+// relative to the signal's RMS.
+void addPinkNoise(std::vector<float> &signal, int rate, float decibels)
+{
+    double signalSquares = 0.0;
+    for (float v : signal) {
+        signalSquares += double(v) * v;
+    }
+    const double level = std::sqrt(signalSquares / std::max<size_t>(1, signal.size())) *
+                         std::pow(10.0, decibels / 20.0);
+    std::mt19937 noise(13);
+    std::normal_distribution<double> white(0.0, 1.0);
+    const double corners[] = {20.0, 120.0, 700.0, 4000.0, 16000.0};
+    double states[5] = {0, 0, 0, 0, 0};
+    std::vector<double> pink(signal.size());
+    double sumSquares = 0.0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double w = white(noise);
+        double sum = 0.0;
+        for (int k = 0; k < 5; ++k) {
+            const double a = std::exp(-2 * pi * corners[k] / rate);
+            states[k] = a * states[k] + (1.0 - a) * w * std::sqrt(corners[k] / corners[0]);
+            sum += states[k];
+        }
+        pink[i] = sum;
+        sumSquares += sum * sum;
+    }
+    const double scale = sumSquares > 0.0 ? level / std::sqrt(sumSquares / pink.size()) : 0.0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+        signal[i] += float(scale * pink[i]);
+    }
+}
+
+// A small band whose felt beat the flux alone gets wrong. "swing": bass on every beat, kick
+// on one and three, snare on two and four, a ride and a chord on the swung eighth (two
+// thirds of the beat). "fast": the same straight, hi-hat eighths. "onedrop": bass on every
+// beat, kick and rim on the third beat only, hi-hat eighths, a loud chord skank on every
+// off-beat. "boogie": no drums; a walking bass on the beat and the swung eighth, the chord
+// on the swung eighth louder. "oompah": a low note on the beat, a louder chord stab half a
+// beat later.
+std::vector<float> bandSong(int rate, double bpm, double length, const QString &style)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    std::mt19937 noise(3);
+    const double period = 60.0 / bpm;
+    const double walk[] = {55.0, 61.7, 69.3, 73.4, 82.4, 73.4, 69.3, 61.7};
+    const double chord[] = {261.6, 329.6, 392.0};
+    const bool swung = style == "swing" || style == "boogie";
+    const double second = swung ? 2.0 / 3.0 : 0.5; // where the off-beat eighth falls
+    int beat = 0;
+    for (double t = 0.5; t + period < length; t += period, ++beat) {
+        const double off = t + second * period;
+        const double bass = walk[beat % 8];
+        if (style == "boogie") {
+            addTone(signal, rate, t, bass, 0.12, 0.35f);
+            addTone(signal, rate, off, walk[(beat + 4) % 8], 0.12, 0.3f);
+            for (double f : chord) {
+                addTone(signal, rate, off, f, 0.08, 0.2f);
+            }
+            continue;
+        }
+        if (style == "oompah") {
+            addTone(signal, rate, t, beat % 2 ? 73.4 : 55.0, 0.15, 0.3f);
+            for (double f : chord) {
+                addTone(signal, rate, t + period / 2, f, 0.08, 0.25f);
+            }
+            continue;
+        }
+        addTone(signal, rate, t, bass, 0.15, 0.3f);
+        const bool backbeat = beat % 2 == 1;
+        if (style == "onedrop") {
+            if (beat % 4 == 2) {
+                addTone(signal, rate, t, 50.0, 0.05, 0.6f);
+                addNoiseBurst(signal, rate, t, 0.02, 0.4f, noise);
+            }
+            for (double f : chord) {
+                addTone(signal, rate, off, f, 0.06, 0.25f);
+            }
+        } else {
+            addTone(signal, rate, t, backbeat ? 180.0 : 50.0, 0.05, 0.5f);
+            if (backbeat) {
+                addNoiseBurst(signal, rate, t, 0.04, 0.5f, noise);
+            }
+            if (style == "swing") {
+                for (double f : chord) {
+                    addTone(signal, rate, off, f, 0.06, 0.15f);
+                }
+            }
+        }
+        addNoiseBurst(signal, rate, t, 0.01, 0.1f, noise);
+        addNoiseBurst(signal, rate, off, 0.01, swung ? 0.15f : 0.1f, noise);
+    }
+    return signal;
+}
+
 bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
 {
     QFile file(path);
@@ -461,6 +572,57 @@ private slots:
         QVERIFY2(onBeat >= int(beats.size()) - 2,
                  qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
         QVERIFY(std::fabs(double(beats.size()) - double(truth.size())) <= 3.0);
+    }
+
+    // The felt beat where the flux alone gets the level or the phase wrong: swung and fast
+    // songs whose grid settles on every other beat, a one-drop whose skank doubles the
+    // pulse, a boogie whose swung eighths are louder than the beats. With and without pink
+    // noise 12 dB below the music.
+    void feltBeatOfSwungFastAndSyncopatedSongs_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<float>("noise");
+        QTest::newRow("swing at 184 BPM") << "swing" << 184.0 << 0.0f;
+        QTest::newRow("swing at 160 BPM, noisy") << "swing" << 160.0 << -12.0f;
+        QTest::newRow("straight at 216 BPM") << "fast" << 216.0 << 0.0f;
+        QTest::newRow("one-drop at 76 BPM") << "onedrop" << 76.0 << 0.0f;
+        QTest::newRow("one-drop at 70 BPM, noisy") << "onedrop" << 70.0 << -12.0f;
+        QTest::newRow("boogie at 138 BPM") << "boogie" << 138.0 << 0.0f;
+        QTest::newRow("boogie at 120 BPM, noisy") << "boogie" << 120.0 << -12.0f;
+        QTest::newRow("oom-pah at 88 BPM, noisy") << "oompah" << 88.0 << -12.0f;
+    }
+    void feltBeatOfSwungFastAndSyncopatedSongs()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, bpm);
+        QFETCH(float, noise);
+        const int rate = 44100;
+        const double length = 30.0;
+        std::vector<float> signal = bandSong(rate, bpm, length, style);
+        if (noise < 0.0f) {
+            addPinkNoise(signal, rate, noise);
+        }
+        const std::vector<double> truth = clicksAt(bpm, 0.5, length - 60.0 / bpm);
+        const std::vector<double> beats = track(signal, rate);
+        int onBeat = 0;
+        for (double b : beats) {
+            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
+        }
+        int found = 0;
+        for (double t : truth) {
+            found += t > 2.0 && distanceToNearest(t, beats) <= 0.035 ? 1 : 0;
+        }
+        int expected = 0;
+        for (double t : truth) {
+            expected += t > 2.0 ? 1 : 0;
+        }
+        // The beats are the true beats, and after the first two seconds every true beat
+        // has one: neither every other beat nor the off-beats in between.
+        QVERIFY2(onBeat >= int(beats.size()) - 2,
+                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
+        QVERIFY2(found >= expected - 2,
+                 qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
     }
 
     void sameBeatsAt44100And48000()
