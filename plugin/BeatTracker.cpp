@@ -77,8 +77,14 @@ const int accentReach = 2;        // frames searched around a beat for its accen
 const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
 const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
 // Midpoints whose low-band onsets reach this share of the beats' (over the background)
-// are beats too.
+// are beats too, if the beats are swung.
 const double fasterLevelRatio = 0.58;
+// Share of the midpoints that must carry a low onset at least half the median beat's,
+// for a grid without the swing pattern.
+const double fasterLevelCover = 0.7;
+// Swung halves of a beat: onsets at a third and five sixths of it stand out of those at a
+// sixth and two thirds by this share of the beat's.
+const double swingInside = 0.1;
 // Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
 // onsets together (geometric mean of the three shares) fall below this.
 const double slowerLevelRatio = 0.47;
@@ -606,8 +612,17 @@ bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     if (0.5 * gaps[gaps.size() / 2] < shortest) {
         return false;
     }
-    if (std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass)) <
-        fasterLevelRatio) {
+    // Midpoints with about as much bass as the beats are beats, when nearly every one of
+    // them has its low note or kick, or when each half of the beat is swung: eighths a third
+    // and five sixths of the way through, the long-short pattern that lives inside the felt
+    // beat. A straight 3/4 whose bass and kick push two of three off-beats stays as it is.
+    const double between =
+        std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass));
+    const double swing =
+        0.5 * (shareAt(frames, m_detection, 1.0 / 3.0) + shareAt(frames, m_detection, 5.0 / 6.0) -
+               shareAt(frames, m_detection, 1.0 / 6.0) - shareAt(frames, m_detection, 2.0 / 3.0));
+    if (between < fasterLevelRatio ||
+        (swing < swingInside && midpointCover(frames, m_lowAccent) < fasterLevelCover)) {
         return false;
     }
     std::vector<int> faster;
@@ -621,6 +636,22 @@ bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
     faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
     frames.swap(faster);
     return true;
+}
+
+double BeatTracker::midpointCover(const std::vector<int> &frames, const std::vector<float> &feature)
+{
+    std::vector<float> onBeats;
+    for (int beat : frames) {
+        onBeats.push_back(strongestNear(feature, beat));
+    }
+    std::nth_element(onBeats.begin(), onBeats.begin() + long(onBeats.size() / 2), onBeats.end());
+    const float median = onBeats[onBeats.size() / 2];
+    int covered = 0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        covered +=
+            strongestNear(feature, 0.5 * (frames[i] + frames[i + 1])) >= 0.5f * median ? 1 : 0;
+    }
+    return double(covered) / double(frames.size() - 1);
 }
 
 double BeatTracker::shareAt(const std::vector<int> &frames, const std::vector<float> &feature,

@@ -45,6 +45,7 @@ private:
     int peakNear(double frame) const;
     bool choosePhase(std::vector<int> &frames) const;
     bool chooseFasterLevel(std::vector<int> &frames) const;
+    static double midpointCover(const std::vector<int> &frames, const std::vector<float> &feature);
     static double shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
                           double fraction);
     void chooseSwingPhase(std::vector<int> &frames) const;
