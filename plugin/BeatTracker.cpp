@@ -721,11 +721,16 @@ void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
     if (alternation(frames, m_lowAccent) > weakBeatRatio && evenness > slowerLevelRatio) {
         return;
     }
+    // The slower level must stay inside the tempo range, judged on the typical span: a
+    // quiet intro or a break may leave one long gap.
     const double longest = m_frameRate * 60.0 / slowestBpm;
+    std::vector<int> spans;
     for (size_t i = 0; i + 2 < frames.size(); ++i) {
-        if (frames[i + 2] - frames[i] > longest) {
-            return;
-        }
+        spans.push_back(frames[i + 2] - frames[i]);
+    }
+    std::nth_element(spans.begin(), spans.begin() + long(spans.size() / 2), spans.end());
+    if (spans[spans.size() / 2] > longest) {
+        return;
     }
     std::vector<int> kept;
     for (size_t i = size_t(strong); i < frames.size(); i += 2) {
