@@ -1,13 +1,15 @@
 // Beat tracking method
 // --------------------
 // 1. Onset features (OnsetDetector): per frame of about 10 ms, the half-wave rectified
-//    rise of log-compressed magnitudes in quarter-octave bands (spectral flux); the same
-//    rise summed over the bands below 160 Hz (kick drum, bass notes); and how bass-heavy
-//    the rise is (the rise below 350 Hz minus the rise between 350 and 900 Hz, at least
-//    zero: a low note or a kick scores, a chord stab or a hi-hat does not). The first frame
-//    is centred on the first sample and compared with silence, so a sound at 0 s is an
-//    onset. A block that ends in exact zeros right after a loud sample was cut off (the
-//    host's zero padding of the last block): it counts as silence, not as an onset.
+//    rise of log-compressed magnitudes in quarter-octave bands (spectral flux); the rise
+//    summed over the bands below 160 Hz (kick drum, bass notes); and how bass-heavy the rise
+//    is (the rise below 350 Hz minus the rise between 350 and 900 Hz, at least zero: a low
+//    note or a kick scores, a chord stab or a hi-hat does not). The low bands hold a bin or
+//    two each and noise flickers in them from frame to frame, so their rise is read between
+//    the means of two frames and the two before. The first frame is centred on the first
+//    sample and compared with silence, so a sound at 0 s is an onset. A block that ends in
+//    exact zeros right after a loud sample was cut off (the host's zero padding of the last
+//    block): it counts as silence, not as an onset.
 // 2. Rhythm or none: without a few rises of the raw flux above an absolute floor (a note at
 //    -60 dB passes it, dither on a constant level does not) there are no beats at all.
 // 3. Detection function: the flux minus a moving average of about 0.3 s, clipped at zero,
@@ -19,22 +21,34 @@
 //    pulse on its own beats. Metrical levels are weighed by a log-normal prior around
 //    120 BPM and by the level below, read over the whole song: a period whose half or third
 //    pulses about as strongly as itself is penalised, since it only inherits the faster
-//    level's evidence (a fast click track, triplets played throughout). A Viterbi path through the
-//    windows picks one period per window, with transitions that favour small changes but allow a
-//    sudden step.
+//    level's evidence (a fast click track, triplets played throughout). A Viterbi path
+//    through the windows picks one period per window, with transitions that favour small
+//    changes but allow a sudden step.
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
 //    end point in the last period is traced back.
-// 6. Phase and metre, on cues made sparse like the detection function:
+// 6. Phase and metrical level, on the beats found, with cues made sparse like the detection
+//    function (bass and kick as the cue for the beat level, after Goto 2001):
 //    - phase: the grid found is compared with the grids half a beat and a third or two
 //      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
 //      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
 //      notes and the kick sit on the beat; a grid with twice the bass of the one found
-//      replaces it, and keeps its level;
-//    - otherwise, strong and weak beats: when every other beat carries almost no
-//      bass-band onset (a one-drop tracked at the eighth), only the strong ones are kept
-//      (bass drum patterns as the cue for the beat level, after Goto 2001).
+//      replaces it;
+//    - a faster level: a grid on every other beat (a fast or swung song, the tempo prior
+//      pulling it down) leaves the bass line and the kick or snare on its midpoints. When the
+//      low-band onsets there stand out of the background (read at the quarter points) about
+//      as much as on the beats, and either nearly every midpoint has one or the halves of
+//      the beat are swung (onsets a third and five sixths of the way through), the
+//      midpoints become beats too;
+//    - otherwise a slower level: when every other beat is weak in the low band, or in the
+//      low band, the bass-heavy rises and the flux together (geometric mean of the weak
+//      beats' shares), only the strong ones are kept (a one-drop or a skank tracked at the
+//      eighth, a 12/8 at the dotted eighth), as long as that period stays inside the range.
+//      A grid moved onto the low notes keeps its level: its stabs are weak in the bass;
+//    - swing: swing is long-short. A grid whose own beats are followed by onsets a third of
+//      a beat later and none at two thirds sits on the swung eighths (a boogie's stabs and
+//      walking bass push them) and moves on by a third of a beat.
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
@@ -704,10 +718,12 @@ void BeatTracker::chooseSwingPhase(std::vector<int> &frames) const
 
 void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
 {
-    // Strong and weak beats: when every other beat carries almost no drum or bass onset
-    // (a one-drop or a skank tracked at the eighth), the felt beat is the strong half,
-    // as long as that period stays inside the tempo range.
-    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size()) {
+    // Strong and weak beats: when every other beat carries almost no drum or bass onset,
+    // or is weak in the low band, the bass-heavy rises and the flux all at once (a one-drop
+    // or a skank tracked at the eighth, a 12/8 at the dotted eighth), the felt beat is the
+    // strong half, as long as that period stays inside the tempo range.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
         return;
     }
     double sums[2] = {0.0, 0.0};

@@ -16,11 +16,13 @@ public:
     // Returns the frame's onset strength; level() then holds its loudness in dB.
     float process(const float *spectrum);
     float level() const { return m_level; }
-    // The same frame's rise in the bands below lowEdge (kick drum, bass notes).
+    // The same frame's rise in the bands below lowEdge (kick drum, bass notes), read between
+    // the means of this frame and the one before and of the two before them: these bands
+    // hold a bin or two, whose noise flickers from frame to frame.
     float lowFlux() const { return m_low; }
     // How bass-heavy the frame's rise is: the rise below bassEdge minus the rise between
-    // bassEdge and middleEdge, at least zero. A bass note or a kick scores high; a chord
-    // stab, whose rise is in the middle, scores nothing however loud it is.
+    // bassEdge and middleEdge (both read like lowFlux), at least zero. A bass note or a kick scores
+    // high; a chord stab, whose rise is in the middle, scores nothing however loud it is.
     float bassFlux() const { return m_bass; }
     void reset();
 
