@@ -4,8 +4,9 @@
 // F-measure (70 ms), CMLt and AMLt (17.5 %, first 5 s ignored), and speed as a multiple of
 // real time on one core. Then times a 4-minute song and the plugin's memory growth on it.
 //
-// usage: plugin_bench [--heldout] [--data DIR] [--no-refs] [--filter TEXT]
+// usage: plugin_bench [--heldout | --variants] [--data DIR] [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
+//   --variants: the development songs with other seeds and tempi
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -490,6 +491,9 @@ int main(int argc, char **argv)
         if (a == "--heldout") {
             songSet = "heldout";
             dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-heldout";
+        } else if (a == "--variants") {
+            songSet = "variants";
+            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-variants";
         } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--no-refs") {

@@ -3,12 +3,13 @@
 rendered with fluidsynth and the FluidR3 GM sound font, plus degraded copies (MP3 round
 trip at 128 kbit/s, added pink noise).
 
-usage: plugin_songs.py OUTPUT_DIR [development|heldout]
+usage: plugin_songs.py OUTPUT_DIR [development|heldout|variants]
 
 With "heldout" it writes a second set of songs in style combinations, tempi and seeds
 that are not in the development set (samba, march, country train, halftime, shuffle blues,
 6/8 ballad, a fast breakbeat, a long sparse intro, tempo steps and glides), for a check
-that the development set's figures carry over.
+that the development set's figures carry over. With "variants" it writes the development
+songs again with other seeds and tempi.
 
 For every song NAME it leaves NAME.wav (mono, 44.1 kHz), NAME.beats (one beat time in
 seconds per line), NAME-mp3.wav and NAME-noise.wav (same beats) in OUTPUT_DIR, and a
@@ -490,9 +491,27 @@ def render(song_def, out_dir, work):
     return [name, name + "-mp3", name + "-noise"]
 
 
+def variants():
+    """The development songs again with other seeds and tempi within 10 %: a check that the
+    rules chosen on the development set do not hang on its exact songs."""
+    rng = random.Random(4242)
+    songs = []
+    for song_def in SONGS:
+        song_def = list(song_def)
+        factor = rng.uniform(0.9, 1.1)
+        tempo = song_def[2]
+        scaled = [min(238, max(42, round(bpm * factor))) for bpm in tempo[1:]]
+        song_def[2] = (tempo[0], *scaled)
+        song_def[0] += "v"
+        song_def[8] += 1000
+        songs.append(tuple(song_def))
+    return songs
+
+
 def main():
     out_dir = sys.argv[1]
-    songs = HELDOUT if len(sys.argv) > 2 and sys.argv[2] == "heldout" else SONGS
+    which = sys.argv[2] if len(sys.argv) > 2 else "development"
+    songs = HELDOUT if which == "heldout" else variants() if which == "variants" else SONGS
     os.makedirs(out_dir, exist_ok=True)
     names = []
     with tempfile.TemporaryDirectory() as work:
