@@ -506,9 +506,10 @@ void BeatTracker::placeBeats(size_t first, size_t last)
 {
     std::vector<int> frames = followBeats(first, last, 1.0);
     const bool moved = choosePhase(frames);
-    // A grid moved onto the low notes keeps its level: the stabs it left are weak beats
-    // in the bass by now, and halving would drop every other true beat.
     const bool faster = chooseFasterLevel(frames);
+    // A grid moved onto the low notes keeps its level otherwise: the stabs it left are weak
+    // beats in the bass by now, and halving would drop every other true beat. Nor is it on
+    // a swung eighth.
     if (!moved) {
         if (!faster) {
             chooseStrongBeats(frames);
