@@ -28,8 +28,9 @@
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
 //    end point in the last period is traced back.
-// 6. Phase and metrical level, on the beats found, with cues made sparse like the detection
-//    function (bass and kick as the cue for the beat level, after Goto 2001):
+// 6. Phase and metrical level (MetricalLevel), on the beats found, with cues made sparse
+//    like the detection function (bass and kick as the cue for the beat level, after
+//    Goto 2001):
 //    - phase: the grid found is compared with the grids half a beat and a third or two
 //      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
 //      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
@@ -52,6 +53,8 @@
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
+
+#include "MetricalLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,25 +90,6 @@ const double levelRatio = 0.9;
 // less. Without a few such onsets there is no rhythm to follow and no beat.
 const float onsetFloor = 1.0f;
 const int fewestOnsets = 4;
-const int accentReach = 2;        // frames searched around a beat for its accent
-const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
-const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
-// Midpoints whose low-band onsets reach this share of the beats' (over the background)
-// are beats too, if the beats are swung.
-const double fasterLevelRatio = 0.58;
-// Share of the midpoints that must carry a low onset at least half the median beat's,
-// for a grid without the swing pattern.
-const double fasterLevelCover = 0.7;
-// Swung halves of a beat: onsets at a third and five sixths of it stand out of those at a
-// sixth and two thirds by this share of the beat's.
-const double swingInside = 0.1;
-// Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
-// onsets together (geometric mean of the three shares) fall below this.
-const double slowerLevelRatio = 0.47;
-// A grid on the swung eighths: the onsets a third of a beat after its own reach this share
-// of its own, and this many times those at two thirds.
-const double swingShare = 0.1;
-const double swingContrast = 4.0;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -477,45 +461,12 @@ std::vector<int> BeatTracker::followBeats(size_t first, size_t last, double scal
     return frames;
 }
 
-double BeatTracker::betweenRatio(const std::vector<int> &frames,
-                                 const std::vector<float> &feature) const
-{
-    double on = 0.0, between = 0.0, background = 0.0;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        const double gap = frames[i + 1] - frames[i];
-        on += strongestNear(feature, frames[i]);
-        between += strongestNear(feature, frames[i] + 0.5 * gap);
-        background += 0.5 * (strongestNear(feature, frames[i] + 0.25 * gap) +
-                             strongestNear(feature, frames[i] + 0.75 * gap));
-    }
-    return on > background ? (between - background) / (on - background) : 0.0;
-}
-
-double BeatTracker::alternation(const std::vector<int> &frames, const std::vector<float> &feature)
-{
-    double sums[2] = {0.0, 0.0};
-    for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += strongestNear(feature, frames[i]);
-    }
-    const double strong = std::max(sums[0], sums[1]);
-    // A feature silent on every beat tells nothing about strong and weak beats.
-    return strong > 0.0 ? std::min(sums[0], sums[1]) / strong : 1.0;
-}
-
 void BeatTracker::placeBeats(size_t first, size_t last)
 {
     std::vector<int> frames = followBeats(first, last, 1.0);
-    const bool moved = choosePhase(frames);
-    const bool faster = chooseFasterLevel(frames);
-    // A grid moved onto the low notes keeps its level otherwise: the stabs it left are weak
-    // beats in the bass by now, and halving would drop every other true beat. Nor is it on
-    // a swung eighth.
-    if (!moved) {
-        if (!faster) {
-            chooseStrongBeats(frames);
-        }
-        chooseSwingPhase(frames);
-    }
+    MetricalLevel(m_detection, m_lowAccent, m_bass, m_period, m_frameRate * 60.0 / fastestBpm,
+                  m_frameRate * 60.0 / slowestBpm)
+        .choose(frames);
     refineBeats(frames);
 }
 
@@ -542,216 +493,4 @@ void BeatTracker::refineBeats(const std::vector<int> &frames)
         }
         m_beats.push_back(position);
     }
-}
-
-float BeatTracker::strongestNear(const std::vector<float> &feature, double frame)
-{
-    const int n = int(feature.size());
-    const int centre = int(std::lround(frame));
-    float strength = 0.0f;
-    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
-         ++i) {
-        strength = std::max(strength, feature[i]);
-    }
-    return strength;
-}
-
-int BeatTracker::peakNear(double frame) const
-{
-    const int n = int(m_detection.size());
-    const int centre = std::clamp(int(std::lround(frame)), 0, n - 1);
-    int peak = centre;
-    for (int i = std::max(0, centre - accentReach); i <= std::min(n - 1, centre + accentReach);
-         ++i) {
-        if (m_detection[i] > m_detection[peak]) {
-            peak = i;
-        }
-    }
-    return peak;
-}
-
-bool BeatTracker::choosePhase(std::vector<int> &frames) const
-{
-    // The broadband flux can peak higher on the off-beat than on the beat: the chord stab
-    // of an oom-pah (stride, polka), a skank, loud open hi-hats. The low notes, though, sit
-    // on the beat. Grids half a beat and a third or two thirds of a beat later are scored
-    // on bass-heavy rises; one clearly stronger than the grid found replaces it.
-    if (frames.size() < 4 || m_bass.size() != m_detection.size()) {
-        return false;
-    }
-    double found = 0.0;
-    for (int beat : frames) {
-        found += strongestNear(m_bass, beat);
-    }
-    double bestScore = phaseMargin * found;
-    double bestShift = 0.0;
-    for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
-        double score = 0.0;
-        for (int beat : frames) {
-            score += strongestNear(m_bass, beat + shift * m_period[size_t(beat)]);
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            bestShift = shift;
-        }
-    }
-    if (bestShift == 0.0) {
-        return false;
-    }
-    for (int &beat : frames) {
-        beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
-    }
-    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-    return true;
-}
-
-bool BeatTracker::chooseFasterLevel(std::vector<int> &frames) const
-{
-    // Half tempo: in a fast or swung song the grid may settle on every other beat, the kick
-    // on one and three, with the prior's help. The beats it skips still carry the bass line
-    // and the kick or snare; its own off-beats in a slow song carry neither (hi-hats, chord
-    // stabs). So when the low-band onsets halfway between the beats stand out of the
-    // background about as much as those on the beats, the midpoints are beats too.
-    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
-        m_bass.size() != m_detection.size()) {
-        return false;
-    }
-    // The faster level must stay inside the tempo range; a stray short gap (the first beat
-    // before the grid settles) is left as it is.
-    const double shortest = m_frameRate * 60.0 / fastestBpm;
-    std::vector<int> gaps;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        gaps.push_back(frames[i + 1] - frames[i]);
-    }
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    if (0.5 * gaps[gaps.size() / 2] < shortest) {
-        return false;
-    }
-    // Midpoints with about as much bass as the beats are beats, when nearly every one of
-    // them has its low note or kick, or when each half of the beat is swung: eighths a third
-    // and five sixths of the way through, the long-short pattern that lives inside the felt
-    // beat. A straight 3/4 whose bass and kick push two of three off-beats stays as it is.
-    const double between =
-        std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass));
-    const double swing =
-        0.5 * (shareAt(frames, m_detection, 1.0 / 3.0) + shareAt(frames, m_detection, 5.0 / 6.0) -
-               shareAt(frames, m_detection, 1.0 / 6.0) - shareAt(frames, m_detection, 2.0 / 3.0));
-    if (between < fasterLevelRatio ||
-        (swing < swingInside && midpointCover(frames, m_lowAccent) < fasterLevelCover)) {
-        return false;
-    }
-    std::vector<int> faster;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        faster.push_back(frames[i]);
-        if (0.5 * (frames[i + 1] - frames[i]) >= shortest) {
-            faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
-        }
-    }
-    faster.push_back(frames.back());
-    faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
-    frames.swap(faster);
-    return true;
-}
-
-double BeatTracker::midpointCover(const std::vector<int> &frames, const std::vector<float> &feature)
-{
-    std::vector<float> onBeats;
-    for (int beat : frames) {
-        onBeats.push_back(strongestNear(feature, beat));
-    }
-    std::nth_element(onBeats.begin(), onBeats.begin() + long(onBeats.size() / 2), onBeats.end());
-    const float median = onBeats[onBeats.size() / 2];
-    int covered = 0;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        covered +=
-            strongestNear(feature, 0.5 * (frames[i] + frames[i + 1])) >= 0.5f * median ? 1 : 0;
-    }
-    return double(covered) / double(frames.size() - 1);
-}
-
-double BeatTracker::shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
-                            double fraction)
-{
-    double on = 0.0, at = 0.0;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        on += strongestNear(feature, frames[i]);
-        at += strongestNear(feature, frames[i] + fraction * (frames[i + 1] - frames[i]));
-    }
-    return on > 0.0 ? at / on : 0.0;
-}
-
-void BeatTracker::chooseSwingPhase(std::vector<int> &frames) const
-{
-    // Swing is long-short: the second eighth of a beat comes two thirds of the way through.
-    // A grid on the swung eighths (a boogie whose left hand and chords push them) sees the
-    // opposite, short-long: onsets a third of a beat after its own, none at two thirds. The
-    // walking bass is on both, so the bass cannot tell; the pattern can. Such a grid moves
-    // on by a third of a beat.
-    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
-        m_bass.size() != m_detection.size()) {
-        return;
-    }
-    // Shares over the background, read where neither pattern puts an onset (noise lifts
-    // every share alike).
-    const double third = 1.0 / 3.0;
-    auto overBackground = [&](const std::vector<float> &feature, double fraction) {
-        const double background =
-            (shareAt(frames, feature, 1.0 / 6.0) + shareAt(frames, feature, 0.5) +
-             shareAt(frames, feature, 5.0 / 6.0)) /
-            3.0;
-        return shareAt(frames, feature, fraction) - background;
-    };
-    const double early = overBackground(m_detection, third);
-    if (early < swingShare || early < swingContrast * overBackground(m_detection, 2 * third)) {
-        return;
-    }
-    for (const std::vector<float> *feature : {&m_lowAccent, &m_bass}) {
-        if (overBackground(*feature, third) < 2.0 * overBackground(*feature, 2 * third)) {
-            return;
-        }
-    }
-    std::vector<int> moved;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        moved.push_back(peakNear(frames[i] + third * (frames[i + 1] - frames[i])));
-    }
-    frames.swap(moved);
-}
-
-void BeatTracker::chooseStrongBeats(std::vector<int> &frames) const
-{
-    // Strong and weak beats: when every other beat carries almost no drum or bass onset,
-    // or is weak in the low band, the bass-heavy rises and the flux all at once (a one-drop
-    // or a skank tracked at the eighth, a 12/8 at the dotted eighth), the felt beat is the
-    // strong half, as long as that period stays inside the tempo range.
-    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
-        m_bass.size() != m_detection.size()) {
-        return;
-    }
-    double sums[2] = {0.0, 0.0};
-    for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += strongestNear(m_lowAccent, frames[i]) + strongestNear(m_bass, frames[i]);
-    }
-    const int strong = sums[1] > sums[0] ? 1 : 0;
-    const double evenness =
-        std::cbrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass) *
-                  alternation(frames, m_detection));
-    if (alternation(frames, m_lowAccent) > weakBeatRatio && evenness > slowerLevelRatio) {
-        return;
-    }
-    // The slower level must stay inside the tempo range, judged on the typical span: a
-    // quiet intro or a break may leave one long gap.
-    const double longest = m_frameRate * 60.0 / slowestBpm;
-    std::vector<int> spans;
-    for (size_t i = 0; i + 2 < frames.size(); ++i) {
-        spans.push_back(frames[i + 2] - frames[i]);
-    }
-    std::nth_element(spans.begin(), spans.begin() + long(spans.size() / 2), spans.end());
-    if (spans[spans.size() / 2] > longest) {
-        return;
-    }
-    std::vector<int> kept;
-    for (size_t i = size_t(strong); i < frames.size(); i += 2) {
-        kept.push_back(frames[i]);
-    }
-    frames.swap(kept);
 }

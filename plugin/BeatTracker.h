@@ -38,18 +38,7 @@ private:
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     std::vector<int> followBeats(size_t first, size_t last, double scale) const;
-    double betweenRatio(const std::vector<int> &frames, const std::vector<float> &feature) const;
-    static double alternation(const std::vector<int> &frames, const std::vector<float> &feature);
     void refineBeats(const std::vector<int> &frames);
-    static float strongestNear(const std::vector<float> &feature, double frame);
-    int peakNear(double frame) const;
-    bool choosePhase(std::vector<int> &frames) const;
-    bool chooseFasterLevel(std::vector<int> &frames) const;
-    static double midpointCover(const std::vector<int> &frames, const std::vector<float> &feature);
-    static double shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
-                          double fraction);
-    void chooseSwingPhase(std::vector<int> &frames) const;
-    void chooseStrongBeats(std::vector<int> &frames) const;
     void trimEnds();
 
     double m_frameRate;
