@@ -37,7 +37,7 @@ MetricalLevel::MetricalLevel(const std::vector<float> &detection,
 
 void MetricalLevel::choose(std::vector<int> &frames) const
 {
-    const bool moved = choosePhase(frames);
+    const bool moved = choosePhase(frames) || chooseMidpoints(frames);
     const bool faster = chooseFasterLevel(frames);
     // A grid moved onto the low notes keeps its level otherwise: the stabs it left are weak
     // beats in the bass by now, and halving would drop every other true beat. Nor is it on
@@ -133,6 +133,25 @@ bool MetricalLevel::choosePhase(std::vector<int> &frames) const
         beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
     }
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return true;
+}
+
+bool MetricalLevel::chooseMidpoints(std::vector<int> &frames) const
+{
+    // Under noise the shifted grids' plain sums may not reach the margin: noise lifts every
+    // score alike. Read over the background (quarter points), a grid whose midpoints carry
+    // twice the low-band and bass-heavy onsets of its beats sits on the off-beats.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size() ||
+        std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass)) < phaseMargin) {
+        return false;
+    }
+    std::vector<int> midpoints;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        midpoints.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+    }
+    midpoints.erase(std::unique(midpoints.begin(), midpoints.end()), midpoints.end());
+    frames.swap(midpoints);
     return true;
 }
 

@@ -20,6 +20,7 @@ public:
 
 private:
     bool choosePhase(std::vector<int> &frames) const;
+    bool chooseMidpoints(std::vector<int> &frames) const;
     bool chooseFasterLevel(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void chooseSwingPhase(std::vector<int> &frames) const;

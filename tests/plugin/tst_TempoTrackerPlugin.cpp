@@ -209,9 +209,9 @@ void addNoiseBurst(std::vector<float> &signal, int rate, double at, double decay
     }
 }
 
-// Pink noise (a sum of first-order low-passed white noises) added at a level in dB
-// relative to the signal's RMS.
-void addPinkNoise(std::vector<float> &signal, int rate, float decibels)
+// Pink noise (Paul Kellet's three-pole filter of white noise, -3 dB an octave at 44.1 kHz)
+// added at a level in dB relative to the signal's RMS.
+void addPinkNoise(std::vector<float> &signal, float decibels)
 {
     double signalSquares = 0.0;
     for (float v : signal) {
@@ -221,20 +221,16 @@ void addPinkNoise(std::vector<float> &signal, int rate, float decibels)
                          std::pow(10.0, decibels / 20.0);
     std::mt19937 noise(13);
     std::normal_distribution<double> white(0.0, 1.0);
-    const double corners[] = {20.0, 120.0, 700.0, 4000.0, 16000.0};
-    double states[5] = {0, 0, 0, 0, 0};
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
     std::vector<double> pink(signal.size());
     double sumSquares = 0.0;
     for (size_t i = 0; i < signal.size(); ++i) {
         const double w = white(noise);
-        double sum = 0.0;
-        for (int k = 0; k < 5; ++k) {
-            const double a = std::exp(-2 * pi * corners[k] / rate);
-            states[k] = a * states[k] + (1.0 - a) * w * std::sqrt(corners[k] / corners[0]);
-            sum += states[k];
-        }
-        pink[i] = sum;
-        sumSquares += sum * sum;
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        pink[i] = b0 + b1 + b2 + w * 0.1848;
+        sumSquares += pink[i] * pink[i];
     }
     const double scale = sumSquares > 0.0 ? level / std::sqrt(sumSquares / pink.size()) : 0.0;
     for (size_t i = 0; i < signal.size(); ++i) {
@@ -601,7 +597,7 @@ private slots:
         const double length = 30.0;
         std::vector<float> signal = bandSong(rate, bpm, length, style);
         if (noise < 0.0f) {
-            addPinkNoise(signal, rate, noise);
+            addPinkNoise(signal, noise);
         }
         const std::vector<double> truth = clicksAt(bpm, 0.5, length - 60.0 / bpm);
         const std::vector<double> beats = track(signal, rate);
