@@ -19,8 +19,10 @@ class MediaObject;
 // Makes a chosen MP3 ready to edit: the player prepares it and reads its
 // tags while mpg123 decodes it into ./temp.wav; once both are done the song
 // buffer reads the decoded file and the tracker finds its beats. A song that
-// cannot be played, decoded, or analysed leaves the song already loaded, and
-// the title and artist shown for it, in place.
+// cannot be played, decoded, or analysed leaves the song already loaded, the
+// title and artist shown for it, and its decoded file in the player, stopped
+// at its start, in place; with no song loaded before, the player is left
+// without a source (a first song without beats stays playable on its own).
 class SongLoader : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ class SongLoader : public QObject
 public:
     // The decoded song the player switches to and the song buffer reads.
     static constexpr char DecodedSongFile[] = "./temp.wav";
+    // The loaded song's decoded file, set aside while the next one decodes.
+    static constexpr char LoadedSongCopy[] = "./temp-loaded.wav";
     // Capacity of the beat list made for every analysed song.
     static constexpr unsigned BeatListCapacity = 2000;
 
@@ -59,8 +63,13 @@ private:
     bool joinDecoder();
     bool acceptDecodedLength();
     void analyse();
-    // A failed load: the labels go back to the song that stays loaded.
-    void fail();
+    // A failed load: the labels and the player go back to the song that
+    // stays loaded. `decoded`: the new song decoded and only its beats failed.
+    void fail(bool decoded);
+    // Keeps the loaded song's decoded file from the decoder of the next one.
+    void setLoadedSongAside();
+    // The player goes back to the loaded song's decoded file, or to no source.
+    void returnToLoadedSong();
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
@@ -75,6 +84,8 @@ private:
     // Whether an analysed song is loaded, and the title and artist it showed
     // when the current pass began.
     bool m_hasSong = false;
+    // Whether the loaded song's decoded file lies at LoadedSongCopy.
+    bool m_setAside = false;
     QString m_loadedTitle;
     QString m_loadedArtist;
 };
