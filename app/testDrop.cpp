@@ -360,6 +360,9 @@ void testDrop::createMenus()
         else
             editMenu->addSeparator();
     }
+    // The robot's figures for the preview, also on the panel's own button.
+    editMenu->addSeparator();
+    editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
     // The zoom keys act anywhere in the window, without a menu of their own.
     addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});

@@ -3,13 +3,17 @@
 #include "BarsContainer.h"
 #include "FloorView.h"
 #include "PreviewSettings.h"
+#include "PreviewSettingsDialog.h"
 #include "RobotTopView.h"
 #include "TimelineIntervals.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,7 +21,7 @@
 
 RobotPreview::RobotPreview(QWidget *parent)
     : QDockWidget(tr("Robot Preview"), parent), m_top(new RobotTopView), m_floor(new FloorView),
-      m_status(new QLabel)
+      m_status(new QLabel), m_settingsAction(new QAction(tr("Robot Preview &Settings..."), this))
 {
     setObjectName(QStringLiteral("robotPreview"));
     // It sits in the window's top row beside the palettes, not in a dock area
@@ -34,8 +38,20 @@ RobotPreview::RobotPreview(QWidget *parent)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addLayout(views, 1);
-    layout->addWidget(m_status);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    auto *settingsButton = new QToolButton;
+    settingsButton->setDefaultAction(m_settingsAction);
+    settingsButton->setAutoRaise(true);
+    statusRow->addWidget(settingsButton);
+    layout->addLayout(statusRow);
     setWidget(content);
+
+    m_settingsAction->setIconText(tr("Settings"));
+    m_settingsAction->setStatusTip(tr("Set the robot's wheel base, speed and floor size"));
+    connect(m_settingsAction, &QAction::triggered, this, &RobotPreview::editRobotSettings);
+    addAction(m_settingsAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_path.setGeometry(PreviewSettings::load(QSettings()));
     connect(&m_timer, &QTimer::timeout, this, &RobotPreview::onTimer);
@@ -77,6 +93,14 @@ void RobotPreview::setRobotGeometry(const RobotGeometry &geometry)
     m_path.recompute(m_frames.frames(), m_frames.sampleRate());
     m_floor->setPath(m_path.poses(), geometry.floorSize);
     showSample(m_sample);
+}
+
+void RobotPreview::editRobotSettings()
+{
+    QSettings settings;
+    RobotGeometry chosen;
+    if (PreviewSettingsDialog::edit(this, settings, &chosen))
+        setRobotGeometry(chosen);
 }
 
 void RobotPreview::refresh()
