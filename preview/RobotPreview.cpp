@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSettings>
@@ -38,14 +37,14 @@ RobotPreview::RobotPreview(QWidget *parent)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addLayout(views, 1);
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addWidget(m_status, 1);
-    auto *settingsButton = new QToolButton;
-    settingsButton->setDefaultAction(m_settingsAction);
-    settingsButton->setAutoRaise(true);
-    statusRow->addWidget(settingsButton);
-    layout->addLayout(statusRow);
+    layout->addWidget(m_status);
     setWidget(content);
+    // The button sits in the title bar's free right end (the panel has no
+    // close or float buttons there): at 1024x580 the panel has neither the
+    // height nor the width for it elsewhere.
+    m_settingsButton = new QToolButton(this);
+    m_settingsButton->setDefaultAction(m_settingsAction);
+    m_settingsButton->setAutoRaise(true);
 
     m_settingsAction->setIconText(tr("Settings"));
     m_settingsAction->setStatusTip(tr("Set the robot's wheel base, speed and floor size"));
@@ -64,6 +63,11 @@ void RobotPreview::resizeEvent(QResizeEvent *event)
     // The two views side by side in a wide panel, one above the other in a
     // tall one.
     m_views->setDirection(width() >= height() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const QSize button = m_settingsButton->sizeHint();
+    const int titleHeight = std::max(widget() ? widget()->y() : 0, fontMetrics().height());
+    m_settingsButton->setGeometry(width() - button.width(), 0, button.width(),
+                                  std::min(button.height(), titleHeight));
+    m_settingsButton->raise();
 }
 
 void RobotPreview::setTimeline(BarsContainer *bars)

@@ -16,6 +16,7 @@ class FloorView;
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QToolButton;
 class RobotTopView;
 
 // The "Robot Preview" panel: the robot from above and its path on the floor,
@@ -75,6 +76,7 @@ private:
     FloorView *m_floor;
     QLabel *m_status;
     QAction *m_settingsAction;
+    QToolButton *m_settingsButton = nullptr;
     QBoxLayout *m_views = nullptr;
     QTimer m_timer;
     std::function<double()> m_clock;

@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -297,17 +299,23 @@ void TestPreviewSettings::cancelAndRestoreDefaults()
 
 // A wider wheel base turns the robot less for the same wheel speeds: the
 // preview's floor path, and what the floor view draws, change at once to the
-// path of the new figures. Reached through the panel's context menu action.
+// path of the new figures. Reached through the panel's button.
 void TestPreviewSettings::floorPathFollowsWheelBase()
 {
     DanceFixture f(22050, 12.0);
     QVERIFY(f.loaded());
     f.setRegularBeats(0.3, 0.5);
     QVERIFY(f.placeEveryKind());
-    RobotPreview preview;
-    preview.resize(600, 300);
-    preview.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    // In a row of a window, as the editor has it (a dock without a parent
+    // would float, with the title bar of the window system).
+    QWidget host;
+    auto *row = new QHBoxLayout(&host);
+    auto *panel = new RobotPreview;
+    row->addWidget(panel);
+    RobotPreview &preview = *panel;
+    host.resize(600, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
     preview.setTimeline(f.bars());
     preview.showSample(quint32(f.wave()->sampleCount() - 1));
     QVERIFY(preview.actions().contains(preview.settingsAction()));
@@ -321,7 +329,14 @@ void TestPreviewSettings::floorPathFollowsWheelBase()
         type(box(dialog, "wheelBase"), QStringLiteral("0.3"));
         button(dialog, QDialogButtonBox::Ok)->click();
     });
-    preview.settingsAction()->trigger();
+    // The panel's own button, in its title bar.
+    QToolButton *settings = preview.findChild<QToolButton *>();
+    QVERIFY(settings);
+    QCOMPARE(settings->defaultAction(), preview.settingsAction());
+    QVERIFY(settings->isVisible());
+    QVERIFY(preview.rect().contains(settings->geometry()));
+    QVERIFY(settings->geometry().bottom() < preview.widget()->geometry().top());
+    settings->click();
     QVERIFY(answer.answered);
     QCOMPARE(preview.robotGeometry().wheelBase, 0.3);
 
