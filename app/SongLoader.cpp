@@ -77,8 +77,8 @@ SongLoader::~SongLoader()
     stopDecoder();
     // A load cut short by closing the window leaves the loaded song's file.
     if (m_setAside) {
-        QFile::remove(QString::fromLatin1(DecodedSongFile));
-        QFile::rename(QString::fromLatin1(LoadedSongCopy), QString::fromLatin1(DecodedSongFile));
+        QFile::remove(m_loadedSong);
+        QFile::rename(loadedSongCopy(), m_loadedSong);
     }
 }
 
@@ -253,8 +253,9 @@ void SongLoader::analyse()
     }
     m_hasSong = true;
     if (m_setAside)
-        QFile::remove(QString::fromLatin1(LoadedSongCopy));
+        QFile::remove(loadedSongCopy());
     m_setAside = false;
+    m_loadedSong = QFileInfo(QString::fromLatin1(DecodedSongFile)).absoluteFilePath();
     emit songAnalysed(wave.release(), beats.release());
     m_player->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
 }
@@ -279,26 +280,33 @@ void SongLoader::setLoadedSongAside()
     // A load still waiting for its pass has set the loaded song aside already.
     if (!m_hasSong || m_setAside)
         return;
-    const QString copy = QString::fromLatin1(LoadedSongCopy);
+    const QString copy = loadedSongCopy();
     QFile::remove(copy);
-    m_setAside = QFile::rename(QString::fromLatin1(DecodedSongFile), copy);
+    m_setAside = QFile::rename(m_loadedSong, copy);
 }
 
 void SongLoader::returnToLoadedSong()
 {
-    const QString decoded = QString::fromLatin1(DecodedSongFile);
     if (m_setAside) {
-        QFile::remove(decoded);
-        QFile::rename(QString::fromLatin1(LoadedSongCopy), decoded);
+        QFile::remove(m_loadedSong);
+        QFile::rename(loadedSongCopy(), m_loadedSong);
         m_setAside = false;
     } else if (!m_hasSong) {
         // What a failed first song left decoded belongs to no song.
-        QFile::remove(decoded);
+        QFile::remove(QString::fromLatin1(DecodedSongFile));
     }
     // The timeline shows the loaded song; Play must play that one, from its
     // start. Without its decoded file there is nothing to play.
-    if (m_hasSong && QFile::exists(decoded))
-        m_player->setCurrentSource(localSource(decoded));
+    if (m_hasSong && QFile::exists(m_loadedSong))
+        m_player->setCurrentSource(localSource(m_loadedSong));
     else
         m_player->clear();
+}
+
+QString SongLoader::loadedSongCopy() const
+{
+    // Beside the loaded song's file, wherever the working folder is now.
+    return QFileInfo(m_loadedSong)
+        .dir()
+        .filePath(QFileInfo(QString::fromLatin1(LoadedSongCopy)).fileName());
 }

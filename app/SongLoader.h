@@ -70,6 +70,7 @@ private:
     void setLoadedSongAside();
     // The player goes back to the loaded song's decoded file, or to no source.
     void returnToLoadedSong();
+    QString loadedSongCopy() const;
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
@@ -84,7 +85,9 @@ private:
     // Whether an analysed song is loaded, and the title and artist it showed
     // when the current pass began.
     bool m_hasSong = false;
-    // Whether the loaded song's decoded file lies at LoadedSongCopy.
+    // The loaded song's decoded file (./temp.wav when it was loaded), and
+    // whether it lies set aside as LoadedSongCopy beside it.
+    QString m_loadedSong;
     bool m_setAside = false;
     QString m_loadedTitle;
     QString m_loadedArtist;
