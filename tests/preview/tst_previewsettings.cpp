@@ -215,6 +215,11 @@ void TestPreviewSettings::rangesClamp()
 
     PreviewSettingsDialog set(given);
     QVERIFY2(same(set.robotGeometry(), expected), describe(set.robotGeometry()));
+    // For a look at the dialog: ZUMBO_SCREENSHOT_DIR names a folder for a picture.
+    const QString shots = qEnvironmentVariable("ZUMBO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        set.grab().save(QDir(shots).filePath(
+            QStringLiteral("preview-settings-%1.png").arg(QTest::currentDataTag())));
 
     PreviewSettingsDialog typed(RobotGeometry{});
     typed.show();
