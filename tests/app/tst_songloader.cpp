@@ -179,7 +179,7 @@ void SongLoaderTest::loads()
             QCOMPARE(QFileInfo(f.player.currentSource().fileName()).canonicalFilePath(),
                      QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
     }
-    QTRY_COMPARE(f.player.state(), Phonon::StoppedState);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.state(), Phonon::StoppedState, TestSongs::PlayerWaitMs);
 }
 
 namespace {
