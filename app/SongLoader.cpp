@@ -297,10 +297,12 @@ void SongLoader::returnToLoadedSong()
     }
     // The timeline shows the loaded song; Play must play that one, from its
     // start. Without its decoded file there is nothing to play.
-    if (m_hasSong && QFile::exists(m_loadedSong))
+    if (m_hasSong && QFile::exists(m_loadedSong)) {
         m_player->setCurrentSource(localSource(m_loadedSong));
-    else
+        emit returnedToLoadedSong();
+    } else {
         m_player->clear();
+    }
 }
 
 QString SongLoader::loadedSongCopy() const

@@ -52,6 +52,8 @@ signals:
     // A song was analysed and has beats; the receiver takes both objects and
     // must show the song (the player is switched to ./temp.wav afterwards).
     void songAnalysed(WaveData *wave, BeatList *beats);
+    // A failed load put the player back on the loaded song's decoded file.
+    void returnedToLoadedSong();
 
 private:
     static bool isPrepared(Phonon::State state);

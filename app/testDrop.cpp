@@ -165,6 +165,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
     connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
     m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
+    connect(m_songLoader, &SongLoader::returnedToLoadedSong, m_beatActions,
+            &BeatGridActions::songSourceRestored);
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this,
