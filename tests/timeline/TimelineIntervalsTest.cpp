@@ -14,20 +14,10 @@ namespace {
 using Samples = QVector<quint32>;
 using Indices = QVector<unsigned>;
 
-QByteArray motorRecord(int kind)
+// The drag record of a fresh primitive of `kind`.
+template <class T> QByteArray dragRecord(int kind)
 {
-    MotorPrimitive preview(nullptr, 40, 30);
-    preview.setType(kind);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    preview.writeDragRecord(out);
-    return bytes;
-}
-
-QByteArray ledRecord(int kind)
-{
-    LedPrimitive preview(nullptr, 40, 30);
+    T preview(nullptr, 40, 30);
     preview.setType(kind);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -162,9 +152,9 @@ void TimelineIntervalsTest::primitivesOfBothTracks()
     BarsContainer bars(nullptr);
     bars.setBeats(list.get());
     QVERIFY(bars.motorBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{2, 3, motorRecord(MotorPrimitive::Spin)}}}));
+        TrackChange{{}, {TrackPlacement{2, 3, dragRecord<MotorPrimitive>(MotorPrimitive::Spin)}}}));
     QVERIFY(bars.ledBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{4, 2, ledRecord(LedPrimitive::Blink)}}}));
+        TrackChange{{}, {TrackPlacement{4, 2, dragRecord<LedPrimitive>(LedPrimitive::Blink)}}}));
 
     const auto intervals = TimelineIntervals::collect(bars);
     QCOMPARE(int(intervals.size()), 8);
