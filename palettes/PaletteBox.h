@@ -38,6 +38,8 @@ public:
     // Payload of a drag whose pointer is at pointer (palette coordinates).
     // The caller owns the result.
     virtual QMimeData *createDragData(const QPoint &pointer) = 0;
+    // The preview primitive, which is what is dragged.
+    QWidget *previewWidget() const { return m_previewWidget; }
 
 signals:
     // The user changed a control; continuing is true while a control is
@@ -56,7 +58,6 @@ protected:
 
     // The dragged preview, a child of the palette.
     void setPreviewWidget(QWidget *preview) { m_previewWidget = preview; }
-    QWidget *previewWidget() const { return m_previewWidget; }
 
     // A caption label in the palettes' font.
     QLabel *createCaption(const QString &text);
