@@ -432,7 +432,10 @@ void testDrop::stateChanged(Phonon::State newState, Phonon::State)
     m_preview->setPlaying(newState == Phonon::PlayingState);
     m_bars->setFollowCursor(newState == Phonon::PlayingState);
     if (newState == Phonon::PausedState) {
+        // The player may come to rest after a seek it has already done (it
+        // passes through buffering), so the display takes its position now.
         m_pausedTime = m_mediaObject->currentTime();
+        tick(m_pausedTime);
         m_pausedClock->start();
     } else
         m_pausedClock->stop();

@@ -409,7 +409,14 @@ void TimelineViewTest::seekWhilePausedMovesCursor()
     // As the position slider does, seek once the player says it can.
     QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->isSeekable(), 20000);
     probe.mediaObject()->seek(12000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2, 20000);
+    const auto where = [&probe] {
+        return QStringLiteral("cursor at %1 s, player at %2 ms in state %3")
+            .arg(probe.bars()->motorBar()->position())
+            .arg(probe.mediaObject()->currentTime())
+            .arg(int(probe.mediaObject()->state()));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(probe.bars()->motorBar()->position() - 12.0) < 0.2,
+                              qPrintable(where()), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2,
                              20000);
 }
