@@ -80,6 +80,7 @@ protected:
     void announce();
 
     virtual void setPreviewFrequency(double frequency) = 0;
+    // The drag record the controls make now.
     virtual QByteArray editedRecord() = 0;
     // True while the user still drags a control.
     virtual bool gestureContinues() const { return false; }
