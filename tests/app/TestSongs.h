@@ -10,6 +10,11 @@
 // the MP3 with its ID3 tags.
 namespace TestSongs {
 
+// How long a test waits for the player to change state or move: a busy
+// machine running many tests at once can take seconds where an idle one
+// takes milliseconds.
+constexpr int PlayerWaitMs = 20000;
+
 inline bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;

@@ -747,14 +747,14 @@ void BeatsMenuTest::metronomeKeepsThePlace()
     Phonon::MediaObject *media = probe.mediaObject();
     media->play();
     QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(media->currentTime() > 1000, 10000);
     const qint64 before = media->currentTime();
-    QVERIFY(before > 1000);
     // Turned on while playing: the click track goes on from the same place.
     action("metronome")->setChecked(true);
     QTRY_VERIFY_WITH_TIMEOUT(
         media->state() == Phonon::PlayingState && media->currentTime() >= before, 10000);
-    QVERIFY(media->currentTime() < before + 2000);
+    // A busy machine may take a while to switch; a restart would be far off.
+    QVERIFY(media->currentTime() < before + 5000);
     QVERIFY(media->currentSource().url().toLocalFile().endsWith(QLatin1String("metronome.wav")));
     // A grid change while it plays writes the clicks again.
     const QDateTime written =

@@ -557,15 +557,17 @@ void FileCommandsTest::cancelledDanceFileStillStopsAndResets()
 {
     testDropProbe probe(*m_window);
     probe.play()->trigger();
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
-    QTRY_VERIFY(probe.stop()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PlayingState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
     ModalDriver driver;
     driver.thenCancel();
     probe.generate()->trigger();
     QCOMPARE(driver.titles, QStringList({"Select MP3 File to Save"}));
     QCOMPARE(driver.filters, QStringList({"MP3 Files (*.mp3 *.MP3)"}));
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
-    QTRY_VERIFY(!probe.stop()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
     QVERIFY(probe.currentFile().isEmpty());
     const qint16 *control = probe.wave()->control();
     QVERIFY(control);

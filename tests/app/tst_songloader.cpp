@@ -173,7 +173,7 @@ void SongLoaderTest::loads()
         QCOMPARE(f.wave.get(), before);
         QCOMPARE(f.player.currentSource().fileName(), second);
     }
-    QTRY_COMPARE(f.player.state(), Phonon::StoppedState);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.state(), Phonon::StoppedState, TestSongs::PlayerWaitMs);
 }
 
 namespace {

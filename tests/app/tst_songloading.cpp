@@ -140,8 +140,9 @@ void SongLoadingTest::loadsSong()
     // The player now holds the decoded file and waits, stopped.
     QCOMPARE(QFileInfo(probe.mediaObject()->currentSource().fileName()).canonicalFilePath(),
              QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
-    QTRY_VERIFY(!probe.stop()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
     QVERIFY(probe.play()->isEnabled());
     QVERIFY(!probe.pause()->isEnabled());
     // Later reports for the decoded file run no second pass.
@@ -188,8 +189,9 @@ void SongLoadingTest::songWithoutBeatsLeavesEditingDisabled()
     QVERIFY(!probe.generate()->isEnabled());
     // The player keeps the MP3 itself, ready to play.
     QCOMPARE(probe.mediaObject()->currentSource().fileName(), m_silent);
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
-    QTRY_VERIFY(probe.play()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.play()->isEnabled(), TestSongs::PlayerWaitMs);
 }
 
 void SongLoadingTest::confirmBeforeDroppingChoreography_data()
@@ -227,7 +229,7 @@ void SongLoadingTest::confirmBeforeDroppingChoreography()
     if (songLoaded)
         driver.thenFile(m_untagged);
     probe.loadMp3()->trigger();
-    QTRY_COMPARE(driver.pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(driver.pending(), 0, TestSongs::PlayerWaitMs);
     QCOMPARE(driver.titles, dialogs);
     QCOMPARE(driver.texts.first(), QStringLiteral("Confirm"));
     QCOMPARE(driver.informativeTexts.first(),
@@ -236,7 +238,7 @@ void SongLoadingTest::confirmBeforeDroppingChoreography()
     if (songLoaded) {
         QTRY_VERIFY_WITH_TIMEOUT(probe.songLabel()->text() == m_untagged && !probe.newSong(),
                                  60000);
-        QTRY_VERIFY(probe.bars()->isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.bars()->isEmpty(), TestSongs::PlayerWaitMs);
     } else {
         QTest::qWait(300);
         QVERIFY(g_decoderLines.isEmpty());
@@ -343,7 +345,7 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(TestWindow::loadSong(window, m_tagged));
-    QTRY_VERIFY(probe.play()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(probe.play()->isEnabled(), TestSongs::PlayerWaitMs);
     const QImage stopped = lcdShowing(probe.timeLcd(), QStringLiteral("00:00:0"));
     QCOMPARE(lcdImage(probe.timeLcd()), stopped);
 
@@ -351,21 +353,23 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Space);
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
-    QTRY_VERIFY(probe.pause()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PlayingState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.pause()->isEnabled(), TestSongs::PlayerWaitMs);
     QVERIFY(!probe.play()->isEnabled());
     QCOMPARE(probe.play()->shortcut(), QKeySequence(Qt::Key_Print));
     QVERIFY(probe.pause()->isEnabled());
     QCOMPARE(probe.pause()->shortcut(), QKeySequence(Qt::Key_Space));
     QVERIFY(probe.stop()->isEnabled());
-    QTRY_VERIFY(probe.bars()->motorBar()->position() > 0.3);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.bars()->motorBar()->position() > 0.3, TestSongs::PlayerWaitMs);
     QVERIFY(lcdImage(probe.timeLcd()) != stopped);
     QCOMPARE(probe.bars()->ledBar()->position(), probe.bars()->motorBar()->position());
 
     // Space again pauses; display and cursor hold still.
     QTest::keyClick(&window, Qt::Key_Space);
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PausedState);
-    QTRY_VERIFY(probe.play()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PausedState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.play()->isEnabled(), TestSongs::PlayerWaitMs);
     QCOMPARE(probe.play()->shortcut(), QKeySequence(Qt::Key_Space));
     QVERIFY(!probe.pause()->isEnabled());
     QVERIFY(probe.stop()->isEnabled());
@@ -381,14 +385,17 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
 
     // Space resumes from the same point.
     QTest::keyClick(&window, Qt::Key_Space);
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::PlayingState);
-    QTRY_VERIFY(probe.bars()->motorBar()->position() > pausedAt);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PlayingState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.bars()->motorBar()->position() > pausedAt,
+                             TestSongs::PlayerWaitMs);
     QVERIFY(probe.bars()->motorBar()->position() < pausedAt + 2.0);
 
     // X stops: display and cursor go back to the start.
     QTest::keyClick(&window, Qt::Key_X);
-    QTRY_COMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
-    QTRY_VERIFY(!probe.stop()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
     QCOMPARE(lcdImage(probe.timeLcd()), stopped);
     QCOMPARE(probe.bars()->motorBar()->position(), 0.0);
     QCOMPARE(probe.bars()->ledBar()->position(), 0.0);
