@@ -47,6 +47,8 @@ public:
     // True from open() until the file's metadata pass has begun (or the
     // player gave up on it).
     bool newSong() const { return m_newSong; }
+    // The file last chosen.
+    QString fileName() const { return m_file; }
 
 signals:
     // A song was analysed and has beats; the receiver takes both objects and

@@ -8,6 +8,7 @@
 #include "BeatList.h"
 #include "ChoreographyEditor.h"
 #include "ChoreographyFile.h"
+#include "ChoreographyRecovery.h"
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "PrimitiveToWav.h"
@@ -15,6 +16,7 @@
 #include "SignalRateCheck.h"
 #include "WaveData.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
@@ -177,8 +179,18 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
             showSliderPosition(slider, ms);
     });
     createMenus();
-    connect(m_undoStack, &QUndoStack::cleanChanged, this,
-            [this](bool clean) { setWindowModified(!clean); });
+    m_recovery = new ChoreographyRecovery(this);
+    connect(m_recovery, &ChoreographyRecovery::copyDue, this, &testDrop::writeRecoveryCopy);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
+        if (!m_undoStack->isClean())
+            m_recovery->changed();
+    });
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        setWindowModified(!clean);
+        // Saved, loaded, or back where it was saved: the file holds it all.
+        if (clean)
+            m_recovery->discard();
+    });
     updateTitle();
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
     m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
@@ -188,6 +200,9 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
 
 testDrop::~testDrop()
 {
+    // The stack clears itself as it dies; that is no save, and the window
+    // being taken down must not hear of it (the copy stays for a crash).
+    m_undoStack->disconnect(this);
     // The editor goes first so that no track hands it anything while the
     // widgets are taken down.
     delete m_editor;
@@ -375,7 +390,7 @@ void testDrop::createMenus()
 }
 
 bool testDrop::confirmDropChoreography(const QString &text, const QString &informativeText,
-                                       const QString &title)
+                                       const QString &title, bool *discarded)
 {
     if (m_bars->isEmpty())
         return true;
@@ -390,6 +405,8 @@ bool testDrop::confirmDropChoreography(const QString &text, const QString &infor
         saveDance();
         return true;
     case QMessageBox::Discard:
+        if (discarded)
+            *discarded = true;
         return true;
     default:
         return false;
@@ -430,6 +447,10 @@ void testDrop::takeSong(WaveData *wave, BeatList *beats)
     m_beatActions->setSong(m_beatList, m_wave, QString::fromLatin1(DecodedSongFile));
     m_preview->setTimeline(m_bars);
     m_preview->show();
+    m_recovery->setSong(m_songLoader->fileName());
+    if (!m_recoverySong.isEmpty() && m_recoverySong == m_songLoader->fileName())
+        loadChoreography(m_recovery->copyFile(), tr("Restore Choreography"));
+    m_recoverySong.clear();
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
@@ -503,13 +524,8 @@ void testDrop::saveDance()
                                                  tr(DanceFileFilter));
     if (m_currentFile.isEmpty())
         return;
-    const ChoreographyFile::Header header{m_artistLabel->text(), m_songLabel->text(),
-                                          static_cast<qint32>(m_bars->slotCount()),
-                                          static_cast<qint32>(m_bars->songLength())};
-    QByteArray bytes = ChoreographyFile::write(header, *m_bars);
-    m_beatActions->appendGridSection(bytes);
     QString reason;
-    if (!ChoreographyFile::save(m_currentFile, bytes, &reason)) {
+    if (!ChoreographyFile::save(m_currentFile, choreographyBytes(), &reason)) {
         showOkBox(tr("Save Error"), tr("The choreography could not be saved."),
                   tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), reason),
                   QMessageBox::Warning);
@@ -528,49 +544,54 @@ void testDrop::loadDance()
         return;
     m_currentFile = QFileDialog::getOpenFileName(this, tr("Select Zumbo to Load"), QString(),
                                                  tr(DanceFileFilter));
+    if (!loadChoreography(m_currentFile, tr("Load Choreography")))
+        return;
+    m_choreographyFile = m_currentFile;
+    m_undoStack->setClean();
+    updateTitle();
+}
+
+bool testDrop::loadChoreography(const QString &fileName, const QString &stepText)
+{
     ChoreographyFile file;
     // A grid saved with the dance for this song decides the slots it is read for.
     BeatGrid savedGrid;
     QString gridError;
-    const auto result =
-        m_beatActions->readChoreography(file, m_currentFile, &savedGrid, &gridError);
+    const auto result = m_beatActions->readChoreography(file, fileName, &savedGrid, &gridError);
     if (!gridError.isEmpty()) {
-        showOkBox(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(m_currentFile),
+        showOkBox(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(fileName),
                   QMessageBox::Warning);
-        return;
+        return false;
     }
     switch (result) {
     case ChoreographyFile::Result::NotOpened:
-        return;
+        return false;
     case ChoreographyFile::Result::TooLarge:
         showOkBox(tr("Dance Load Error"),
                   tr("The file is far too large to be a choreography and was not read."),
                   tr("%1 (%2 bytes)")
-                      .arg(ChoreographyFile::shown(QDir::toNativeSeparators(m_currentFile)))
+                      .arg(ChoreographyFile::shown(QDir::toNativeSeparators(fileName)))
                       .arg(file.fileSize()),
                   QMessageBox::Warning);
-        return;
+        return false;
     case ChoreographyFile::Result::OtherSong:
         showOkBox(tr("Confirm Dialog"),
                   tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
                       .arg(ChoreographyFile::shown(file.header().artist),
                            ChoreographyFile::shown(file.header().title)));
-        return;
+        return false;
     case ChoreographyFile::Result::Loaded:
         break;
     }
     // One step: Undo brings the previous choreography back (and its grid).
     QUndoCommand *load =
         savedGrid.isEmpty()
-            ? m_editor->replacement(tr("Load Choreography"), file.motor(), file.led())
-            : m_beatActions->withGrid(m_editor->replacement(tr("Load Choreography"), {}, {}),
-                                      savedGrid, file);
+            ? m_editor->replacement(stepText, file.motor(), file.led())
+            : m_beatActions->withGrid(m_editor->replacement(stepText, {}, {}), savedGrid, file);
     m_undoStack->push(load);
-    m_choreographyFile = m_currentFile;
-    m_undoStack->setClean();
-    updateTitle();
     if (!file.isWhole())
         reportPartialLoad(file);
+    return true;
 }
 
 void testDrop::reportPartialLoad(const ChoreographyFile &file)
@@ -583,6 +604,66 @@ void testDrop::reportPartialLoad(const ChoreographyFile &file)
             : tr("The choreography file is damaged; what could be read was loaded. "
                  "Undo brings the previous choreography back.");
     showOkBox(tr("Dance Load Error"), text, file.problems(), QMessageBox::Warning);
+}
+
+QByteArray testDrop::choreographyBytes() const
+{
+    const ChoreographyFile::Header header{m_artistLabel->text(), m_songLabel->text(),
+                                          static_cast<qint32>(m_bars->slotCount()),
+                                          static_cast<qint32>(m_bars->songLength())};
+    QByteArray bytes = ChoreographyFile::write(header, *m_bars);
+    m_beatActions->appendGridSection(bytes);
+    return bytes;
+}
+
+void testDrop::writeRecoveryCopy()
+{
+    // An emptied choreography is nothing to bring back.
+    if (m_undoStack->isClean() || m_bars->isEmpty()) {
+        m_recovery->discard();
+        return;
+    }
+    QString reason;
+    if (!m_recovery->write(choreographyBytes(), &reason))
+        qWarning() << "the unsaved choreography could not be copied:" << reason;
+}
+
+void testDrop::offerRecovery()
+{
+    if (!m_recovery->hasCopy())
+        return;
+    const QString song = m_recovery->songFile();
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(tr("Recover Choreography"));
+    box.setText(tr("Zumbo closed before the last choreography was saved."));
+    if (song.isEmpty() || !QFileInfo::exists(song)) {
+        // Without its song it cannot be shown; it stays until dropped.
+        box.setInformativeText(tr("Its song is no longer at %1. The choreography is kept in %2.")
+                                   .arg(QDir::toNativeSeparators(song),
+                                        QDir::toNativeSeparators(m_recovery->copyFile())));
+        box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
+    } else {
+        box.setInformativeText(tr("Restore it? Its song %1 is loaded first.")
+                                   .arg(ChoreographyFile::shown(QFileInfo(song).fileName())));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(tr("Restore"));
+        box.setDefaultButton(QMessageBox::Yes);
+    }
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        m_recoverySong = song;
+        m_currentFile = song;
+        m_songLoader->open(song);
+        break;
+    case QMessageBox::Discard:
+        m_recovery->discard();
+        break;
+    default:
+        // Asked again at the next start.
+        break;
+    }
 }
 
 void testDrop::updateTitle()
@@ -630,10 +711,18 @@ void testDrop::exitApp()
 
 void testDrop::closeEvent(QCloseEvent *event)
 {
+    bool discarded = false;
     if (confirmDropChoreography(tr("Before leaving,"),
                                 tr("do you want to save or discard your existing choreography?"),
-                                tr("Exit Dialog")))
+                                tr("Exit Dialog"), &discarded)) {
+        // Saved or dropped on purpose, nothing is left to recover; after a
+        // save that was cancelled or failed the copy is offered next time.
+        if (discarded || m_undoStack->isClean())
+            m_recovery->discard();
+        else
+            writeRecoveryCopy();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }

@@ -17,6 +17,7 @@ class QUndoStack;
 class RobotPreview;
 class BarsContainer;
 class BeatGridActions;
+class ChoreographyRecovery;
 class ChoreographyEditor;
 class BeatList;
 class LedBox;
@@ -45,6 +46,11 @@ public:
     // Capacity of the beat list made for every analysed song.
     static const unsigned BeatListCapacity = SongLoader::BeatListCapacity;
 
+public slots:
+    // At start: a choreography that a crash or a power cut left unsaved is
+    // offered back, its song loaded first.
+    void offerRecovery();
+
 private slots:
     void loadMP3();
     void saveDance();
@@ -68,14 +74,21 @@ private:
     void createLayout();
     void createMenus();
     // Save/Discard/Cancel box before a choreography is replaced or dropped;
-    // true when the command may go on.
+    // true when the command may go on, and `discarded` tells whether the user
+    // chose to drop it.
     bool confirmDropChoreography(const QString &text, const QString &informativeText,
-                                 const QString &title);
+                                 const QString &title, bool *discarded = nullptr);
     // Shows an analysed song: its beats become the timeline's.
     void takeSong(WaveData *wave, BeatList *beats);
     // The fixed title, the choreography file's name and the modified mark.
     void updateTitle();
     void reportPartialLoad(const class ChoreographyFile &file);
+    // The choreography as a choreography file holds it.
+    QByteArray choreographyBytes() const;
+    // Reads a choreography file for the loaded song into the tracks as one
+    // undoable step named `stepText`; false if nothing was loaded.
+    bool loadChoreography(const QString &fileName, const QString &stepText);
+    void writeRecoveryCopy();
 
     SongLoader *m_songLoader;
     MotorBox *m_motorBox;
@@ -120,6 +133,10 @@ private:
     QString m_choreographyFile;
     // The "&Beats" menu and everything the ruler and the waveform ask for.
     BeatGridActions *m_beatActions = nullptr;
+    // The copy of the unsaved choreography, and the song whose loading
+    // brings it back.
+    ChoreographyRecovery *m_recovery = nullptr;
+    QString m_recoverySong;
 };
 
 #endif

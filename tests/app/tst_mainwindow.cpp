@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -77,6 +78,8 @@ private slots:
 
 void MainWindowTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     // The tests run in the build folder, which has no images/volume.png.
     QVERIFY(!QFile::exists(QStringLiteral("images/volume.png")));
 }

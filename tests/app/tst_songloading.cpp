@@ -5,6 +5,7 @@
 #include "TestWindow.h"
 #include "WaveData.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <phonon/MediaSource>
@@ -139,6 +140,8 @@ private:
 
 void SongLoadingTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     // Each test program decodes into its own working directory.
     m_previousDir = QDir::currentPath();
