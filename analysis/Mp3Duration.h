@@ -5,9 +5,9 @@
 #include <QString>
 
 // The length of an MPEG audio file as its own frame headers give it: every
-// frame whose header is followed by another header (or the end of the file)
-// counts, and damaged stretches between frames are skipped, so a file with
-// garbage in its middle still reports its whole length.
+// frame the walk through them confirms (Mp3FrameWalker) counts, the encoder's
+// information frame too, and damaged stretches between frames are skipped, so
+// a file with garbage in its middle still reports its whole length.
 class Mp3Duration
 {
 public:

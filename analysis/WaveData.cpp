@@ -145,10 +145,18 @@ qint32 featurePosition(const Plugin::Feature &feature, qint32 fallback, int rate
     return fallback;
 }
 
-void addFeatures(BeatList *beats, const Plugin::FeatureList &features, qint32 fallback, int rate)
+// The tracker may place its last beat a few milliseconds past the song's end
+// (and an unstamped feature at the end falls there too); a beat at or after the
+// song's last sample would start a slot with no music in it, so it is dropped.
+void addFeatures(BeatList *beats, const Plugin::FeatureList &features, qint32 fallback, int rate,
+                 quint64 songFrames)
 {
+    const qint64 lastSample = qint64(songFrames) - 1;
     for (const Plugin::Feature &feature : features) {
-        beats->addBeat(featurePosition(feature, fallback, rate));
+        const qint32 position = featurePosition(feature, fallback, rate);
+        if (position < lastSample) {
+            beats->addBeat(position);
+        }
     }
 }
 
@@ -397,7 +405,7 @@ bool WaveData::extractBeats(BeatList *beats)
             RealTime::frame2RealTime(static_cast<long>(s), static_cast<unsigned>(rate));
         const qint32 fallback = static_cast<qint32>(RealTime::realTime2Frame(t + adjustment, rate));
         Plugin::FeatureSet features = plugin->process(channels, t);
-        addFeatures(beats, features[0], fallback, rate);
+        addFeatures(beats, features[0], fallback, rate, m_sampleCount);
 
         // The first block always looks, so that a cancel made as the dialog
         // opened stops the run before more work is done.
@@ -417,7 +425,7 @@ bool WaveData::extractBeats(BeatList *beats)
         RealTime::frame2RealTime(static_cast<long>(m_sampleCount), static_cast<unsigned>(rate));
     const qint32 fallback = static_cast<qint32>(RealTime::realTime2Frame(end + adjustment, rate));
     qDebug() << "feat rem." << remaining[0].size();
-    addFeatures(beats, remaining[0], fallback, rate);
+    addFeatures(beats, remaining[0], fallback, rate, m_sampleCount);
 
     progress.setValue(progressValue(m_sampleCount));
     progress.close();

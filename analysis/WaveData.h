@@ -38,7 +38,8 @@ public:
     // Sets the whole control channel to the idle level.
     void fillControl();
     // Runs the tempo tracker over the mono song; false when the plugin could
-    // not be used or the user cancelled.
+    // not be used or the user cancelled. Beats at or after the song's last
+    // sample are dropped, so that no slot starts after the music.
     bool extractBeats(BeatList *beats);
     // Writes song and control channel through lame into the dance MP3; false,
     // after telling the user why, when no dance file was written. An existing

@@ -7,6 +7,9 @@ namespace AppInfo {
 
 constexpr char WebAddress[] = "https://zumbo-robot.example.org";
 constexpr char WindowTitle[] = "Zumbo Choreography Editor";
+// Where the program keeps its settings and the copy of unsaved work.
+constexpr char OrganizationName[] = "Zumbo";
+constexpr char ApplicationName[] = "zumbo";
 constexpr char Credits[] = "Zumbo Choreography Editor, written by the Zumbo robot team.";
 
 } // namespace AppInfo

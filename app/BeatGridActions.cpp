@@ -482,6 +482,11 @@ void BeatGridActions::refreshMetronome()
     switchSource(QString::fromLatin1(MetronomeFile));
 }
 
+void BeatGridActions::songSourceRestored()
+{
+    scheduleMetronome();
+}
+
 void BeatGridActions::scheduleMetronome()
 {
     if (isMetronomeOn())

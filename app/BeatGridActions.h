@@ -96,6 +96,9 @@ signals:
 
 public slots:
     void seekToSample(qint64 sample);
+    // The player holds the plain song again (a failed load took it back
+    // there): with the metronome on, the clicks come back.
+    void songSourceRestored();
 
 private slots:
     void tapBeat();

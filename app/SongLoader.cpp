@@ -75,6 +75,11 @@ SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *tit
 SongLoader::~SongLoader()
 {
     stopDecoder();
+    // A load cut short by closing the window leaves the loaded song's file.
+    if (m_setAside) {
+        QFile::remove(m_loadedSong);
+        QFile::rename(loadedSongCopy(), m_loadedSong);
+    }
 }
 
 void SongLoader::open(const QString &fileName)
@@ -82,6 +87,7 @@ void SongLoader::open(const QString &fileName)
     m_file = fileName;
     m_player->stop();
     m_player->setCurrentSource(localSource(m_file));
+    setLoadedSongAside();
     m_newSong = true;
     // The player reads a file's tags only while it prepares to play it; pausing
     // makes it load the file without making a sound.
@@ -118,6 +124,7 @@ void SongLoader::reportUnplayable()
     // Nothing of this file is kept, not even a part of its decoded copy.
     stopDecoder();
     QFile::remove(QString::fromLatin1(DecodedSongFile));
+    returnToLoadedSong();
     QString reason = m_player->errorString();
     if (reason.isEmpty())
         reason = tr("The file cannot be played:\n%1").arg(QDir::toNativeSeparators(m_file));
@@ -174,7 +181,7 @@ void SongLoader::metaDataPass()
     m_beatsLabel->setText(tr("Extracting..."));
 
     if (!joinDecoder() || !acceptDecodedLength()) {
-        fail();
+        fail(false);
         return;
     }
     analyse();
@@ -241,20 +248,67 @@ void SongLoader::analyse()
     auto wave = std::make_unique<WaveData>(m_window);
     wave->load(QString::fromLatin1(DecodedSongFile), beats.get());
     if (beats->count() == 0) {
-        fail();
+        fail(true);
         return;
     }
     m_hasSong = true;
+    if (m_setAside)
+        QFile::remove(loadedSongCopy());
+    m_setAside = false;
+    m_loadedSong = QFileInfo(QString::fromLatin1(DecodedSongFile)).absoluteFilePath();
     emit songAnalysed(wave.release(), beats.release());
     m_player->setCurrentSource(localSource(QString::fromLatin1(DecodedSongFile)));
 }
 
-void SongLoader::fail()
+void SongLoader::fail(bool decoded)
 {
+    m_beatsLabel->setText(tr(NoBeatsText));
+    m_player->stop();
+    // A first song that decoded but has no beats may still be played on its
+    // own: no timeline shows another one.
+    if (!m_hasSong && decoded)
+        return;
     if (m_hasSong) {
         m_titleLabel->setText(m_loadedTitle);
         m_artistLabel->setText(m_loadedArtist);
     }
-    m_beatsLabel->setText(tr(NoBeatsText));
-    m_player->stop();
+    returnToLoadedSong();
+}
+
+void SongLoader::setLoadedSongAside()
+{
+    // A load still waiting for its pass has set the loaded song aside already.
+    if (!m_hasSong || m_setAside)
+        return;
+    const QString copy = loadedSongCopy();
+    QFile::remove(copy);
+    m_setAside = QFile::rename(m_loadedSong, copy);
+}
+
+void SongLoader::returnToLoadedSong()
+{
+    if (m_setAside) {
+        QFile::remove(m_loadedSong);
+        QFile::rename(loadedSongCopy(), m_loadedSong);
+        m_setAside = false;
+    } else if (!m_hasSong) {
+        // What a failed first song left decoded belongs to no song.
+        QFile::remove(QString::fromLatin1(DecodedSongFile));
+    }
+    // The timeline shows the loaded song; Play must play that one, from its
+    // start. Without its decoded file there is nothing to play.
+    if (m_hasSong && QFile::exists(m_loadedSong)) {
+        m_player->setCurrentSource(localSource(m_loadedSong));
+        emit returnedToLoadedSong();
+    } else {
+        m_player->clear();
+    }
+}
+
+QString SongLoader::loadedSongCopy() const
+{
+    // Beside the loaded song's file, wherever the working folder is now.
+    return QFileInfo(m_loadedSong)
+        .dir()
+        .filePath(QFileInfo(QString::fromLatin1(LoadedSongCopy)).fileName());
 }

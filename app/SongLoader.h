@@ -19,8 +19,10 @@ class MediaObject;
 // Makes a chosen MP3 ready to edit: the player prepares it and reads its
 // tags while mpg123 decodes it into ./temp.wav; once both are done the song
 // buffer reads the decoded file and the tracker finds its beats. A song that
-// cannot be played, decoded, or analysed leaves the song already loaded, and
-// the title and artist shown for it, in place.
+// cannot be played, decoded, or analysed leaves the song already loaded, the
+// title and artist shown for it, and its decoded file in the player, stopped
+// at its start, in place; with no song loaded before, the player is left
+// without a source (a first song without beats stays playable on its own).
 class SongLoader : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ class SongLoader : public QObject
 public:
     // The decoded song the player switches to and the song buffer reads.
     static constexpr char DecodedSongFile[] = "./temp.wav";
+    // The loaded song's decoded file, set aside while the next one decodes.
+    static constexpr char LoadedSongCopy[] = "./temp-loaded.wav";
     // Capacity of the beat list made for every analysed song.
     static constexpr unsigned BeatListCapacity = 2000;
 
@@ -50,6 +54,8 @@ signals:
     // A song was analysed and has beats; the receiver takes both objects and
     // must show the song (the player is switched to ./temp.wav afterwards).
     void songAnalysed(WaveData *wave, BeatList *beats);
+    // A failed load put the player back on the loaded song's decoded file.
+    void returnedToLoadedSong();
 
 private:
     static bool isPrepared(Phonon::State state);
@@ -61,8 +67,14 @@ private:
     bool joinDecoder();
     bool acceptDecodedLength();
     void analyse();
-    // A failed load: the labels go back to the song that stays loaded.
-    void fail();
+    // A failed load: the labels and the player go back to the song that
+    // stays loaded. `decoded`: the new song decoded and only its beats failed.
+    void fail(bool decoded);
+    // Keeps the loaded song's decoded file from the decoder of the next one.
+    void setLoadedSongAside();
+    // The player goes back to the loaded song's decoded file, or to no source.
+    void returnToLoadedSong();
+    QString loadedSongCopy() const;
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
@@ -77,6 +89,10 @@ private:
     // Whether an analysed song is loaded, and the title and artist it showed
     // when the current pass began.
     bool m_hasSong = false;
+    // The loaded song's decoded file (./temp.wav when it was loaded), and
+    // whether it lies set aside as LoadedSongCopy beside it.
+    QString m_loadedSong;
+    bool m_setAside = false;
     QString m_loadedTitle;
     QString m_loadedArtist;
 };

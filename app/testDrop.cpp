@@ -167,6 +167,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
     connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
     connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
     m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
+    connect(m_songLoader, &SongLoader::returnedToLoadedSong, m_beatActions,
+            &BeatGridActions::songSourceRestored);
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this,
@@ -375,6 +377,9 @@ void testDrop::createMenus()
         else
             editMenu->addSeparator();
     }
+    // The robot's figures for the preview, also on the panel's own button.
+    editMenu->addSeparator();
+    editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
     // The zoom keys act anywhere in the window, without a menu of their own.
     addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});

@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 constexpr int MotorTrack = 0;
@@ -69,6 +72,33 @@ template <class T> QMimeData *selectionPayload(const TimerBar<T> &bar)
     if (bar.selection().size() > 1)
         data->setData(groupType(TimerBar<T>::mimeType()), groupBytes(bar));
     return data;
+}
+
+// Adds a track's selection to a clipboard payload of both tracks: always as a
+// group, so that the two tracks keep their places to each other.
+template <class T> void addSelection(QMimeData &data, const TimerBar<T> &bar)
+{
+    const std::unique_ptr<QMimeData> one(selectionPayload(bar));
+    if (!one)
+        return;
+    for (const QString &format : one->formats())
+        data.setData(format, one->data(format));
+    data.setData(groupType(TimerBar<T>::mimeType()), groupBytes(bar));
+}
+
+template <class T> bool readTrackGroup(const QMimeData *data, std::vector<TrackPlacement> &group)
+{
+    const QString type = groupType(TimerBar<T>::mimeType());
+    return data && data->hasFormat(type) && readGroup(data->data(type), group);
+}
+
+// The group moved so that its first start lands on `start`.
+std::vector<TrackPlacement> shifted(std::vector<TrackPlacement> group, int start)
+{
+    const int shift = start - group.front().start;
+    for (TrackPlacement &item : group)
+        item.start += shift;
+    return group;
 }
 
 template <class T> bool pasteOnto(TimerBar<T> &bar, const QMimeData *data)
@@ -158,9 +188,12 @@ void ChoreographyEditor::contextMenuRequested(TrackModel *, const QPoint &global
 
 void ChoreographyEditor::selectionChanged(TrackModel *track)
 {
-    // One track holds the selection at a time.
+    // One track holds the selection at a time, but for Select All.
     TimerBar<MotorPrimitive> *motor = m_bars->motorBar();
     TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    // Select All fills both and announces once, when it is done.
+    if (m_selectingAll)
+        return;
     if (track == motor->model() && !motor->selection().empty())
         led->clearSelection();
     else if (track == led->model() && !led->selection().empty())
@@ -175,7 +208,7 @@ void ChoreographyEditor::announceSelection()
     TimerBar<LedPrimitive> *led = m_bars->ledBar();
     if (!motor->selection().empty())
         emit motorSelected(motor->recordAt(motor->selection().front()));
-    else if (!led->selection().empty())
+    if (!led->selection().empty())
         emit ledSelected(led->recordAt(led->selection().front()));
 }
 
@@ -215,14 +248,34 @@ void ChoreographyEditor::editLedSelection(const QByteArray &record, bool continu
 void ChoreographyEditor::updateActions()
 {
     const bool selected = activeTrack() >= 0;
-    for (QAction *action : {m_cut, m_copy, m_duplicate, m_delete, m_lengthen, m_shorten})
+    for (QAction *action : {m_cut, m_copy, m_delete})
         action->setEnabled(selected);
+    // These change primitives in place on their own track; across both tracks
+    // they would step each track differently.
+    for (QAction *action : {m_duplicate, m_lengthen, m_shorten})
+        action->setEnabled(selected && !bothTracksSelected());
     m_paste->setEnabled(m_bars->slotCount() > 0);
     m_selectAll->setEnabled(!m_bars->isEmpty());
 }
 
+bool ChoreographyEditor::bothTracksSelected() const
+{
+    return !m_bars->motorBar()->selection().empty() && !m_bars->ledBar()->selection().empty();
+}
+
+int ChoreographyEditor::selectedCount() const
+{
+    return int(m_bars->motorBar()->selection().size() + m_bars->ledBar()->selection().size());
+}
+
 QMimeData *ChoreographyEditor::selectionData() const
 {
+    if (bothTracksSelected()) {
+        auto *data = new QMimeData;
+        addSelection(*data, *m_bars->motorBar());
+        addSelection(*data, *m_bars->ledBar());
+        return data;
+    }
     switch (activeTrack()) {
     case MotorTrack:
         return selectionPayload(*m_bars->motorBar());
@@ -245,15 +298,52 @@ void ChoreographyEditor::cut()
     if (!data)
         return;
     QApplication::clipboard()->setMimeData(data);
-    if (activeTrack() == MotorTrack)
-        m_bars->motorBar()->deleteSelection(QString::fromLatin1(EditVerb::Cut));
-    else
-        m_bars->ledBar()->deleteSelection(QString::fromLatin1(EditVerb::Cut));
+    removeSelection(QString::fromLatin1(EditVerb::Cut));
+}
+
+void ChoreographyEditor::removeSelection(const QString &verb)
+{
+    if (bothTracksSelected()) {
+        // One step for both tracks: Undo brings the whole choreography back.
+        m_stack->beginMacro(tr("%1 %2 Primitives").arg(verb).arg(selectedCount()));
+        m_bars->motorBar()->deleteSelection(verb);
+        m_bars->ledBar()->deleteSelection(verb);
+        m_stack->endMacro();
+    } else if (activeTrack() == MotorTrack)
+        m_bars->motorBar()->deleteSelection(verb);
+    else if (activeTrack() == LedTrack)
+        m_bars->ledBar()->deleteSelection(verb);
 }
 
 bool ChoreographyEditor::pasteFrom(const QMimeData *data)
 {
+    std::vector<TrackPlacement> motor;
+    std::vector<TrackPlacement> led;
+    if (readTrackGroup<MotorPrimitive>(data, motor) && readTrackGroup<LedPrimitive>(data, led))
+        return pasteBoth(motor, led);
     return pasteOnto(*m_bars->motorBar(), data) || pasteOnto(*m_bars->ledBar(), data);
+}
+
+bool ChoreographyEditor::pasteBoth(const std::vector<TrackPlacement> &motor,
+                                   const std::vector<TrackPlacement> &led)
+{
+    // The earlier of the two groups starts at the cursor's beat; the other
+    // keeps its distance to it. Both fit, or nothing is pasted.
+    TimerBar<MotorPrimitive> &motorBar = *m_bars->motorBar();
+    TimerBar<LedPrimitive> &ledBar = *m_bars->ledBar();
+    const int at = motorBar.boundaryAtColumn(motorBar.playColumn());
+    const int first = std::min(motor.front().start, led.front().start);
+    const int motorAt = at + motor.front().start - first;
+    const int ledAt = at + led.front().start - first;
+    if (at < 1 || !motorBar.model()->fits(shifted(motor, motorAt)) ||
+        !ledBar.model()->fits(shifted(led, ledAt)))
+        return false;
+    const QString verb = QString::fromLatin1(EditVerb::Paste);
+    m_stack->beginMacro(tr("%1 %2 Primitives").arg(verb).arg(motor.size() + led.size()));
+    motorBar.placeGroup(motorAt, motor, verb);
+    ledBar.placeGroup(ledAt, led, verb);
+    m_stack->endMacro();
+    return true;
 }
 
 void ChoreographyEditor::paste()
@@ -271,10 +361,7 @@ void ChoreographyEditor::duplicate()
 
 void ChoreographyEditor::deleteSelection()
 {
-    if (activeTrack() == MotorTrack)
-        m_bars->motorBar()->deleteSelection(QString::fromLatin1(EditVerb::Delete));
-    else if (activeTrack() == LedTrack)
-        m_bars->ledBar()->deleteSelection(QString::fromLatin1(EditVerb::Delete));
+    removeSelection(QString::fromLatin1(EditVerb::Delete));
 }
 
 void ChoreographyEditor::lengthen()
@@ -295,13 +382,14 @@ void ChoreographyEditor::shorten()
 
 void ChoreographyEditor::selectAll()
 {
-    // The track in use, or the one holding the focus; else the motor track
-    // unless only the LED track holds primitives.
-    if (activeTrack() == LedTrack || m_bars->ledBar()->hasFocus() ||
-        (activeTrack() < 0 && !m_bars->motorBar()->hasPrimitives()))
-        m_bars->ledBar()->selectAll();
-    else
-        m_bars->motorBar()->selectAll();
+    // Every primitive of both tracks, so that Delete, Cut and Copy take the
+    // whole choreography.
+    m_selectingAll = true;
+    m_bars->motorBar()->selectAll();
+    m_bars->ledBar()->selectAll();
+    m_selectingAll = false;
+    updateActions();
+    announceSelection();
 }
 
 void ChoreographyEditor::replaceChoreography(const QString &text,

@@ -49,7 +49,8 @@ public:
     QUndoCommand *replacement(const QString &text, const std::vector<TrackPlacement> &motor,
                               const std::vector<TrackPlacement> &led) const;
 
-    // The clipboard payload of the current selection; null when none.
+    // The clipboard payload of the current selection; null when none. A
+    // selection on both tracks (Select All) carries both tracks' groups.
     QMimeData *selectionData() const;
 
     void submit(TrackModel *track, const QString &text, const TrackChange &change) override;
@@ -80,9 +81,16 @@ signals:
 private:
     QAction *addAction(const QString &text, const QKeySequence &shortcut,
                        void (ChoreographyEditor::*slot)());
-    // The track whose selection the commands act on: motor = 0, LED = 1, -1 none.
+    // The track whose selection the commands act on: motor = 0, LED = 1, -1
+    // none (motor when both hold one).
     int activeTrack() const;
+    bool bothTracksSelected() const;
+    int selectedCount() const;
+    // Delete or Cut of the selection, one step for both tracks.
+    void removeSelection(const QString &verb);
     bool pasteFrom(const QMimeData *data);
+    bool pasteBoth(const std::vector<TrackPlacement> &motor,
+                   const std::vector<TrackPlacement> &led);
     template <class T>
     void editSelection(TimerBar<T> &bar, const QByteArray &record, bool continuing);
     void announceSelection();
@@ -99,6 +107,9 @@ private:
     QAction *m_lengthen = nullptr;
     QAction *m_shorten = nullptr;
     QAction *m_selectAll = nullptr;
+    // Select All fills both tracks' selections; the rule that one track
+    // clears the other waits meanwhile.
+    bool m_selectingAll = false;
 };
 
 #endif

@@ -5,6 +5,8 @@
 #include "BeatList.h"
 #include "DanceAudio.h"
 #include "FuzzSupport.h"
+#include "Mp3Duration.h"
+#include "Mp3FrameWalker.h"
 #include "Mp3Length.h"
 #include "WavFile.h"
 #include "WaveData.h"
@@ -51,6 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (length.sampleFrames() < 0 || length.frames() < 0 ||
         (length.frames() > 0 && length.sampleRate() < 8000)) {
         __builtin_trap();
+    }
+    if (Mp3Duration::ofBytes(data, qint64(size)) < -1) {
+        __builtin_trap();
+    }
+    // Every frame walked lies inside the bytes, after the one before it.
+    qint64 previousEnd = 0;
+    Mp3FrameWalker walker(data, qint64(size));
+    while (walker.next()) {
+        const qint64 end = walker.offset() + walker.header().frameBytes;
+        if (walker.offset() < previousEnd || end > qint64(size)) {
+            __builtin_trap();
+        }
+        previousEnd = end;
     }
     return 0;
 }

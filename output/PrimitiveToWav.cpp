@@ -1,11 +1,10 @@
 #include "PrimitiveToWav.h"
 
 #include "BarsContainer.h"
-#include "BeatList.h"
 #include "FrameEvaluator.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
-#include "TimerBar.h"
+#include "TimelineIntervals.h"
 #include "WaveData.h"
 
 #include <QDebug>
@@ -68,7 +67,7 @@ bool PrimitiveToWav::setSampleRate(int sampleRate)
     return m_signal.isUsable();
 }
 
-void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, MotorPrimitive *motor,
+void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, const MotorPrimitive *motor,
                                     LedPrimitive *led, qint16 *buffer,
                                     const ControlWriter &write) const
 {
@@ -118,30 +117,31 @@ bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsConta
                              int(slotCount), qobject_cast<QWidget *>(parent()));
     progress.setWindowModality(Qt::WindowModal);
 
-    auto *motorBar = bars->motorBar();
-    auto *ledBar = bars->ledBar();
-    const qint64 songLength = motorBar->beatList()->length();
-    for (unsigned i = 1; i + 2 <= slotCount; ++i) {
-        const qint64 start = motorBar->boundarySample(i);
-        const qint64 end = motorBar->boundarySample(i + 1);
-        if (start < 0 || end < 0 || start > songLength || end > songLength) {
-            qDebug() << "error in generate Wav, invalid tick beat position received";
-            break;
-        }
-        if (end < start) {
-            // Boundaries out of order: this interval has no length to fill.
-            qDebug() << "error in generate Wav, beat interval" << i << "ends before it starts";
-        } else {
-            encodeInterval(i, quint32(end - start), motorBar->primitiveAt(i),
-                           ledBar->primitiveAt(i), buffer.data(),
+    const auto showProgress = [&progress](unsigned interval) {
+        progress.setValue(int(interval));
+        return !progress.wasCanceled();
+    };
+    const auto end = TimelineIntervals::walk(
+        *bars,
+        [&](const FrameEvaluator::Interval &interval) {
+            const quint32 start = interval.start;
+            encodeInterval(interval.index, interval.length, interval.motor, interval.led,
+                           buffer.data(),
                            [song, start](const qint16 *values, quint32 offset, quint32 count) {
-                               return song->writeControl(values, quint32(start) + offset, count);
+                               return song->writeControl(values, start + offset, count);
                            });
-        }
-        progress.setValue(int(i));
-        if (progress.wasCanceled())
-            return false;
-    }
+            return showProgress(interval.index);
+        },
+        [&showProgress](unsigned interval) {
+            // Boundaries out of order: this interval has no length to fill.
+            qDebug() << "error in generate Wav, beat interval" << interval
+                     << "ends before it starts";
+            return showProgress(interval);
+        });
+    if (end == TimelineIntervals::End::Stopped)
+        return false;
+    if (end == TimelineIntervals::End::OutsideSong)
+        qDebug() << "error in generate Wav, invalid tick beat position received";
     progress.setValue(int(slotCount));
     buffer = std::vector<qint16>();
     return song->writeMp3(fileName, artist, title);

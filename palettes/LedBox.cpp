@@ -5,11 +5,9 @@
 #include "LedPrimitive.h"
 #include "PaletteLook.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDataStream>
 #include <QDebug>
-#include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,15 +36,8 @@ const int PatternLayoutOrder[] = {LedPrimitive::KnightRider, LedPrimitive::Alter
                                   LedPrimitive::Blink, LedPrimitive::Constant,
                                   LedPrimitive::Random};
 
-struct FrequencyChoice
-{
-    const char *caption;
-    double value;
-    int row;
-    int column;
-};
 // In the order frequencyChanged() tests them; row and column place each in its grid.
-const FrequencyChoice Frequencies[LedBox::FrequencyCount] = {
+const PaletteBox::FrequencyChoice Frequencies[LedBox::FrequencyCount] = {
     {QT_TRANSLATE_NOOP("LedBox", "4"), 4.0, 3, 1},
     {QT_TRANSLATE_NOOP("LedBox", "3"), 3.0, 2, 1},
     {QT_TRANSLATE_NOOP("LedBox", "2"), 2.0, 1, 1},
@@ -61,52 +52,19 @@ constexpr int InitialFrequency = 4; // "1"
 
 } // namespace
 
-LedBox::LedBox(QWidget *parent) : QWidget(parent)
+LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
 {
-    PaletteLook::keepDisabledTextReadable(this);
     m_preview = new LedPrimitive(this, PaletteLook::PreviewWidth, PaletteLook::PreviewHeight);
-    const QFont captionFont = PaletteLook::captionFont();
-    const QFont buttonFont = PaletteLook::captionFont();
+    setPreviewWidget(m_preview);
 
-    auto *patternCaption = new QLabel(tr("Blinkies"), this);
-    patternCaption->setFont(captionFont);
+    QLabel *patternCaption = createCaption(tr("Blinkies"));
+    QVBoxLayout *patternLayout = createKindButtons(LedPrimitive::KindCount, LedPrimitive::kindName,
+                                                   PatternLayoutOrder, LedPrimitive::KnightRider);
+    QLabel *frequencyCaption = createFrequencyCaption();
+    QGridLayout *frequencyGrid =
+        createFrequencyButtons(Frequencies, FrequencyCount, InitialFrequency);
 
-    auto *patternGroup = new QButtonGroup(this);
-    auto *patternLayout = new QVBoxLayout;
-    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind) {
-        m_patternButtons[kind] = new QRadioButton(tr(LedPrimitive::kindName(kind)), this);
-        m_patternButtons[kind]->setFont(buttonFont);
-    }
-    m_patternButtons[LedPrimitive::KnightRider]->setChecked(true);
-    for (int kind : PatternLayoutOrder) {
-        patternGroup->addButton(m_patternButtons[kind]);
-        patternLayout->addWidget(m_patternButtons[kind]);
-        connect(m_patternButtons[kind], &QRadioButton::clicked, this, &LedBox::primitiveChanged);
-        connect(m_patternButtons[kind], &QRadioButton::clicked, this, &LedBox::announce);
-    }
-
-    auto *frequencyCaption = new QLabel(tr("Set Frequency\n [1/beats]:"), this);
-    frequencyCaption->setFont(captionFont);
-    frequencyCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto *frequencyGroup = new QButtonGroup(this);
-    auto *frequencyGrid = new QGridLayout;
-    for (int i = 0; i < FrequencyCount; ++i) {
-        m_frequencyButtons[i] = new QRadioButton(tr(Frequencies[i].caption), this);
-        m_frequencyButtons[i]->setFont(buttonFont);
-    }
-    m_frequencyButtons[InitialFrequency]->setChecked(true);
-    frequencyChanged();
-    for (int i = 0; i < FrequencyCount; ++i) {
-        frequencyGroup->addButton(m_frequencyButtons[i]);
-        frequencyGrid->addWidget(m_frequencyButtons[i], Frequencies[i].row, Frequencies[i].column);
-        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &LedBox::frequencyChanged);
-        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &LedBox::announce);
-    }
-
-    auto *lightsCaption = new QLabel(tr("Select Lights:"), this);
-    lightsCaption->setFont(captionFont);
-
+    QLabel *lightsCaption = createCaption(tr("Select Lights:"));
     auto *ledCaptionRow = new QHBoxLayout;
     auto *ledBoxRow = new QHBoxLayout;
     for (int k = 0; k < LedCount; ++k) {
@@ -123,8 +81,7 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
 
     primitiveChanged();
 
-    auto *dragCaption = new QLabel(tr("Drag Me:"), this);
-    dragCaption->setFont(captionFont);
+    QLabel *dragCaption = createCaption(tr("Drag Me:"));
 
     setLedCheckBoxesEnabled(false);
 
@@ -137,14 +94,12 @@ LedBox::LedBox(QWidget *parent) : QWidget(parent)
     grid->addLayout(ledLayout, 2, 1);
     grid->addWidget(dragCaption, 3, 0);
     grid->addWidget(m_preview, 3, 1);
-
-    m_backgroundColor = QColor(QString::fromLatin1(Zumbo::LedTrackColor));
 }
 
 void LedBox::primitiveChanged()
 {
     for (const PatternRule &rule : PatternRules) {
-        if (m_patternButtons[rule.kind]->isChecked()) {
+        if (kindButton(rule.kind)->isChecked()) {
             m_preview->setType(rule.kind);
             setFrequencyButtonsDisabled(!rule.frequencyEnabled);
             setLedCheckBoxesEnabled(rule.ledsEnabled);
@@ -153,26 +108,15 @@ void LedBox::primitiveChanged()
     }
 }
 
-void LedBox::frequencyChanged()
+void LedBox::setPreviewFrequency(double frequency)
 {
-    for (int i = 0; i < FrequencyCount; ++i) {
-        if (m_frequencyButtons[i]->isChecked()) {
-            m_preview->setFrequency(Frequencies[i].value);
-            return;
-        }
-    }
+    m_preview->setFrequency(frequency);
 }
 
 void LedBox::setLedCheckBoxesEnabled(bool enabled)
 {
     for (QCheckBox *box : m_ledCheckBoxes)
         box->setEnabled(enabled);
-}
-
-void LedBox::setFrequencyButtonsDisabled(bool disabled)
-{
-    for (QRadioButton *button : m_frequencyButtons)
-        button->setDisabled(disabled);
 }
 
 qint16 LedBox::checkedMask() const
@@ -206,25 +150,14 @@ void LedBox::showRecord(const QByteArray &record)
     in >> kind >> frequency >> mask;
     if (in.status() != QDataStream::Ok || !LedPrimitive::kindName(kind))
         return;
-    m_showing = true;
-    m_patternButtons[size_t(kind)]->setChecked(true);
+    setShowing(true);
+    kindButton(kind)->setChecked(true);
     primitiveChanged();
-    // A frequency no button offers stays on the preview alone.
-    for (int i = 0; i < FrequencyCount; ++i) {
-        if (qFuzzyCompare(Frequencies[i].value, frequency))
-            m_frequencyButtons[size_t(i)]->setChecked(true);
-    }
-    m_preview->setFrequency(frequency);
+    showFrequency(frequency);
     for (int k = 0; k < LedCount; ++k)
         m_ledCheckBoxes[size_t(k)]->setChecked((mask >> k) & 1);
     m_preview->setLedMask(mask);
-    m_showing = false;
-}
-
-void LedBox::announce()
-{
-    if (!m_showing)
-        emit recordEdited(record(), false);
+    setShowing(false);
 }
 
 QMimeData *LedBox::createDragData(const QPoint &pointer)
@@ -235,32 +168,15 @@ QMimeData *LedBox::createDragData(const QPoint &pointer)
 
 void LedBox::mousePressEvent(QMouseEvent *event)
 {
+    PaletteBox::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
     const bool contains = m_preview->geometry().contains(event->pos());
-    if (contains) {
-        m_dragStart = event->pos();
+    if (contains)
         qDebug() << "recorded drag start pos, contains: " << contains;
-    }
 }
 
-void LedBox::mouseMoveEvent(QMouseEvent *event)
+QPixmap *LedBox::dragPixmap()
 {
-    if (PaletteLook::startsDrag(this, m_preview, m_dragStart, event))
-        startDrag(event->pos());
-}
-
-void LedBox::startDrag(const QPoint &pointer)
-{
-    // Qt deletes the drag once it has run.
-    auto *drag = new QDrag(this);
-    drag->setHotSpot(pointer - m_preview->pos());
-    drag->setMimeData(createDragData(pointer));
-    drag->setPixmap(*m_preview->dragPixmap());
-    drag->exec(Qt::CopyAction);
-}
-
-void LedBox::paintEvent(QPaintEvent *)
-{
-    PaletteLook::paintBackground(this, m_backgroundColor);
+    return m_preview->dragPixmap();
 }

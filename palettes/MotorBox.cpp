@@ -5,14 +5,11 @@
 #include "MotorPrimitive.h"
 #include "PaletteLook.h"
 
-#include <QButtonGroup>
 #include <QDataStream>
-#include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -40,15 +37,8 @@ const int MoveLayoutOrder[] = {MotorPrimitive::Twist, MotorPrimitive::BackAndFor
                                MotorPrimitive::DriveStraight, MotorPrimitive::Spin,
                                MotorPrimitive::DriveCustom};
 
-struct FrequencyChoice
-{
-    const char *caption;
-    double value;
-    int row;
-    int column;
-};
 // In the order frequencyChanged() tests them; row and column place each in its grid.
-const FrequencyChoice Frequencies[MotorBox::FrequencyCount] = {
+const PaletteBox::FrequencyChoice Frequencies[MotorBox::FrequencyCount] = {
     {QT_TRANSLATE_NOOP("MotorBox", "1"), 1.0, 1, 1},
     {QT_TRANSLATE_NOOP("MotorBox", "2/3"), 2.0 / 3.0, 0, 1},
     {QT_TRANSLATE_NOOP("MotorBox", "1/2"), 0.5, 2, 0},
@@ -68,54 +58,22 @@ constexpr char WidestValue[] = "-100";
 
 } // namespace
 
-MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
+MotorBox::MotorBox(QWidget *parent) : PaletteBox(parent, Zumbo::MotorTrackColor)
 {
-    PaletteLook::keepDisabledTextReadable(this);
     m_preview = new MotorPrimitive(this, PaletteLook::PreviewWidth, PaletteLook::PreviewHeight);
-    const QFont captionFont = PaletteLook::captionFont();
+    setPreviewWidget(m_preview);
     const QFont buttonFont = PaletteLook::captionFont();
 
-    auto *moveCaption = new QLabel(tr("Moves"), this);
-    moveCaption->setFont(captionFont);
+    QLabel *moveCaption = createCaption(tr("Moves"));
+    QVBoxLayout *moveLayout = createKindButtons(MotorPrimitive::KindCount, MotorPrimitive::kindName,
+                                                MoveLayoutOrder, MotorPrimitive::Twist);
+    QLabel *frequencyCaption = createFrequencyCaption();
+    QGridLayout *frequencyGrid =
+        createFrequencyButtons(Frequencies, FrequencyCount, InitialFrequency);
 
-    auto *moveGroup = new QButtonGroup(this);
-    auto *moveLayout = new QVBoxLayout;
-    for (int kind = 0; kind < MotorPrimitive::KindCount; ++kind) {
-        m_moveButtons[kind] = new QRadioButton(tr(MotorPrimitive::kindName(kind)), this);
-        m_moveButtons[kind]->setFont(buttonFont);
-    }
-    m_moveButtons[MotorPrimitive::Twist]->setChecked(true);
-    for (int kind : MoveLayoutOrder) {
-        moveGroup->addButton(m_moveButtons[kind]);
-        moveLayout->addWidget(m_moveButtons[kind]);
-        connect(m_moveButtons[kind], &QRadioButton::clicked, this, &MotorBox::primitiveChanged);
-        connect(m_moveButtons[kind], &QRadioButton::clicked, this, &MotorBox::announce);
-    }
-
-    auto *frequencyCaption = new QLabel(tr("Set Frequency\n [1/beats]:"), this);
-    frequencyCaption->setFont(captionFont);
-    frequencyCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto *frequencyGroup = new QButtonGroup(this);
-    auto *frequencyGrid = new QGridLayout;
-    for (int i = 0; i < FrequencyCount; ++i) {
-        m_frequencyButtons[i] = new QRadioButton(tr(Frequencies[i].caption), this);
-        m_frequencyButtons[i]->setFont(buttonFont);
-    }
-    m_frequencyButtons[InitialFrequency]->setChecked(true);
-    frequencyChanged();
-    for (int i = 0; i < FrequencyCount; ++i) {
-        frequencyGroup->addButton(m_frequencyButtons[i]);
-        frequencyGrid->addWidget(m_frequencyButtons[i], Frequencies[i].row, Frequencies[i].column);
-        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &MotorBox::frequencyChanged);
-        connect(m_frequencyButtons[i], &QRadioButton::clicked, this, &MotorBox::announce);
-    }
-
-    m_velLabel = new QLabel(tr("Velocity:"), this);
+    m_velLabel = createCaption(tr("Velocity:"));
     m_velLabel->setObjectName(QStringLiteral("velLabel"));
-    m_velLabel->setFont(captionFont);
-    auto *velRightCaption = new QLabel(tr("Velocity Right:"), this);
-    velRightCaption->setFont(captionFont);
+    QLabel *velRightCaption = createCaption(tr("Velocity Right:"));
 
     m_velRightValueLabel = createValueLabel(buttonFont);
     m_velRightValueLabel->setObjectName(QStringLiteral("velRightValueLabel"));
@@ -144,8 +102,7 @@ MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
 
     primitiveChanged();
 
-    auto *dragCaption = new QLabel(tr("Drag Me:"), this);
-    dragCaption->setFont(captionFont);
+    QLabel *dragCaption = createCaption(tr("Drag Me:"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(moveCaption, 0, 0, Qt::AlignLeft);
@@ -158,8 +115,6 @@ MotorBox::MotorBox(QWidget *parent) : QWidget(parent)
     grid->addLayout(velRightRow, 3, 1);
     grid->addWidget(dragCaption, 4, 0);
     grid->addWidget(m_preview, 4, 1);
-
-    m_backgroundColor = QColor(QString::fromLatin1(Zumbo::MotorTrackColor));
 }
 
 QSlider *MotorBox::createVelocitySlider(int value)
@@ -188,7 +143,7 @@ QLabel *MotorBox::createValueLabel(const QFont &font)
 void MotorBox::primitiveChanged()
 {
     for (const MoveRule &rule : MoveRules) {
-        if (m_moveButtons[rule.kind]->isChecked()) {
+        if (kindButton(rule.kind)->isChecked()) {
             m_preview->setType(rule.kind);
             setFrequencyButtonsDisabled(!rule.frequencyEnabled);
             m_velSlider->setEnabled(true);
@@ -199,14 +154,9 @@ void MotorBox::primitiveChanged()
     }
 }
 
-void MotorBox::frequencyChanged()
+void MotorBox::setPreviewFrequency(double frequency)
 {
-    for (int i = 0; i < FrequencyCount; ++i) {
-        if (m_frequencyButtons[i]->isChecked()) {
-            m_preview->setFrequency(Frequencies[i].value);
-            return;
-        }
-    }
+    m_preview->setFrequency(frequency);
 }
 
 void MotorBox::velChanged(int vel)
@@ -219,12 +169,6 @@ void MotorBox::velRightChanged(int vel)
 {
     m_preview->setVelRight(qint16(vel));
     m_velRightValueLabel->setText(QString::number(vel));
-}
-
-void MotorBox::setFrequencyButtonsDisabled(bool disabled)
-{
-    for (QRadioButton *button : m_frequencyButtons)
-        button->setDisabled(disabled);
 }
 
 QByteArray MotorBox::record() const
@@ -247,28 +191,21 @@ void MotorBox::showRecord(const QByteArray &record)
     in >> kind >> frequency >> vel >> velRight;
     if (in.status() != QDataStream::Ok || !MotorPrimitive::kindName(kind))
         return;
-    m_showing = true;
-    m_moveButtons[size_t(kind)]->setChecked(true);
+    setShowing(true);
+    kindButton(kind)->setChecked(true);
     primitiveChanged();
-    // A frequency no button offers stays on the preview alone.
-    for (int i = 0; i < FrequencyCount; ++i) {
-        if (qFuzzyCompare(Frequencies[i].value, frequency))
-            m_frequencyButtons[size_t(i)]->setChecked(true);
-    }
-    m_preview->setFrequency(frequency);
+    showFrequency(frequency);
     m_velSlider->setValue(vel);
     m_velRightSlider->setValue(velRight);
     // Values beyond the sliders' range stay on the preview.
     velChanged(vel);
     velRightChanged(velRight);
-    m_showing = false;
+    setShowing(false);
 }
 
-void MotorBox::announce()
+bool MotorBox::gestureContinues() const
 {
-    if (!m_showing)
-        emit recordEdited(record(),
-                          m_velSlider->isSliderDown() || m_velRightSlider->isSliderDown());
+    return m_velSlider->isSliderDown() || m_velRightSlider->isSliderDown();
 }
 
 QMimeData *MotorBox::createDragData(const QPoint &pointer)
@@ -276,29 +213,7 @@ QMimeData *MotorBox::createDragData(const QPoint &pointer)
     return DragPayload::create(Zumbo::MotorMimeType, pointer - m_preview->pos(), *m_preview);
 }
 
-void MotorBox::mousePressEvent(QMouseEvent *event)
+QPixmap *MotorBox::dragPixmap()
 {
-    if (event->button() == Qt::LeftButton && m_preview->geometry().contains(event->pos()))
-        m_dragStart = event->pos();
-}
-
-void MotorBox::mouseMoveEvent(QMouseEvent *event)
-{
-    if (PaletteLook::startsDrag(this, m_preview, m_dragStart, event))
-        startDrag(event->pos());
-}
-
-void MotorBox::startDrag(const QPoint &pointer)
-{
-    // Qt deletes the drag once it has run.
-    auto *drag = new QDrag(this);
-    drag->setHotSpot(pointer - m_preview->pos());
-    drag->setMimeData(createDragData(pointer));
-    drag->setPixmap(*m_preview->dragPixmap());
-    drag->exec(Qt::CopyAction);
-}
-
-void MotorBox::paintEvent(QPaintEvent *)
-{
-    PaletteLook::paintBackground(this, m_backgroundColor);
+    return m_preview->dragPixmap();
 }

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <limits>
+
 namespace {
 constexpr char WheelBaseKey[] = "preview/wheelBase";
 constexpr char SpeedKey[] = "preview/speedAt100";
@@ -11,7 +13,7 @@ double readPositive(const QSettings &settings, const char *key, double fallback)
 {
     bool ok = false;
     const double value = settings.value(QLatin1String(key), fallback).toDouble(&ok);
-    return ok && value > 0.0 ? value : fallback;
+    return ok && value > 0.0 && value < std::numeric_limits<double>::infinity() ? value : fallback;
 }
 } // namespace
 
@@ -21,7 +23,8 @@ RobotGeometry PreviewSettings::load(const QSettings &settings)
     g.wheelBase = readPositive(settings, WheelBaseKey, RobotGeometry::DefaultWheelBase);
     g.speedAt100 = readPositive(settings, SpeedKey, RobotGeometry::DefaultSpeedAt100);
     g.floorSize = readPositive(settings, FloorKey, RobotGeometry::DefaultFloorSize);
-    return g;
+    // A value edited by hand beyond what the dialog offers is brought in.
+    return g.clamped();
 }
 
 void PreviewSettings::save(QSettings &settings, const RobotGeometry &geometry)

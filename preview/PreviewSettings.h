@@ -6,7 +6,8 @@
 class QSettings;
 
 // Reads and writes the preview's robot figures in the program's settings;
-// missing or unusable values fall back to the defaults.
+// missing or unusable values fall back to the defaults, values out of the
+// figures' ranges are clamped to them.
 class PreviewSettings
 {
 public:

@@ -3,13 +3,16 @@
 #include "BarsContainer.h"
 #include "FloorView.h"
 #include "PreviewSettings.h"
+#include "PreviewSettingsDialog.h"
 #include "RobotTopView.h"
 #include "TimelineIntervals.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,7 +20,7 @@
 
 RobotPreview::RobotPreview(QWidget *parent)
     : QDockWidget(tr("Robot Preview"), parent), m_top(new RobotTopView), m_floor(new FloorView),
-      m_status(new QLabel)
+      m_status(new QLabel), m_settingsAction(new QAction(tr("Robot Preview &Settings..."), this))
 {
     setObjectName(QStringLiteral("robotPreview"));
     // It sits in the window's top row beside the palettes, not in a dock area
@@ -36,6 +39,18 @@ RobotPreview::RobotPreview(QWidget *parent)
     layout->addLayout(views, 1);
     layout->addWidget(m_status);
     setWidget(content);
+    // The button sits in the title bar's free right end (the panel has no
+    // close or float buttons there): at 1024x580 the panel has neither the
+    // height nor the width for it elsewhere.
+    m_settingsButton = new QToolButton(this);
+    m_settingsButton->setDefaultAction(m_settingsAction);
+    m_settingsButton->setAutoRaise(true);
+
+    m_settingsAction->setIconText(tr("Settings"));
+    m_settingsAction->setStatusTip(tr("Set the robot's wheel base, speed and floor size"));
+    connect(m_settingsAction, &QAction::triggered, this, &RobotPreview::editRobotSettings);
+    addAction(m_settingsAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     m_path.setGeometry(PreviewSettings::load(QSettings()));
     connect(&m_timer, &QTimer::timeout, this, &RobotPreview::onTimer);
@@ -48,6 +63,11 @@ void RobotPreview::resizeEvent(QResizeEvent *event)
     // The two views side by side in a wide panel, one above the other in a
     // tall one.
     m_views->setDirection(width() >= height() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const QSize button = m_settingsButton->sizeHint();
+    const int titleHeight = std::max(widget() ? widget()->y() : 0, fontMetrics().height());
+    m_settingsButton->setGeometry(width() - button.width(), 0, button.width(),
+                                  std::min(button.height(), titleHeight));
+    m_settingsButton->raise();
 }
 
 void RobotPreview::setTimeline(BarsContainer *bars)
@@ -77,6 +97,14 @@ void RobotPreview::setRobotGeometry(const RobotGeometry &geometry)
     m_path.recompute(m_frames.frames(), m_frames.sampleRate());
     m_floor->setPath(m_path.poses(), geometry.floorSize);
     showSample(m_sample);
+}
+
+void RobotPreview::editRobotSettings()
+{
+    QSettings settings;
+    RobotGeometry chosen;
+    if (PreviewSettingsDialog::edit(this, settings, &chosen))
+        setRobotGeometry(chosen);
 }
 
 void RobotPreview::refresh()

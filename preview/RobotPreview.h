@@ -13,8 +13,10 @@
 
 class BarsContainer;
 class FloorView;
+class QAction;
 class QBoxLayout;
 class QLabel;
+class QToolButton;
 class RobotTopView;
 
 // The "Robot Preview" panel: the robot from above and its path on the floor,
@@ -40,6 +42,11 @@ public:
     bool isPlaying() const { return m_playing; }
     void setRobotGeometry(const RobotGeometry &geometry);
     const RobotGeometry &robotGeometry() const { return m_path.geometry(); }
+    // "Robot Preview Settings...": the panel's button and context menu
+    // trigger it, and the window may put it in a menu too.
+    QAction *settingsAction() const { return m_settingsAction; }
+    // The settings dialog; OK stores the figures and redraws with them.
+    void editRobotSettings();
 
     // Recomputes what changed in the timeline since the last call.
     void refresh();
@@ -68,6 +75,8 @@ private:
     RobotTopView *m_top;
     FloorView *m_floor;
     QLabel *m_status;
+    QAction *m_settingsAction;
+    QToolButton *m_settingsButton = nullptr;
     QBoxLayout *m_views = nullptr;
     QTimer m_timer;
     std::function<double()> m_clock;

@@ -1,5 +1,7 @@
 #include "TimeRuler.h"
 
+#include "PlayCursor.h"
+
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -20,7 +22,6 @@ constexpr int TickHeight = 6;
 constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
 const QColor BeatTickColor(40, 40, 160);
-const QColor CursorColor(255, 0, 0);
 const QColor TapColor(255, 140, 0);
 
 } // namespace
@@ -51,11 +52,9 @@ void TimeRuler::setGrid(const BeatGrid &grid)
 
 void TimeRuler::setPosition(double seconds)
 {
-    const int old = int(m_scale.xForSeconds(m_position));
+    const double old = m_position;
     m_position = seconds;
-    const int now = int(m_scale.xForSeconds(seconds));
-    update(QRect(old - 2, 0, 5, height()));
-    update(QRect(now - 2, 0, 5, height()));
+    PlayCursor::moved(this, m_scale, old, seconds);
 }
 
 void TimeRuler::setTaps(const std::vector<qint32> &taps)
@@ -168,11 +167,7 @@ void TimeRuler::paintEvent(QPaintEvent *event)
             painter.drawLine(x, height() / 2 - TickHeight / 2, x, height() / 2 + TickHeight / 2);
     }
 
-    if (m_position > 0) {
-        painter.setPen(QPen(CursorColor, 2));
-        const int x = int(m_scale.xForSeconds(m_position));
-        painter.drawLine(x, 0, x, height());
-    }
+    PlayCursor::paint(painter, m_scale, m_position, height());
 }
 
 void TimeRuler::mousePressEvent(QMouseEvent *event)

@@ -311,14 +311,24 @@ template <class T> int TimerBar<T>::leftEdge(int pointerX) const
     return int(std::min(std::max<qint64>(left, 0), width - 1));
 }
 
-// Hot spot and width of the dragged primitive, read from the front of its payload.
-template <class T> bool TimerBar<T>::takePayloadHead(DragPayload &payload)
+// The payload of a drag this bar takes, its head read; none, and the event
+// ignored, for a drag of another kind, before the first song or cut short.
+template <class T> std::unique_ptr<DragPayload> TimerBar<T>::acceptedPayload(QDropEvent *event)
 {
-    if (!payload.readHead())
-        return false;
-    m_hotSpot = payload.hotSpot();
-    m_primWidth = payload.width();
-    return true;
+    if (!acceptsDrag(event->mimeData())) {
+        event->ignore();
+        return nullptr;
+    }
+    auto payload =
+        std::make_unique<DragPayload>(event->mimeData()->data(QString::fromLatin1(mimeType())));
+    if (!payload->readHead()) {
+        event->ignore();
+        return nullptr;
+    }
+    // Hot spot and width of the dragged primitive, from the front of its payload.
+    m_hotSpot = payload->hotSpot();
+    m_primWidth = payload->width();
+    return payload;
 }
 
 template <class T> bool TimerBar<T>::acceptsDrag(const QMimeData *mimeData) const
@@ -694,15 +704,8 @@ template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
 
 template <class T> void TimerBar<T>::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrag(event->mimeData())) {
-        event->ignore();
+    if (!acceptedPayload(event))
         return;
-    }
-    DragPayload payload(event->mimeData()->data(QString::fromLatin1(mimeType())));
-    if (!takePayloadHead(payload)) {
-        event->ignore();
-        return;
-    }
     qDebug() << "entered motor bar, hotstop at:" << m_hotSpot << "prim width = " << m_primWidth;
     event->acceptProposedAction();
 }
@@ -724,15 +727,9 @@ template <class T> void TimerBar<T>::dragMoveEvent(QDragMoveEvent *event)
 
 template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrag(event->mimeData())) {
-        event->ignore();
+    const std::unique_ptr<DragPayload> payload = acceptedPayload(event);
+    if (!payload)
         return;
-    }
-    DragPayload payload(event->mimeData()->data(QString::fromLatin1(mimeType())));
-    if (!takePayloadHead(payload)) {
-        event->ignore();
-        return;
-    }
     const int left = leftEdge(event->pos().x());
     if (columnHolder(left) != 0) {
         event->ignore();
@@ -745,8 +742,8 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
 
     m_primWidth = placedWidth(i, j);
     // A temporary primitive reads (and so checks) the drag record.
-    T probe(nullptr, m_primWidth, PrimitiveHeight, payload.stream());
-    if (payload.stream().status() != QDataStream::Ok) {
+    T probe(nullptr, m_primWidth, PrimitiveHeight, payload->stream());
+    if (payload->stream().status() != QDataStream::Ok) {
         // A payload cut short carries no primitive worth placing.
         event->ignore();
         return;

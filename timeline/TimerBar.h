@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 class DragPayload;
@@ -163,7 +164,7 @@ private:
     int cursorColumn(double seconds) const;
     int leftEdge(int pointerX) const;
     bool acceptsDrag(const QMimeData *mimeData) const;
-    bool takePayloadHead(DragPayload &payload);
+    std::unique_ptr<DragPayload> acceptedPayload(QDropEvent *event);
     int startBoundaryAt(int left) const;
     int endBoundaryFor(int i) const;
     int placedWidth(int s, int e) const;

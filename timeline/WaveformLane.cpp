@@ -1,5 +1,7 @@
 #include "WaveformLane.h"
 
+#include "PlayCursor.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,7 +13,6 @@ namespace {
 const QColor LaneBackground(30, 30, 30);
 const QColor PeakColor(120, 200, 255);
 const QColor GridLineColor(255, 255, 255, 70);
-const QColor CursorColor(255, 0, 0);
 // The cache reaches this many view widths beyond what is exposed, so that
 // scrolling mostly blits.
 constexpr int CacheMargin = 1;
@@ -51,11 +52,9 @@ void WaveformLane::setGrid(const BeatGrid &grid)
 
 void WaveformLane::setPosition(double seconds)
 {
-    const int old = int(m_scale.xForSeconds(m_position));
+    const double old = m_position;
     m_position = seconds;
-    const int now = int(m_scale.xForSeconds(seconds));
-    update(QRect(old - 2, 0, 5, height()));
-    update(QRect(now - 2, 0, 5, height()));
+    PlayCursor::moved(this, m_scale, old, seconds);
 }
 
 void WaveformLane::updateWidth()
@@ -117,11 +116,7 @@ void WaveformLane::paintEvent(QPaintEvent *event)
             break;
         painter.drawLine(x, exposed.top(), x, exposed.bottom());
     }
-    if (m_position > 0) {
-        painter.setPen(QPen(CursorColor, 2));
-        const int x = int(m_scale.xForSeconds(m_position));
-        painter.drawLine(x, 0, x, height());
-    }
+    PlayCursor::paint(painter, m_scale, m_position, height());
 }
 
 void WaveformLane::mousePressEvent(QMouseEvent *event)

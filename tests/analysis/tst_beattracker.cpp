@@ -155,18 +155,30 @@ private slots:
         QTest::newRow("time stamps")
             << QByteArray("time") << QByteArray("1024") << QByteArray("stamped") << 3000
             << QVector<qint32>{100, 1124, 2148} << 0;
+        // The song's last sample is frames - 1: a beat there or after it would
+        // start a slot with no music, so it is dropped.
+        QTest::newRow("time stamp one sample before the last")
+            << QByteArray("time") << QByteArray("1024") << QByteArray("stamped") << 2150
+            << QVector<qint32>{100, 1124, 2148} << 0;
+        QTest::newRow("time stamp at the last sample")
+            << QByteArray("time") << QByteArray("1024") << QByteArray("stamped") << 2149
+            << QVector<qint32>{100, 1124} << 0;
+        QTest::newRow("time stamp past the end")
+            << QByteArray("time") << QByteArray("1024") << QByteArray("stamped") << 2100
+            << QVector<qint32>{100, 1124} << 0;
+        // An unstamped remaining feature falls at the end and is dropped.
         QTest::newRow("fallback at block start")
-            << QByteArray("time") << QByteArray("44100") << QByteArray("unstamped") << 88201
-            << QVector<qint32>{0, 44100, 88200, 88201} << 1;
+            << QByteArray("time") << QByteArray("44100") << QByteArray("unstamped") << 88202
+            << QVector<qint32>{0, 44100, 88200} << 1;
         QTest::newRow("fallback with input-domain adjustment")
             << QByteArray("frequency") << QByteArray("0") << QByteArray("unstamped") << 2048
-            << QVector<qint32>{512, 1024, 1536, 2048, 2560} << 1;
-        QTest::newRow("0 frames: remaining at the adjustment")
+            << QVector<qint32>{512, 1024, 1536} << 1;
+        QTest::newRow("0 frames: no beat")
             << QByteArray("frequency") << QByteArray("0") << QByteArray("unstamped") << 0
-            << QVector<qint32>{512} << 1;
+            << QVector<qint32>{} << 1;
         QTest::newRow("remaining features only")
-            << QByteArray("time") << QByteArray("1024") << QByteArray("remaining") << 5000
-            << QVector<qint32>{5000, 66150} << 2;
+            << QByteArray("time") << QByteArray("1024") << QByteArray("remaining") << 70000
+            << QVector<qint32>{66150} << 2;
         QTest::newRow("no features") << QByteArray("time") << QByteArray("1024")
                                      << QByteArray("none") << 5000 << QVector<qint32>{} << 0;
     }

@@ -13,6 +13,7 @@
 #include "WaveformLane.h"
 
 #include <QSlider>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -64,6 +65,7 @@ private slots:
     void gridSavedWithTheDance();
     void halfBeatOffFixedHeardAndKept();
     void metronomeKeepsThePlace();
+    void metronomeAfterFailedLoad();
 
 private:
     QAction *action(const char *name) const;
@@ -80,6 +82,8 @@ private:
 
 void BeatsMenuTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
@@ -766,6 +770,27 @@ void BeatsMenuTest::metronomeKeepsThePlace()
         5000);
     QTRY_VERIFY_WITH_TIMEOUT(media->state() == Phonon::PlayingState, 10000);
     media->stop();
+}
+
+// A song that fails to load puts the player back on the loaded song, and
+// with the metronome on, on its click track.
+void BeatsMenuTest::metronomeAfterFailedLoad()
+{
+    testDropProbe probe(*m_window);
+    Phonon::MediaObject *media = probe.mediaObject();
+    const auto playsClicks = [media] {
+        return media->currentSource().url().toLocalFile().endsWith(QLatin1String("metronome.wav"));
+    };
+    action("metronome")->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(playsClicks(), TestSongs::PlayerWaitMs);
+    const QString silent = TestSongs::silentSong(m_dir.path(), QStringLiteral("silent"), 3.0);
+    QVERIFY(!silent.isEmpty());
+    QVERIFY(TestWindow::loadSong(*m_window, silent));
+    QCOMPARE(probe.beatsLabel()->text(), QStringLiteral("No beats found or canceled"));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("Grid Song"));
+    QTRY_VERIFY_WITH_TIMEOUT(playsClicks(), TestSongs::PlayerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(media->state(), Phonon::StoppedState, TestSongs::PlayerWaitMs);
+    QCOMPARE(media->currentTime(), qint64(0));
 }
 
 QTEST_MAIN(BeatsMenuTest)

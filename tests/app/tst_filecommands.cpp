@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -53,6 +54,7 @@ private slots:
     void titleAndModifiedMark();
     void editInPlace();
     void editShortcuts();
+    void selectAllTakesBothTracks();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
     void loadAsksBeforeReplacing_data();
@@ -74,6 +76,8 @@ private:
 
 void FileCommandsTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
@@ -366,6 +370,33 @@ void FileCommandsTest::editShortcuts()
     QTest::keyClick(ledBar, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Duplicate Knight Rider"));
     QVERIFY(ledBar->primitiveAt(unsigned(2 + span)));
+}
+
+// Ctrl+A in the window selects both tracks; the Delete key then takes both
+// away as one step, and Ctrl+Z brings both back.
+void FileCommandsTest::selectAllTakesBothTracks()
+{
+    testDropProbe probe(*m_window);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *ledBar = probe.bars()->ledBar();
+    auto *motorBar = probe.bars()->motorBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(ledBar->hasFocus());
+    QVERIFY(motorBar->selection().empty());
+
+    QTest::keyClick(ledBar, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+    QCOMPARE(motorBar->selection(), std::vector<int>{3});
+    QTest::keyClick(ledBar, Qt::Key_Delete);
+    QVERIFY(probe.bars()->isEmpty());
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Delete 2 Primitives"));
+    QTest::keyClick(ledBar, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(ledBar->primitiveAt(2));
+    QVERIFY(motorBar->primitiveAt(3));
 }
 
 void FileCommandsTest::mismatchedHeaderLoadsNothing_data()

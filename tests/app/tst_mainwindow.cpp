@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -77,6 +78,8 @@ private slots:
 
 void MainWindowTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     // The tests run in the build folder, which has no images/volume.png.
     QVERIFY(!QFile::exists(QStringLiteral("images/volume.png")));
 }
@@ -144,7 +147,8 @@ void MainWindowTest::menus()
     QCOMPARE(entries,
              QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
                           "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
-                          "&Lengthen by a Beat,S&horten by a Beat,|,Select &All",
+                          "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
+                          "Robot Preview &Settings...",
                           "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
                           "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
                           "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
@@ -152,6 +156,9 @@ void MainWindowTest::menus()
                           "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
                           "&Import Beat Labels...,E&xport Beat Labels...,|,&Metronome",
                           "&Generate Dance File", "About"}));
+    // The robot settings in the Edit menu are the preview panel's own.
+    testDropProbe probe(window);
+    QCOMPARE(menus.at(1)->menu()->actions().last(), probe.preview()->settingsAction());
     // The transport tool bar sits in the window, not in its tool bar area.
     QList<QToolBar *> bars = window.findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 1);

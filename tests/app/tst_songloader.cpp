@@ -171,7 +171,13 @@ void SongLoaderTest::loads()
     } else {
         QCOMPARE(f.beats.text(), QStringLiteral("No beats found or canceled"));
         QCOMPARE(f.wave.get(), before);
-        QCOMPARE(f.player.currentSource().fileName(), second);
+        // The player goes back to the loaded song's decoded file; a first
+        // song without beats stays in the player, playable on its own.
+        if (first.isEmpty())
+            QCOMPARE(f.player.currentSource().fileName(), second);
+        else
+            QCOMPARE(QFileInfo(f.player.currentSource().fileName()).canonicalFilePath(),
+                     QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
     }
     QTRY_COMPARE_WITH_TIMEOUT(f.player.state(), Phonon::StoppedState, TestSongs::PlayerWaitMs);
 }

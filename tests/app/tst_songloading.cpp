@@ -5,6 +5,7 @@
 #include "TestWindow.h"
 #include "WaveData.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <phonon/MediaSource>
@@ -37,6 +38,71 @@ QImage lcdImage(QLCDNumber *lcd)
     return lcd->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// 2 KB of noise in the middle of an MP3, where mpg123 gives up resyncing.
+QByteArray withGarbageInMiddle(const QString &mp3)
+{
+    QByteArray bytes = readFile(mp3);
+    QByteArray garbage(2048, Qt::Uninitialized);
+    quint32 state = 4711;
+    for (char &c : garbage) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    bytes.insert(bytes.size() / 2, garbage);
+    return bytes;
+}
+
+// How a bad song fails: the dialogs after the file dialog, and whether the
+// decoder is out of reach.
+enum class Failure
+{
+    NotMp3,
+    DamagedCancelled,
+    DecoderMissing,
+    NoBeats
+};
+
+// Chooses `file` in "&Load MP3" and answers the boxes its failure shows.
+bool loadFailing(testDrop &window, const QString &file, Failure failure)
+{
+    ModalDriver driver;
+    driver.thenFile(file);
+    if (failure == Failure::DamagedCancelled)
+        driver.thenButton(QMessageBox::Cancel);
+    else if (failure != Failure::NoBeats)
+        driver.thenButton(QMessageBox::Ok);
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyBin;
+    if (failure == Failure::DecoderMissing)
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+    // The player gives up on a file that is not an MP3 only after a while,
+    // and the metadata pass never runs.
+    bool passOver = false;
+    if (failure == Failure::NotMp3) {
+        testDropProbe probe(window);
+        probe.loadMp3()->trigger();
+        passOver =
+            QTest::qWaitFor([&] { return driver.pending() == 0 && !probe.newSong(); }, 20000);
+    } else {
+        passOver = TestWindow::triggerLoad(window) &&
+                   QTest::qWaitFor([&driver] { return driver.pending() == 0; }, 20000);
+    }
+    qputenv("PATH", path);
+    return passOver;
+}
+
 } // namespace
 
 class SongLoadingTest : public QObject
@@ -57,6 +123,10 @@ private slots:
     void missingDecoderIsReported();
     void unplayableFileShowsPlayerError();
     void playPauseStopThroughBackEnd();
+    void failedLoadReturnsToLoadedSong_data();
+    void failedLoadReturnsToLoadedSong();
+    void failedFirstLoadLeavesNoSource_data();
+    void failedFirstLoadLeavesNoSource();
 
 private:
     QTemporaryDir m_dir;
@@ -64,10 +134,14 @@ private:
     QString m_tagged;
     QString m_untagged;
     QString m_silent;
+    QString m_broken;
+    QString m_damaged;
 };
 
 void SongLoadingTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     // Each test program decodes into its own working directory.
     m_previousDir = QDir::currentPath();
@@ -80,6 +154,15 @@ void SongLoadingTest::initTestCase()
     QVERIFY(!m_untagged.isEmpty());
     m_silent = TestSongs::silentSong(m_dir.path(), QStringLiteral("silent"), 3.0);
     QVERIFY(!m_silent.isEmpty());
+    m_broken = QDir(m_dir.path()).filePath(QStringLiteral("notmp3.mp3"));
+    QVERIFY(writeFile(m_broken, QByteArray(4096, 'x')));
+    // 20 s with garbage in its middle: mpg123 stops there, and the user is
+    // asked whether to go on with the first half.
+    const QString whole = TestSongs::beatSong(m_dir.path(), QStringLiteral("long"), 40,
+                                              QStringLiteral("Long"), QStringLiteral("Damaged"));
+    QVERIFY(!whole.isEmpty());
+    m_damaged = QDir(m_dir.path()).filePath(QStringLiteral("damaged.mp3"));
+    QVERIFY(writeFile(m_damaged, withGarbageInMiddle(whole)));
     g_previousHandler = qInstallMessageHandler(collectDecoderLines);
 }
 
@@ -402,6 +485,96 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     QVERIFY(probe.play()->isEnabled());
     QVERIFY(!probe.pause()->isEnabled());
     QVERIFY(!probe.stop()->isEnabled());
+}
+
+void SongLoadingTest::failedLoadReturnsToLoadedSong_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("not an MP3") << m_broken << int(Failure::NotMp3);
+    QTest::newRow("damaged, cancelled") << m_damaged << int(Failure::DamagedCancelled);
+    QTest::newRow("mpg123 missing") << m_tagged << int(Failure::DecoderMissing);
+    QTest::newRow("no beats") << m_silent << int(Failure::NoBeats);
+}
+
+void SongLoadingTest::failedLoadReturnsToLoadedSong()
+{
+    QFETCH(QString, file);
+    QFETCH(int, failure);
+
+    testDrop window;
+    testDropProbe probe(window);
+    window.show();
+    QVERIFY(TestWindow::loadSong(window, m_untagged));
+    const QByteArray decoded = readFile(QStringLiteral("temp.wav"));
+    QVERIFY(!decoded.isEmpty());
+    const qint64 songMs = qint64(probe.wave()->sampleCount()) * 1000 / probe.wave()->frequency();
+    // Played a little, so that going back must also rewind.
+    probe.play()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->currentTime() > 300, TestSongs::PlayerWaitMs);
+
+    QVERIFY(loadFailing(window, file, Failure(failure)));
+    // A file the player cannot open never reaches the decoder or the tracker.
+    QCOMPARE(probe.beatsLabel()->text(), Failure(failure) == Failure::NotMp3
+                                             ? QString::number(probe.bars()->slotCount())
+                                             : QStringLiteral("No beats found or canceled"));
+    QCOMPARE(probe.songLabel()->text(), m_untagged);
+    // The player holds the decoded file of the song the timeline shows, as it
+    // was, stopped at its start; nothing of the failed song is left.
+    QCOMPARE(QFileInfo(probe.mediaObject()->currentSource().fileName()).canonicalFilePath(),
+             QFileInfo(QStringLiteral("temp.wav")).canonicalFilePath());
+    QVERIFY(readFile(QStringLiteral("temp.wav")) == decoded);
+    QVERIFY(!QFile::exists(QString::fromLatin1(SongLoader::LoadedSongCopy)));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+    QCOMPARE(probe.mediaObject()->currentTime(), qint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.play()->isEnabled(), TestSongs::PlayerWaitMs);
+
+    // Play plays that song: its length, from its start.
+    probe.play()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PlayingState,
+                              TestSongs::PlayerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->totalTime() > 0, TestSongs::PlayerWaitMs);
+    QVERIFY(qAbs(probe.mediaObject()->totalTime() - songMs) < 200);
+    probe.stop()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
+                              TestSongs::PlayerWaitMs);
+
+    // A good song loads after it as ever, and puts nothing aside.
+    QVERIFY(TestWindow::loadSong(window, m_tagged));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("Test Beat"));
+    QVERIFY(!QFile::exists(QString::fromLatin1(SongLoader::LoadedSongCopy)));
+    QVERIFY(readFile(QStringLiteral("temp.wav")) != decoded);
+}
+
+void SongLoadingTest::failedFirstLoadLeavesNoSource_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("not an MP3") << m_broken << int(Failure::NotMp3);
+    QTest::newRow("damaged, cancelled") << m_damaged << int(Failure::DamagedCancelled);
+    QTest::newRow("mpg123 missing") << m_tagged << int(Failure::DecoderMissing);
+}
+
+void SongLoadingTest::failedFirstLoadLeavesNoSource()
+{
+    QFETCH(QString, file);
+    QFETCH(int, failure);
+
+    testDrop window;
+    testDropProbe probe(window);
+    window.show();
+    QVERIFY(loadFailing(window, file, Failure(failure)));
+    const Phonon::MediaSource::Type type = probe.mediaObject()->currentSource().type();
+    QVERIFY2(type == Phonon::MediaSource::Empty || type == Phonon::MediaSource::Invalid,
+             qPrintable(probe.mediaObject()->currentSource().fileName()));
+    QVERIFY(!QFile::exists(QStringLiteral("temp.wav")));
+    QVERIFY(!probe.beatList());
+    // Play has nothing to play.
+    probe.play()->trigger();
+    QTest::qWait(500);
+    QVERIFY(probe.mediaObject()->state() != Phonon::PlayingState);
+    QCOMPARE(probe.mediaObject()->currentTime(), qint64(0));
 }
 
 QTEST_MAIN(SongLoadingTest)

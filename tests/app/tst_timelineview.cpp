@@ -8,6 +8,7 @@
 
 #include <QDockWidget>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,8 @@ private:
 
 void TimelineViewTest::initTestCase()
 {
+    // The window's files for the user (the copy of unsaved work) go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -74,6 +75,8 @@ private slots:
     void selecting();
     void contextMenu();
     void pasteSeveral();
+    void selectAllTakesBothTracks_data();
+    void selectAllTakesBothTracks();
 
 private:
     std::unique_ptr<BeatList> m_beats;
@@ -486,6 +489,118 @@ void ChoreographyEditorTest::pasteSeveral()
     m_bars->setPosition(17.6); // interval 36: the second would end past boundary 41
     m_editor->pasteAction()->trigger();
     QCOMPARE(m_stack->count(), steps);
+}
+
+namespace {
+QList<int> startsOf(const std::vector<TrackPlacement> &placements)
+{
+    QList<int> starts;
+    for (const TrackPlacement &item : placements)
+        starts << item.start;
+    return starts;
+}
+} // namespace
+
+void ChoreographyEditorTest::selectAllTakesBothTracks_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<double>("pasteAt"); // seconds; the cursor's interval is twice that plus one
+    QTest::addColumn<QString>("text");   // the step's name, empty when refused
+    QTest::addColumn<QList<int>>("motorAfter");
+    QTest::addColumn<QList<int>>("ledAfter");
+
+    QTest::newRow("delete") << "delete" << 0.0 << "Delete 3 Primitives" << QList<int>{}
+                            << QList<int>{};
+    QTest::newRow("cut") << "cut" << 0.0 << "Cut 3 Primitives" << QList<int>{} << QList<int>{};
+    // The copies keep their places to each other on both tracks.
+    QTest::newRow("copy, paste") << "paste" << 10.0 << "Paste 3 Primitives" << QList<int>{2, 21}
+                                 << QList<int>{2, 10, 21, 29};
+    QTest::newRow("cut, paste") << "cutPaste" << 3.0 << "Paste 3 Primitives" << QList<int>{7}
+                                << QList<int>{7, 15};
+    // The LED copies would run past the song's end: neither track takes any.
+    QTest::newRow("paste that does not fit")
+        << "paste" << 15.0 << "" << QList<int>{2} << QList<int>{2, 10};
+    QTest::newRow("paste onto a held beat")
+        << "paste" << 2.0 << "" << QList<int>{2} << QList<int>{2, 10};
+}
+
+// Edit > Select All selects every primitive of both tracks; Delete, Cut and
+// Copy then act on both, each as one step that Undo takes back whole.
+void ChoreographyEditorTest::selectAllTakesBothTracks()
+{
+    QFETCH(QString, op);
+    QFETCH(double, pasteAt);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, motorAfter);
+    QFETCH(QList<int>, ledAfter);
+    TimerBar<MotorPrimitive> *motor = m_bars->motorBar();
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+
+    QSignalSpy motorShown(m_editor.get(), &ChoreographyEditor::motorSelected);
+    QSignalSpy ledShown(m_editor.get(), &ChoreographyEditor::ledSelected);
+    m_editor->selectAllAction()->trigger();
+    QCOMPARE(motor->selection(), std::vector<int>{2});
+    QCOMPARE(led->selection(), (std::vector<int>{2, 10}));
+    QVERIFY(motor->primitiveAt(2)->isSelected());
+    QVERIFY(led->primitiveAt(10)->isSelected());
+    // Each palette shows its track's first selected primitive.
+    QCOMPARE(motorShown.count(), 1);
+    QCOMPARE(ledShown.count(), 1);
+    for (QAction *action :
+         {m_editor->cutAction(), m_editor->copyAction(), m_editor->deleteAction()})
+        QVERIFY(action->isEnabled());
+    for (QAction *action :
+         {m_editor->duplicateAction(), m_editor->lengthenAction(), m_editor->shortenAction()})
+        QVERIFY(!action->isEnabled());
+
+    const QByteArray before = saved(*m_bars);
+    const int steps = m_stack->count();
+    if (op == QLatin1String("delete")) {
+        m_editor->deleteAction()->trigger();
+    } else if (op == QLatin1String("cut")) {
+        m_editor->cutAction()->trigger();
+    } else {
+        if (op == QLatin1String("cutPaste")) {
+            m_editor->cutAction()->trigger();
+            QVERIFY(m_bars->isEmpty());
+        } else {
+            m_editor->copyAction()->trigger();
+        }
+        m_bars->setPosition(pasteAt);
+        const QByteArray beforePaste = saved(*m_bars);
+        const int pasteSteps = m_stack->count();
+        m_editor->pasteAction()->trigger();
+        if (text.isEmpty()) {
+            QCOMPARE(m_stack->count(), pasteSteps);
+            QCOMPARE(saved(*m_bars).toHex(), beforePaste.toHex());
+        } else {
+            QCOMPARE(m_stack->count(), pasteSteps + 1);
+        }
+    }
+
+    QCOMPARE(startsOf(motor->placements()), motorAfter);
+    QCOMPARE(startsOf(led->placements()), ledAfter);
+    if (text.isEmpty())
+        return;
+    QCOMPARE(m_stack->undoText(), text);
+    const QByteArray after = saved(*m_bars);
+    const int stepsAfter = m_stack->count();
+    // One Undo takes the step back on both tracks, one Redo does it again.
+    m_stack->undo();
+    if (op == QLatin1String("cutPaste")) {
+        QVERIFY(m_bars->isEmpty());
+        m_stack->undo();
+    }
+    QCOMPARE(saved(*m_bars).toHex(), before.toHex());
+    QCOMPARE(m_stack->index(), steps);
+    while (m_stack->index() < stepsAfter)
+        m_stack->redo();
+    QCOMPARE(saved(*m_bars).toHex(), after.toHex());
+    if (op == QLatin1String("cut")) {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        QVERIFY(data->hasFormat(QString::fromLatin1(Zumbo::MotorMimeType)));
+        QVERIFY(data->hasFormat(QString::fromLatin1(Zumbo::LedMimeType)));
+    }
 }
 
 QTEST_MAIN(ChoreographyEditorTest)

@@ -1,0 +1,164 @@
+// What both palettes do through their common base: the kind buttons stacked
+// in their order, the frequency grid setting the preview and announcing the
+// record, and the drag payload of the preview, each case for both palettes.
+#include "LedBox.h"
+#include "LedPrimitive.h"
+#include "MotorBox.h"
+#include "MotorPrimitive.h"
+#include "PaletteBox.h"
+#include "PaletteTestKit.h"
+
+#include "Constants.h"
+#include "DragPayload.h"
+
+#include <QAbstractButton>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum Palette
+{
+    Led,
+    Motor
+};
+
+std::unique_ptr<PaletteBox> makePalette(int palette)
+{
+    if (palette == Led)
+        return std::make_unique<LedBox>(nullptr);
+    return std::make_unique<MotorBox>(nullptr);
+}
+
+// The frequency a drag record carries, after its kind.
+double recordFrequency(const QByteArray &record)
+{
+    QDataStream in(record);
+    Zumbo::setStreamFormat(in);
+    qint32 kind = -1;
+    double frequency = 0.0;
+    in >> kind >> frequency;
+    return frequency;
+}
+
+} // namespace
+
+class TestPaletteBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kindButtonsInLayoutOrder_data();
+    void kindButtonsInLayoutOrder();
+    void frequencyButtons_data();
+    void frequencyButtons();
+    void dragPayload_data();
+    void dragPayload();
+};
+
+void TestPaletteBox::kindButtonsInLayoutOrder_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("LED") << int(Led)
+                         << QList<int>{LedPrimitive::KnightRider, LedPrimitive::Alternate,
+                                       LedPrimitive::Blink, LedPrimitive::Constant,
+                                       LedPrimitive::Random};
+    QTest::newRow("motor") << int(Motor)
+                           << QList<int>{MotorPrimitive::Twist, MotorPrimitive::BackAndForth,
+                                         MotorPrimitive::DriveStraight, MotorPrimitive::Spin,
+                                         MotorPrimitive::DriveCustom};
+}
+
+void TestPaletteBox::kindButtonsInLayoutOrder()
+{
+    QFETCH(int, palette);
+    QFETCH(QList<int>, order);
+    const auto box = makePalette(palette);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    int previousY = -1;
+    for (int kind : order) {
+        const char *name =
+            palette == Led ? LedPrimitive::kindName(kind) : MotorPrimitive::kindName(kind);
+        QAbstractButton *button = PaletteTestKit::button(box.get(), QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QVERIFY2(button->y() > previousY, name);
+        previousY = button->y();
+    }
+    // The first kind in the column is the one a fresh palette offers.
+    const char *first = palette == Led ? LedPrimitive::kindName(order.first())
+                                       : MotorPrimitive::kindName(order.first());
+    QVERIFY(PaletteTestKit::button(box.get(), QString::fromLatin1(first))->isChecked());
+}
+
+void TestPaletteBox::frequencyButtons_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<double>("frequency");
+    QTest::newRow("LED 4") << int(Led) << "4" << 4.0;
+    QTest::newRow("LED 3/2") << int(Led) << "3/2" << 1.5;
+    QTest::newRow("LED 1/3") << int(Led) << "1/3" << 1.0 / 3.0;
+    QTest::newRow("motor 2/3") << int(Motor) << "2/3" << 2.0 / 3.0;
+    QTest::newRow("motor 1/4") << int(Motor) << "1/4" << 0.25;
+}
+
+void TestPaletteBox::frequencyButtons()
+{
+    QFETCH(int, palette);
+    QFETCH(QString, caption);
+    QFETCH(double, frequency);
+    const auto box = makePalette(palette);
+    QSignalSpy edited(box.get(), &PaletteBox::recordEdited);
+    QAbstractButton *button = PaletteTestKit::button(box.get(), caption);
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    QVERIFY(!button->isChecked());
+    button->click();
+    QVERIFY(button->isChecked());
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(recordFrequency(edited.at(0).at(0).toByteArray()), frequency);
+    QCOMPARE(edited.at(0).at(1).toBool(), false);
+    // Clicking the checked button again announces the same record.
+    button->click();
+    QCOMPARE(edited.count(), 2);
+    QCOMPARE(edited.at(1).at(0), edited.at(0).at(0));
+}
+
+void TestPaletteBox::dragPayload_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<QString>("mimeType");
+    QTest::newRow("LED") << int(Led) << QString::fromLatin1(Zumbo::LedMimeType);
+    QTest::newRow("motor") << int(Motor) << QString::fromLatin1(Zumbo::MotorMimeType);
+}
+
+void TestPaletteBox::dragPayload()
+{
+    QFETCH(int, palette);
+    QFETCH(QString, mimeType);
+    const auto box = makePalette(palette);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QSignalSpy edited(box.get(), &PaletteBox::recordEdited);
+    // Reached through the base: the palette's own payload, hot spot relative
+    // to the preview.
+    const QWidget *preview = box->previewWidget();
+    QVERIFY(preview);
+    const QPoint pointer = preview->pos() + QPoint(7, 9);
+    const std::unique_ptr<QMimeData> data(box->createDragData(pointer));
+    QVERIFY(data);
+    QCOMPARE(data->formats(), QStringList{mimeType});
+    DragPayload payload(data->data(mimeType));
+    QVERIFY(payload.readHead());
+    QCOMPARE(payload.hotSpot(), QPoint(7, 9));
+    QCOMPARE(payload.width(), preview->width());
+    QCOMPARE(edited.count(), 0);
+}
+
+QTEST_MAIN(TestPaletteBox)
+#include "tst_PaletteBox.moc"
