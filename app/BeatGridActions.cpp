@@ -53,9 +53,7 @@ BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::M
     m_metronomeTimer->setSingleShot(true);
     m_metronomeTimer->setInterval(MetronomeDelayMs);
     connect(m_metronomeTimer, &QTimer::timeout, this, &BeatGridActions::refreshMetronome);
-    connect(m_media, &Phonon::MediaObject::stateChanged, this, &BeatGridActions::applyPendingSeek);
-    connect(m_media, &Phonon::MediaObject::seekableChanged, this,
-            &BeatGridActions::applyPendingSeek);
+    connect(m_media, &Phonon::MediaObject::stateChanged, this, &BeatGridActions::mediaStateChanged);
     TimeRuler *ruler = m_bars->timeRuler();
     connect(ruler, &TimeRuler::seekRequested, this, &BeatGridActions::seekToSample);
     connect(ruler, &TimeRuler::beatMoveRequested, this, &BeatGridActions::moveBeat);
@@ -353,26 +351,20 @@ void BeatGridActions::seekToSample(qint64 sample)
         return;
     const qint64 ms = sample * MsPerSecond / current.sampleRate();
     const Phonon::State state = m_media->state();
-    const bool settled = state == Phonon::PlayingState || state == Phonon::PausedState;
-    if (settled && m_media->isSeekable()) {
+    if (state == Phonon::PlayingState || state == Phonon::PausedState) {
         m_media->seek(ms);
     } else {
-        // A stopped player cannot seek, and one that has just paused may not
-        // know yet that it can; the seek waits until it does.
+        // A stopped player cannot seek; it is readied first.
         m_pendingSeekMs = ms;
-        if (!settled) {
-            m_resumePlaying = false;
-            m_media->pause();
-        }
+        m_resumePlaying = false;
+        m_media->pause();
     }
     emit positionChosen(ms);
 }
 
-void BeatGridActions::applyPendingSeek()
+void BeatGridActions::mediaStateChanged(Phonon::State state)
 {
-    const Phonon::State state = m_media->state();
-    const bool settled = state == Phonon::PausedState || state == Phonon::PlayingState;
-    if (m_pendingSeekMs >= 0 && settled && m_media->isSeekable()) {
+    if (m_pendingSeekMs >= 0 && (state == Phonon::PausedState || state == Phonon::PlayingState)) {
         const qint64 ms = m_pendingSeekMs;
         m_pendingSeekMs = -1;
         m_media->seek(ms);

@@ -110,7 +110,7 @@ private slots:
     void moveBeat(int index, qint64 sample);
     void addBeat(qint64 sample);
     void deleteBeat(int index);
-    void applyPendingSeek();
+    void mediaStateChanged(Phonon::State state);
 
 private:
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,

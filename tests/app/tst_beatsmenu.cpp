@@ -120,7 +120,7 @@ void BeatsMenuTest::init()
 void BeatsMenuTest::cleanup()
 {
     testDropProbe probe(*m_window);
-    probe.mediaObject()->stop();
+    QVERIFY(TestWindow::stopPlayer(probe.mediaObject()));
     action("metronome")->setChecked(false);
     m_window->findChild<QUndoStack *>()->clear();
     m_tracked.copyTo(*probe.beatList());
@@ -426,7 +426,7 @@ void BeatsMenuTest::clickSeeks()
     QSlider *slider = probe.seekSlider()->findChild<QSlider *>();
     QVERIFY(slider);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(slider->value() / 1000.0 - seconds) < 0.5, 10000);
-    media->stop();
+    QVERIFY(TestWindow::stopPlayer(media));
 }
 
 void BeatsMenuTest::rulerGestures()
@@ -490,8 +490,7 @@ void BeatsMenuTest::tapAlong()
     BeatGridActions *beats = probe.beatActions();
     // Taps are taken only while the song plays. An earlier case may have
     // left it playing.
-    probe.mediaObject()->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.mediaObject()->state() != Phonon::PlayingState, 10000);
+    QVERIFY(TestWindow::stopPlayer(probe.mediaObject()));
     action("tapBeat")->trigger();
     QVERIFY(beats->taps().empty());
     action("useTappedBeats")->trigger();
