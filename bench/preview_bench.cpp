@@ -32,9 +32,8 @@ int main(int argc, char *argv[])
     DanceFixture f(44100, 240.0);
     if (!f.loaded())
         return 1;
-    f.setRegularBeats(0.3, 0.5);
-    const int intervals = int(f.bars()->slotCount()) - 2;
-    if (!f.place(1, intervals, 1, 1))
+    const int intervals = f.fillEveryInterval();
+    if (intervals < 0)
         return 1;
     out << "beat intervals: " << intervals << ", a primitive on each of both tracks" << Qt::endl;
 

@@ -63,6 +63,15 @@ public:
         setBeats(positions);
     }
 
+    // The benches' dance: a beat every half second and a primitive on every
+    // beat interval of both tracks. The number of intervals, or -1.
+    int fillEveryInterval()
+    {
+        setRegularBeats(0.3, 0.5);
+        const int intervals = int(m_bars->slotCount()) - 2;
+        return place(1, intervals, 1, 1) ? intervals : -1;
+    }
+
     // Every motor kind and every LED kind, four beats each, the LED track
     // shifted by one beat; needs 22 beat intervals.
     bool placeEveryKind() { return place(4, 5, 1, 2); }
