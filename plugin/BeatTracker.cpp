@@ -101,6 +101,15 @@ void OnsetSeries::clear()
     for (std::vector<float> *series : {&flux, &level, &low, &bass}) {
         series->clear();
     }
+    bands.clear();
+}
+
+void OnsetSeries::pushBands(const float *levels)
+{
+    for (size_t k = 0; k < bandCount; ++k) {
+        bands.push_back(
+            static_cast<unsigned char>(std::clamp(levels[k] * bandScale, 0.0f, 255.0f)));
+    }
 }
 
 void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float bassValue)

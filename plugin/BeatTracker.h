@@ -11,9 +11,15 @@ struct OnsetSeries
     std::vector<float> level; // loudness in dB
     std::vector<float> low;   // onset strength below the low edge
     std::vector<float> bass;  // how bass-heavy the rise is
+    // Log band magnitudes below the harmony edge, bandCount per frame, quantised to bytes
+    // (bandScale steps per unit): what the bars are found on.
+    std::vector<unsigned char> bands;
+    size_t bandCount = 0;
+    static constexpr float bandScale = 32.0f;
 
     void clear();
     void push(float fluxValue, float levelValue, float lowValue, float bassValue);
+    void pushBands(const float *levels); // bandCount values
 };
 
 // From an onset strength curve (one value per analysis frame) to a tempo curve and beats.
