@@ -12,11 +12,12 @@
 // 2. States: (meter, position) for 2, 3 and 4 beats per bar. The position advances by one
 //    each beat; a jump to any other state (a pickup bar, a beat the tracker added or
 //    missed, a change of meter) costs as much as several bars of clear evidence.
-// 3. Observation: a downbeat state scores the beat's cue above a threshold (the log
-//    likelihood ratio of two Gaussians of equal spread is linear in the cue); every other
-//    state scores nothing. So a meter of two wins over four only when the third beat is
-//    as strong as the first, and three over four only when the cues repeat every three.
-//    A small per-beat prior prefers four, the commonest meter.
+// 3. Observation: a downbeat state scores how much the beat's cue stands above the mean
+//    cue of the rest of its bar, less a fixed cost per bar; every other state scores
+//    nothing. The contrast keeps songs whose every other bar line is stronger (a chord
+//    held two bars) at their own meter, and the cost per bar keeps a 4/4 from being read
+//    as 2/4 when its third beat is no stronger than the second and the fourth. A small
+//    per-beat prior prefers four, the commonest meter.
 // 4. Compound meter: the beat divides in three when onsets a third and two thirds into the
 //    beat outweigh those halfway; a bar of two such beats is 6/8.
 #include "BarTracker.h"
@@ -32,7 +33,7 @@ const std::array<int, 3> meterChoices = {2, 3, 4};
 // Per-beat log prior of each meter in meterChoices: four is the commonest.
 const std::array<double, 3> meterPrior = {-0.06, -0.06, 0.0};
 const double jumpProbability = 0.002; // per beat, to any other state
-const double cueThreshold = 0.5;      // standard deviations: a downbeat's cue lies above
+const double barCost = 0.5;           // standard deviations of the cue: what a bar line must earn
 const double changeWeight = 1.0;      // spectral change from the beat before
 const double lowWeight = 0.6;         // low-band onset on the beat
 const double accentWeight = 0.3;      // onset strength on the beat
@@ -142,11 +143,12 @@ void BarTracker::decode(const std::vector<double> &salience)
         int meter;
         int position; // from 0, the downbeat
         double prior;
+        size_t choice; // index into meterChoices
     };
     std::vector<State> states;
     for (size_t m = 0; m < meterChoices.size(); ++m) {
         for (int p = 0; p < meterChoices[m]; ++p) {
-            states.push_back({meterChoices[m], p, meterPrior[m]});
+            states.push_back({meterChoices[m], p, meterPrior[m], m});
         }
     }
     const size_t count = salience.size();
@@ -156,8 +158,21 @@ void BarTracker::decode(const std::vector<double> &salience)
     };
     const double stay = std::log(1.0 - jumpProbability);
     const double jump = std::log(jumpProbability / double(n - 1));
+    // contrast[m][b]: the cue of beat b over the mean of the next meterChoices[m] - 1 beats
+    std::vector<std::vector<double>> contrast(meterChoices.size(), std::vector<double>(count));
+    for (size_t m = 0; m < meterChoices.size(); ++m) {
+        for (size_t b = 0; b < count; ++b) {
+            double rest = 0.0;
+            int others = 0;
+            for (size_t j = b + 1; j < std::min(count, b + size_t(meterChoices[m])); ++j) {
+                rest += salience[j];
+                ++others;
+            }
+            contrast[m][b] = salience[b] - (others ? rest / others : 0.0) - barCost;
+        }
+    }
     auto observe = [&](size_t s, size_t b) {
-        return states[s].prior + (states[s].position == 0 ? salience[b] - cueThreshold : 0.0);
+        return states[s].prior + (states[s].position == 0 ? contrast[states[s].choice][b] : 0.0);
     };
     std::vector<double> score(n), next(n);
     std::vector<std::vector<unsigned char>> back(count, std::vector<unsigned char>(n, 0));
