@@ -5,10 +5,10 @@
 // and Krebs, Böck and Widmer (2013), reduced to one step per beat as in the beat-synchronous
 // downbeat trackers of Davies and Plumbley (2006) and Durand et al. (2017):
 // 1. Downbeat cues per beat: how much the spectrum of the beat differs from the beat before
-//    (log band magnitudes from 40 Hz to 5 kHz averaged over each beat, L1 distance: chords
-//    and bass notes change on the bar, Goto 2001), the low-band onset on the beat (kick and
-//    bass) and the onset strength on the beat (crashes, accents). Each is standardised over
-//    the song and they are added with weights.
+//    (log band magnitudes from 40 Hz to 5 kHz, kept every 40 ms and averaged over each
+//    beat, L1 distance: chords and bass notes change on the bar, Goto 2001), the low-band
+//    onset on the beat (kick and bass) and the onset strength on the beat (crashes,
+//    accents). Each is standardised over the song and they are added with weights.
 // 2. States: (meter, position) for 2, 3 and 4 beats per bar. The position advances by one
 //    each beat; a jump to any other state (a pickup bar, a beat the tracker added or
 //    missed, a change of meter) costs as much as several bars of clear evidence.
@@ -94,12 +94,13 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
 {
     const size_t count = beats.size();
     const size_t bands = onsets.bandCount;
-    const size_t frames = onsets.bands.size() / bands;
+    const size_t rows = onsets.bands.size() / bands;
+    const double hop = double(OnsetSeries::bandHop);
     std::vector<std::vector<double>> spectra(count, std::vector<double>(bands, 0.0));
     for (size_t b = 0; b < count; ++b) {
         const double next = b + 1 < count ? beats[b + 1] : 2.0 * beats[b] - beats[b - 1];
-        const size_t from = std::min(frames, size_t(std::max(0L, std::lround(beats[b]))));
-        const size_t to = std::min(frames, size_t(std::max(0L, std::lround(next))));
+        const size_t from = std::min(rows, size_t(std::max(0L, std::lround(beats[b] / hop))));
+        const size_t to = std::min(rows, size_t(std::max(0L, std::lround(next / hop))));
         for (size_t i = from; i < to; ++i) {
             for (size_t k = 0; k < bands; ++k) {
                 spectra[b][k] += onsets.bands[i * bands + k];

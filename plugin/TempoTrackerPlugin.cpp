@@ -207,7 +207,7 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
 {
     if (endsInCut(input)) {
         m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f);
-        m_onsets.bands.insert(m_onsets.bands.end(), m_onsets.bandCount, 0);
+        m_onsets.pushBands(nullptr);
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
