@@ -7,7 +7,7 @@ every one of them holds one tempo from start to end, so the beats are known exac
 usage: plugin_demos.py OUTPUT_DIR development|heldout
 
 Installs lmms and hydrogen with apt-get when they are missing (only this benchmark needs
-them). For every song NAME it leaves NAME.wav (mono, 44.1 kHz, the first 60 s at most),
+them). For every song NAME it leaves NAME.wav (mono, 44.1 kHz, the first 45 s at most),
 NAME.beats (one beat time in seconds per line, from the first sound to the last),
 NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar) in OUTPUT_DIR,
 and the list of songs in OUTPUT_DIR/songs.txt.
@@ -25,10 +25,11 @@ import subprocess
 import sys
 import tempfile
 import wave
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 RATE = 44100
-LONGEST_SECONDS = 60.0
+LONGEST_SECONDS = 45.0
 TICKS_PER_BEAT = 48  # LMMS counts 48 ticks to the quarter note
 LMMS_DIRS = ["/usr/share/lmms/projects/demos", "/usr/share/lmms/projects/shorties"]
 HYDROGEN_DIR = "/usr/share/hydrogen/data/demo_songs"
@@ -125,6 +126,11 @@ def annotate(out_dir, name, bpm, beats_per_bar):
     return True
 
 
+def cached(out_dir, name):
+    return all(os.path.exists(os.path.join(out_dir, name + suffix))
+               for suffix in (".wav", ".beats", ".downbeats", ".meter"))
+
+
 def to_mono(rendered, out_dir, name):
     wav = os.path.join(out_dir, name + ".wav")
     run("sox", rendered, "-b", "16", "-c", "1", "-r", str(RATE), wav, "trim", "0",
@@ -132,26 +138,39 @@ def to_mono(rendered, out_dir, name):
     return wav
 
 
+def shortened_project(path, seconds, bpm):
+    """The project without the song-editor clips that start after the first seconds: LMMS
+    renders a song to its last clip, and the loop markers do not shorten a render."""
+    root = ElementTree.fromstring(lmms_project_text(path))
+    ticks = int(seconds * bpm / 60.0 + 1) * TICKS_PER_BEAT
+    for track in root.findall("./song/trackcontainer/track"):
+        for clip in list(track):
+            if "pos" in clip.attrib and int(clip.get("pos")) >= ticks:
+                track.remove(clip)
+    return ElementTree.tostring(root, encoding="unicode")
+
+
 def render_lmms(path, out_dir, work):
-    """Renders the first minute only: a copy of the project whose loop markers span it,
-    rendered as a loop, with the fastest interpolation (the beats do not depend on it)."""
+    """Renders the first seconds only, with the fastest interpolation (the beats do not
+    depend on it)."""
     name = song_name("lmms", path)
+    if cached(out_dir, name):
+        return name
     bpm, beats_per_bar = lmms_tempo(path)
-    ticks = int(LONGEST_SECONDS * bpm / 60.0) * TICKS_PER_BEAT
-    text = re.sub(r"<timeline[^>]*/>", '<timeline lp0pos="0" lp1pos="%d" lpstate="1"/>' % ticks,
-                  lmms_project_text(path), count=1)
     project = os.path.join(work, name + ".mmp")
     with open(project, "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write(shortened_project(path, LONGEST_SECONDS, bpm))
     rendered = os.path.join(work, name + ".wav")
     run("nice", "-n", "15", "lmms", "--allowroot", "-r", project, "-o", rendered, "-f", "wav",
-        "-l", "-i", "linear", "-x", "1")
+        "-i", "linear", "-x", "1")
     to_mono(rendered, out_dir, name)
     return name if annotate(out_dir, name, bpm, beats_per_bar) else None
 
 
 def render_hydrogen(path, out_dir, work):
     name = song_name("h2", path)
+    if cached(out_dir, name):
+        return name
     rendered = os.path.join(work, name + ".wav")
     run("nice", "-n", "15", "h2cli", "-d", "auto", "-s", path, "-o", rendered)
     to_mono(rendered, out_dir, name)
