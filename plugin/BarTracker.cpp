@@ -6,9 +6,10 @@
 // downbeat trackers of Davies and Plumbley (2006) and Durand et al. (2017):
 // 1. Downbeat cues per beat: how much the spectrum of the beat differs from the beat before
 //    (log band magnitudes from 40 Hz to 5 kHz, kept every 40 ms and averaged over each
-//    beat, L1 distance: chords and bass notes change on the bar, Goto 2001), the low-band
-//    onset on the beat (kick and bass) and the onset strength on the beat (crashes,
-//    accents). Each is standardised over the song and they are added with weights.
+//    beat's first half, L1 distance: chords and bass notes change on the bar, Goto 2001)
+//    and, weighed less, the low-band onset on the beat (kick and bass). Each is
+//    standardised over the song. The broadband onset strength is no cue: backbeat snares
+//    put its peaks on the second and fourth beats.
 // 2. States: (meter, position) for 2, 3 and 4 beats per bar. The position advances by one
 //    each beat; a jump to any other state (a pickup bar, a beat the tracker added or
 //    missed, a change of meter) costs as much as several bars of clear evidence.
@@ -35,11 +36,13 @@ const std::array<double, 3> meterPrior = {-0.06, -0.06, 0.0};
 const double jumpProbability = 0.002; // per beat, to any other state
 const double barCost = 0.5;           // standard deviations of the cue: what a bar line must earn
 const double changeWeight = 1.0;      // spectral change from the beat before
-const double lowWeight = 0.6;         // low-band onset on the beat
-const double accentWeight = 0.3;      // onset strength on the beat
-const int onsetReach = 2;             // frames on each side of a beat searched for its onset
-const double compoundRatio = 1.4;     // thirds' onsets over the halfway onsets for a compound beat
-const int fewestBeats = 6;            // fewer beats than this: bars counted from the first
+const double lowWeight = 0.3;         // low-band onset on the beat
+// The spectrum of a beat is read over its first half: a chord anticipated half a beat
+// before the bar sounds from the bar's first beat on, not from the beat before.
+const double spanShare = 0.5;
+const int onsetReach = 2;         // frames on each side of a beat searched for its onset
+const double compoundRatio = 1.4; // thirds' onsets over the halfway onsets for a compound beat
+const int fewestBeats = 6;        // fewer beats than this: bars counted from the first
 const int defaultMeter = 4;
 
 double peakNear(const std::vector<float> &series, double frame)
@@ -99,8 +102,9 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
     std::vector<std::vector<double>> spectra(count, std::vector<double>(bands, 0.0));
     for (size_t b = 0; b < count; ++b) {
         const double next = b + 1 < count ? beats[b + 1] : 2.0 * beats[b] - beats[b - 1];
+        const double end = beats[b] + spanShare * (next - beats[b]);
         const size_t from = std::min(rows, size_t(std::max(0L, std::lround(beats[b] / hop))));
-        const size_t to = std::min(rows, size_t(std::max(0L, std::lround(next / hop))));
+        const size_t to = std::min(rows, std::max(from + 1, size_t(std::lround(end / hop))));
         for (size_t i = from; i < to; ++i) {
             for (size_t k = 0; k < bands; ++k) {
                 spectra[b][k] += onsets.bands[i * bands + k];
@@ -112,7 +116,7 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
             }
         }
     }
-    std::vector<double> change(count, 0.0), low(count), accent(count);
+    std::vector<double> change(count, 0.0), low(count);
     for (size_t b = 1; b < count; ++b) {
         for (size_t k = 0; k < bands; ++k) {
             change[b] += std::fabs(spectra[b][k] - spectra[b - 1][k]);
@@ -124,14 +128,12 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
     change[0] = sorted[sorted.size() / 2];
     for (size_t b = 0; b < count; ++b) {
         low[b] = peakNear(onsets.low, beats[b]);
-        accent[b] = peakNear(onsets.flux, beats[b]);
     }
     standardise(change);
     standardise(low);
-    standardise(accent);
     std::vector<double> salience(count);
     for (size_t b = 0; b < count; ++b) {
-        salience[b] = changeWeight * change[b] + lowWeight * low[b] + accentWeight * accent[b];
+        salience[b] = changeWeight * change[b] + lowWeight * low[b];
     }
     standardise(salience);
     return salience;
