@@ -6,8 +6,8 @@
 // downbeat trackers of Davies and Plumbley (2006) and Durand et al. (2017):
 // 1. Downbeat cues per beat: how much the spectrum of the beat differs from the beat before
 //    (log band magnitudes from 40 Hz to 5 kHz, kept every 40 ms and averaged over each
-//    beat's first half, L1 distance: chords and bass notes change on the bar, Goto 2001)
-//    and, weighed less, the low-band onset on the beat (kick and bass). Each is
+//    beat's first three quarters, L1 distance: chords and bass notes change on the bar,
+//    Goto 2001) and, weighed less, the low-band onset on the beat (kick and bass). Each is
 //    standardised over the song. The broadband onset strength is no cue: backbeat snares
 //    put its peaks on the second and fourth beats.
 // 2. States: (meter, position) for 2, 3 and 4 beats per bar. The position advances by one
@@ -37,9 +37,9 @@ const double jumpProbability = 0.002; // per beat, to any other state
 const double barCost = 0.5;           // standard deviations of the cue: what a bar line must earn
 const double changeWeight = 1.0;      // spectral change from the beat before
 const double lowWeight = 0.3;         // low-band onset on the beat
-// The spectrum of a beat is read over its first half: a chord anticipated half a beat
-// before the bar sounds from the bar's first beat on, not from the beat before.
-const double spanShare = 0.5;
+// The spectrum of a beat is read over its first three quarters: a chord anticipated half a
+// beat before the bar then counts on the bar's first beat more than on the beat before.
+const double spanShare = 0.75;
 const int onsetReach = 2;         // frames on each side of a beat searched for its onset
 const double compoundRatio = 1.4; // thirds' onsets over the halfway onsets for a compound beat
 const int fewestBeats = 6;        // fewer beats than this: bars counted from the first
