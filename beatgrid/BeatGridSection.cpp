@@ -18,6 +18,45 @@ BeatGridSection::ReadResult damaged(const QString &why)
     return result;
 }
 
+// The bars after the positions, or none: damaged bars never cost the beats.
+void readBars(QDataStream &in, BeatGridSection::ReadResult &result)
+{
+    if (in.atEnd())
+        return;
+    in.startTransaction();
+    QString tag;
+    in >> tag;
+    if (in.status() != QDataStream::Ok || tag != QLatin1String(BeatGridSection::BarsTag)) {
+        in.rollbackTransaction();
+        return;
+    }
+    in.commitTransaction();
+    BeatGridSection::Bars bars;
+    qint32 count = 0;
+    in >> bars.beatsPerBar >> count;
+    const qint32 beats = qint32(result.beats.size());
+    if (in.status() != QDataStream::Ok) {
+        result.barsMessage = tr("The bars stored with the beat grid are cut short.");
+        return;
+    }
+    if (bars.beatsPerBar < 1 || bars.beatsPerBar > BeatGridSection::LongestBar || count < 0 ||
+        count > beats) {
+        result.barsMessage = tr("The bars stored with the beat grid are damaged.");
+        return;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 index = 0;
+        in >> index;
+        if (in.status() != QDataStream::Ok || index < 0 || index >= beats ||
+            (i > 0 && index <= bars.downbeats.back())) {
+            result.barsMessage = tr("The bars stored with the beat grid are damaged.");
+            return;
+        }
+        bars.downbeats.push_back(index);
+    }
+    result.bars = bars;
+}
+
 } // namespace
 
 namespace BeatGridSection {
@@ -27,6 +66,14 @@ bool write(QDataStream &out, const BeatGrid &grid)
     out << QString::fromLatin1(Tag) << qint32(grid.count());
     for (qint32 b : grid.beats())
         out << b;
+    return out.status() == QDataStream::Ok;
+}
+
+bool writeBars(QDataStream &out, const Bars &bars)
+{
+    out << QString::fromLatin1(BarsTag) << bars.beatsPerBar << qint32(bars.downbeats.size());
+    for (qint32 index : bars.downbeats)
+        out << index;
     return out.status() == QDataStream::Ok;
 }
 
@@ -60,6 +107,7 @@ ReadResult read(QDataStream &in, qint32 songLength)
         result.beats.push_back(b);
     }
     result.status = Status::Read;
+    readBars(in, result);
     return result;
 }
 

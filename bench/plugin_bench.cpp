@@ -4,9 +4,16 @@
 // F-measure (70 ms), CMLt and AMLt (17.5 %, first 5 s ignored), and speed as a multiple of
 // real time on one core. Then times a 4-minute song and the plugin's memory growth on it.
 //
-// usage: plugin_bench [--heldout | --variants] [--data DIR] [--no-refs] [--filter TEXT]
+// For every tracker it also names the metrical level each song was tracked at (as annotated,
+// double, half, 3:2 or 2:3, off-beat phase), and for ours the downbeat F-measure where the
+// set has bars annotated.
+//
+// usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout] [--data DIR]
+//                     [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
+//   --demos, --demos-heldout: the LMMS and Hydrogen demo songs (plugin_demos.py), the
+//     development part or the held-out part
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -197,6 +204,7 @@ std::string capture(const std::vector<std::string> &args)
 struct PluginRun
 {
     Beats beats;
+    Beats downbeats; // beats labelled "1" by the bars output (ours only)
     double cpuSeconds = 0.0;
     bool ok = false;
 };
@@ -230,14 +238,22 @@ PluginRun runPlugin(const Audio &audio)
     std::vector<float> buffer(block);
     float *channels[1] = {buffer.data()};
     const size_t count = audio.samples.size();
+    const int barsOutput = 3;
     auto collect = [&](const Plugin::FeatureSet &features) {
         auto it = features.find(0);
-        if (it == features.end()) {
-            return;
+        if (it != features.end()) {
+            for (const Plugin::Feature &f : it->second) {
+                if (f.hasTimestamp) {
+                    run.beats.push_back(f.timestamp.sec + 1e-9 * f.timestamp.nsec);
+                }
+            }
         }
-        for (const Plugin::Feature &f : it->second) {
-            if (f.hasTimestamp) {
-                run.beats.push_back(f.timestamp.sec + 1e-9 * f.timestamp.nsec);
+        it = features.find(barsOutput);
+        if (it != features.end()) {
+            for (const Plugin::Feature &f : it->second) {
+                if (f.hasTimestamp && f.label == "1") {
+                    run.downbeats.push_back(f.timestamp.sec + 1e-9 * f.timestamp.nsec);
+                }
             }
         }
     };
@@ -385,11 +401,42 @@ double continuityTotal(const Beats &reference, const Beats &estimate)
     return double(correct) / double(std::max(reference.size(), estimate.size()));
 }
 
+// The metrical level a grid was tracked at, judged by which variation of the annotation
+// it follows best (continuity, as CMLt).
+enum Level
+{
+    Annotated,
+    Double,
+    Half,
+    ThreeToTwo, // three beats to two annotated ones, or two to three
+    OffBeat,
+    Lost, // follows none of them over a third of the song
+    Levels
+};
+const char *levelNames[Levels] = {"right", "double", "half", "3:2", "phase", "lost"};
+
 struct Scores
 {
     double f = 0.0, cmlt = 0.0, amlt = 0.0, speed = 0.0;
-    double spanF = 0.0; // F-measure of the beats inside the annotated span only
+    double spanF = 0.0;      // F-measure of the beats inside the annotated span only
+    double downbeatF = -1.0; // F-measure of the downbeats, where annotated
+    Level level = Lost;
 };
+
+// The annotation resampled at ratio times its beat rate, from its first beat on.
+Beats resampled(const Beats &reference, double ratio)
+{
+    Beats out;
+    if (reference.size() < 2) {
+        return out;
+    }
+    for (double k = 0.0; k <= double(reference.size() - 1); k += 1.0 / ratio) {
+        const size_t i = std::min(reference.size() - 2, size_t(k));
+        const double fraction = k - double(i);
+        out.push_back(reference[i] + fraction * (reference[i + 1] - reference[i]));
+    }
+    return out;
+}
 
 Scores score(const Beats &referenceAll, const Beats &estimateAll)
 {
@@ -416,6 +463,20 @@ Scores score(const Beats &referenceAll, const Beats &estimateAll)
     s.amlt = s.cmlt;
     for (const Beats *variation : {&offbeat, &doubled, &odd, &even}) {
         s.amlt = std::max(s.amlt, continuityTotal(*variation, estimate));
+    }
+    const std::pair<Level, double> levels[] = {
+        {Annotated, s.cmlt},
+        {Double, continuityTotal(doubled, estimate)},
+        {Half, std::max(continuityTotal(odd, estimate), continuityTotal(even, estimate))},
+        {ThreeToTwo, std::max(continuityTotal(resampled(reference, 1.5), estimate),
+                              continuityTotal(resampled(reference, 2.0 / 3.0), estimate))},
+        {OffBeat, continuityTotal(offbeat, estimate)}};
+    double best = 1.0 / 3.0;
+    for (const auto &[level, value] : levels) {
+        if (value > best) {
+            best = value;
+            s.level = level;
+        }
     }
     // Beats before the music starts or after it stops (reverb tail, trailing noise) are
     // false positives in the figures above; this one forgives them, to show what they cost.
@@ -478,6 +539,45 @@ void printMeans(const std::string &label, const std::vector<Row> &rows, const st
     }
 }
 
+// Per tracker: how many songs were tracked at each metrical level, and for ours the mean
+// downbeat F-measure over the songs with bars annotated.
+void printLevels(const std::vector<Row> &rows)
+{
+    std::printf("\n| tracker | songs |");
+    for (const char *name : levelNames) {
+        std::printf(" %s |", name);
+    }
+    std::printf(" downbeat F |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (int t = 0; t < 3; ++t) {
+        int counts[Levels] = {};
+        int n = 0, annotated = 0;
+        double downbeats = 0.0;
+        for (const Row &r : rows) {
+            if (!r.present[t]) {
+                continue;
+            }
+            ++n;
+            ++counts[r.tracker[t].level];
+            if (r.tracker[t].downbeatF >= 0.0) {
+                downbeats += r.tracker[t].downbeatF;
+                ++annotated;
+            }
+        }
+        if (!n) {
+            continue;
+        }
+        std::printf("| %-11s | %3d |", trackerNames[t], n);
+        for (int count : counts) {
+            std::printf(" %d |", count);
+        }
+        if (annotated) {
+            std::printf(" %.3f |\n", downbeats / annotated);
+        } else {
+            std::printf(" - |\n");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -486,6 +586,7 @@ int main(int argc, char **argv)
     std::string filter;
     bool references = true;
     std::string songSet = "development";
+    std::string renderer = "plugin_songs.py";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--heldout") {
@@ -494,6 +595,10 @@ int main(int argc, char **argv)
         } else if (a == "--variants") {
             songSet = "variants";
             dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-variants";
+        } else if (a == "--demos" || a == "--demos-heldout") {
+            songSet = a == "--demos" ? "development" : "heldout";
+            renderer = "plugin_demos.py";
+            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
         } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--no-refs") {
@@ -514,8 +619,8 @@ int main(int argc, char **argv)
     std::ifstream list(dataDir + "/songs.txt");
     if (!list) {
         std::fprintf(stderr, "Rendering the song set into %s ...\n", dataDir.c_str());
-        const std::string out = capture(
-            {"python3", std::string(ZUMBO_BENCH_DIR) + "/plugin_songs.py", dataDir, songSet});
+        const std::string out =
+            capture({"python3", std::string(ZUMBO_BENCH_DIR) + "/" + renderer, dataDir, songSet});
         list.open(dataDir + "/songs.txt");
         if (!list) {
             std::fprintf(stderr, "could not render the song set\n");
@@ -554,8 +659,9 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     std::printf("| song | length | F ours | F aubio | F ess. | CMLt ours | CMLt aubio | CMLt ess. "
-                "| AMLt ours | AMLt aubio | AMLt ess. | speed ours | speed aubio | speed ess. |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| AMLt ours | AMLt aubio | AMLt ess. | speed ours | speed aubio | speed ess. "
+                "| level ours | level aubio | level ess. | downbeat F ours |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &song : songs) {
         Audio audio;
         const std::string wav = dataDir + "/" + song + ".wav";
@@ -582,6 +688,11 @@ int main(int argc, char **argv)
                 row.tracker[t].speed = audio.seconds() / std::max(1e-6, runs[t].cpuSeconds);
             }
         }
+        std::ifstream downbeatFile(dataDir + "/" + song + ".downbeats");
+        if (downbeatFile && runs[0].ok) {
+            row.tracker[0].downbeatF =
+                fMeasure(trim(parseTimes(downbeatFile)), trim(runs[0].downbeats));
+        }
         std::printf("| %s | %.0f s |", song.c_str(), row.seconds);
         auto cell = [&](int t, double v, const char *format) {
             if (row.present[t]) {
@@ -598,6 +709,13 @@ int main(int argc, char **argv)
             cell(t, row.tracker[t].amlt, " %.3f |");
         for (int t = 0; t < 3; ++t)
             cell(t, row.tracker[t].speed, " %.0fx |");
+        for (int t = 0; t < 3; ++t)
+            std::printf(" %s |", row.present[t] ? levelNames[row.tracker[t].level] : "-");
+        if (row.tracker[0].downbeatF >= 0.0) {
+            std::printf(" %.3f |", row.tracker[0].downbeatF);
+        } else {
+            std::printf(" - |");
+        }
         std::printf("\n");
         std::fflush(stdout);
         rows.push_back(row);
@@ -610,6 +728,7 @@ int main(int argc, char **argv)
     printMeans("mp3", rows, "-mp3");
     printMeans("noise", rows, "-noise");
     printMeans("all", rows, "");
+    printLevels(rows);
 
     // A 4-minute song at 44.1 kHz: the clean songs end to end, as often as it takes.
     Audio longSong;

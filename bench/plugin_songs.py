@@ -12,7 +12,8 @@ that the development set's figures carry over. With "variants" it writes the dev
 songs again with other seeds and tempi.
 
 For every song NAME it leaves NAME.wav (mono, 44.1 kHz), NAME.beats (one beat time in
-seconds per line), NAME-mp3.wav and NAME-noise.wav (same beats) in OUTPUT_DIR, and a
+seconds per line), NAME.downbeats (the first beat of every bar), NAME-mp3.wav and
+NAME-noise.wav (same beats and bars) in OUTPUT_DIR, and a
 list of all songs in OUTPUT_DIR/songs.txt. Deterministic: fixed random seeds."""
 
 import os
@@ -485,9 +486,13 @@ def render(song_def, out_dir, work):
         "pinknoise", "vol", "0.08")
     run("sox", "-m", wav, noise, "-b", "16", os.path.join(out_dir, name + "-noise.wav"))
     text = "".join("%.4f\n" % t for t in beats)
+    # every bar starts on a beat, from the first beat on
+    downbeats = "".join("%.4f\n" % t for t in beats[::song_def[1][0]])
     for suffix in ("", "-mp3", "-noise"):
         with open(os.path.join(out_dir, name + suffix + ".beats"), "w") as f:
             f.write(text)
+        with open(os.path.join(out_dir, name + suffix + ".downbeats"), "w") as f:
+            f.write(downbeats)
     return [name, name + "-mp3", name + "-noise"]
 
 

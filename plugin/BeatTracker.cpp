@@ -101,6 +101,26 @@ void OnsetSeries::clear()
     for (std::vector<float> *series : {&flux, &level, &low, &bass}) {
         series->clear();
     }
+    bands.clear();
+    m_pending.clear();
+    m_pendingFrames = 0;
+}
+
+void OnsetSeries::pushBands(const float *levels)
+{
+    m_pending.resize(bandCount, 0.0f);
+    for (size_t k = 0; levels && k < bandCount; ++k) {
+        m_pending[k] += levels[k];
+    }
+    if (++m_pendingFrames < bandHop) {
+        return;
+    }
+    for (float &sum : m_pending) {
+        const float scaled = sum * bandScale / float(bandHop);
+        bands.push_back(static_cast<unsigned char>(std::clamp(scaled, 0.0f, 255.0f)));
+        sum = 0.0f;
+    }
+    m_pendingFrames = 0;
 }
 
 void OnsetSeries::push(float fluxValue, float levelValue, float lowValue, float bassValue)

@@ -11,9 +11,22 @@ struct OnsetSeries
     std::vector<float> level; // loudness in dB
     std::vector<float> low;   // onset strength below the low edge
     std::vector<float> bass;  // how bass-heavy the rise is
+    // Log band magnitudes below the harmony edge, what the bars are found on: bandCount
+    // values per bandHop frames (their mean: bars need no finer time), quantised to bytes
+    // at bandScale steps per unit.
+    std::vector<unsigned char> bands;
+    size_t bandCount = 0;
+    static constexpr size_t bandHop = 4;
+    static constexpr float bandScale = 32.0f;
 
     void clear();
     void push(float fluxValue, float levelValue, float lowValue, float bassValue);
+    // bandCount values, or none for a silent frame
+    void pushBands(const float *levels);
+
+private:
+    std::vector<float> m_pending; // sums of the frames not yet in bands
+    size_t m_pendingFrames = 0;
 };
 
 // From an onset strength curve (one value per analysis frame) to a tempo curve and beats.

@@ -13,16 +13,17 @@ const double bandsPerOctave = 4.0;
 // song's level, so quiet intros count as much as the loud chorus.
 const float compression = 1000.0f;
 const float silenceFloor = 1e-12f;
-const double lowEdge = 160.0;    // kick drum and bass fundamentals below this
-const double bassEdge = 350.0;   // low notes with their first partials below this
-const double middleEdge = 900.0; // chord stabs and snare bodies between the two edges
-const size_t pairLength = 2;     // frames on each side of a low-band rise
+const double lowEdge = 160.0;      // kick drum and bass fundamentals below this
+const double bassEdge = 350.0;     // low notes with their first partials below this
+const double middleEdge = 900.0;   // chord stabs and snare bodies between the two edges
+const double harmonyEdge = 5000.0; // notes and chords below this; above, mostly cymbals
+const size_t pairLength = 2;       // frames on each side of a low-band rise
 const size_t historyLength = 2 * pairLength - 1; // earlier frames kept per low band
 } // namespace
 
 OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLength)
     : m_levelScale(0.0f), m_level(-120.0f), m_low(0.0f), m_bass(0.0f), m_lowBands(0),
-      m_bassBands(0), m_middleBands(0)
+      m_bassBands(0), m_middleBands(0), m_harmonyBands(0)
 {
     const size_t bins = fftSize / 2 + 1;
     const double binWidth = sampleRate / double(fftSize);
@@ -47,6 +48,9 @@ OnsetDetector::OnsetDetector(float sampleRate, size_t fftSize, size_t windowLeng
     m_middleBands = m_bassBands;
     while (m_middleBands < bands && double(m_bandStart[m_middleBands]) * binWidth < middleEdge) {
         ++m_middleBands;
+    }
+    while (m_harmonyBands < bands && double(m_bandStart[m_harmonyBands]) * binWidth < harmonyEdge) {
+        ++m_harmonyBands;
     }
     // A full-scale sine under the Hann window peaks at windowLength / 4 in magnitude.
     const float fullScale = float(windowLength) / 4.0f;

@@ -24,6 +24,10 @@ public:
     // bassEdge and middleEdge (both read like lowFlux), at least zero. A bass note or a kick scores
     // high; a chord stab, whose rise is in the middle, scores nothing however loud it is.
     float bassFlux() const { return m_bass; }
+    // The frame's log-compressed band magnitudes, lowest band first; the first
+    // harmonyBands() of them start below the harmony edge (bass notes, chords, melody).
+    const float *bandLevels() const { return m_previous.data(); }
+    size_t harmonyBands() const { return m_harmonyBands; }
     void reset();
 
 private:
@@ -36,9 +40,10 @@ private:
     float m_level;
     float m_low;
     float m_bass;
-    size_t m_lowBands;    // bands that start below the low edge
-    size_t m_bassBands;   // bands that start below the bass edge
-    size_t m_middleBands; // bands that start below the middle edge
+    size_t m_lowBands;     // bands that start below the low edge
+    size_t m_bassBands;    // bands that start below the bass edge
+    size_t m_middleBands;  // bands that start below the middle edge
+    size_t m_harmonyBands; // bands that start below the harmony edge
 };
 
 #endif

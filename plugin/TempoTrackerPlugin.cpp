@@ -1,5 +1,6 @@
 #include "TempoTrackerPlugin.h"
 
+#include "BarTracker.h"
 #include "BeatTracker.h"
 
 #include <algorithm>
@@ -25,8 +26,16 @@ enum Output
 {
     BeatsOutput,
     DetectionOutput,
-    TempoOutput
+    TempoOutput,
+    BarsOutput,
+    MeterOutput
 };
+
+// "4/4", "3/4", "2/4"; a bar of beats that divide in three is counted in eighths: "6/8".
+std::string meterLabel(int beatsPerBar, bool compound)
+{
+    return compound ? std::to_string(3 * beatsPerBar) + "/8" : std::to_string(beatsPerBar) + "/4";
+}
 } // namespace
 
 TempoTrackerPlugin::TempoTrackerPlugin(float inputSampleRate)
@@ -103,7 +112,14 @@ TempoTrackerPlugin::OutputList TempoTrackerPlugin::getOutputDescriptors() const
                    "Normalised onset strength the beats are placed on", "", 1,
                    OutputDescriptor::FixedSampleRate, framesPerSecond),
             output("tempo", "Tempo", "Estimated tempo, one value wherever it changes", "bpm", 1,
-                   OutputDescriptor::VariableSampleRate, framesPerSecond)};
+                   OutputDescriptor::VariableSampleRate, framesPerSecond),
+            output("bars", "Bars",
+                   "Every beat with its position in the bar, labelled 1, 2, ...; 1 is the "
+                   "bar's first beat",
+                   "", 1, OutputDescriptor::VariableSampleRate, 0.0f),
+            output("meter", "Meter",
+                   "Beats per bar, labelled like 4/4 or 6/8, one value wherever it changes", "", 1,
+                   OutputDescriptor::VariableSampleRate, 0.0f)};
 }
 
 bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blockSize)
@@ -127,6 +143,7 @@ bool TempoTrackerPlugin::initialise(size_t channels, size_t stepSize, size_t blo
     m_spectrum.assign(fftSize + 2, 0.0f);
     m_fft = std::make_unique<RealFft>(fftSize);
     m_detector = std::make_unique<OnsetDetector>(m_inputSampleRate, fftSize, blockSize);
+    m_onsets.bandCount = m_detector->harmonyBands();
     reset();
     return true;
 }
@@ -190,6 +207,7 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
 {
     if (endsInCut(input)) {
         m_onsets.push(0.0f, silentLevelDb, 0.0f, 0.0f);
+        m_onsets.pushBands(nullptr);
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
@@ -198,6 +216,7 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
     m_fft->forward(m_frame.data(), m_spectrum.data());
     const float flux = m_detector->process(m_spectrum.data());
     m_onsets.push(flux, m_detector->level(), m_detector->lowFlux(), m_detector->bassFlux());
+    m_onsets.pushBands(m_detector->bandLevels());
 }
 
 Vamp::RealTime TempoTrackerPlugin::frameTime(double frame) const
@@ -224,6 +243,8 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
         result[BeatsOutput].push_back(feature);
     }
 
+    addBars(result, tracker);
+
     const std::vector<float> &detection = tracker.detection();
     for (size_t i = 0; i < detection.size(); ++i) {
         Feature feature;
@@ -248,4 +269,26 @@ TempoTrackerPlugin::FeatureSet TempoTrackerPlugin::getRemainingFeatures()
         }
     }
     return result;
+}
+
+void TempoTrackerPlugin::addBars(FeatureSet &result, const BeatTracker &tracker) const
+{
+    const std::vector<double> &beats = tracker.beats();
+    const BarTracker bars(beats, m_onsets, tracker.detection());
+    int reported = 0;
+    for (size_t b = 0; b < beats.size(); ++b) {
+        Feature feature;
+        feature.hasTimestamp = true;
+        feature.timestamp = std::max(frameTime(beats[b]), m_start);
+        feature.values.push_back(float(bars.positions()[b]));
+        feature.label = std::to_string(bars.positions()[b]);
+        result[BarsOutput].push_back(feature);
+        const int meter = bars.meters()[b];
+        if (meter != reported) {
+            feature.values.assign(1, float(meter));
+            feature.label = meterLabel(meter, bars.compound());
+            result[MeterOutput].push_back(feature);
+            reported = meter;
+        }
+    }
 }

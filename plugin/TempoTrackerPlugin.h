@@ -9,9 +9,10 @@
 #include <vamp-sdk/Plugin.h>
 #include <vector>
 
-// The Vamp plugin "qm-tempotracker": beats (output 0), the onset detection function and
-// the tempo curve of a mono signal. Onset strength is gathered block by block; tempo and
-// beats are found over the whole signal when the host asks for the remaining features.
+// The Vamp plugin "qm-tempotracker": beats (output 0), the onset detection function, the
+// tempo curve, the beats' positions in their bars and the meter of a mono signal. Onset strength is
+// gathered block by block; tempo and beats are found over the whole signal when the host asks for
+// the remaining features.
 class TempoTrackerPlugin : public Vamp::Plugin
 {
 public:
@@ -40,6 +41,7 @@ private:
     Vamp::RealTime frameTime(double frame) const;
     bool endsInCut(const float *input) const;
     void analyseBlock(const float *input);
+    void addBars(FeatureSet &result, const BeatTracker &tracker) const;
 
     size_t m_stepSize;
     size_t m_blockSize;

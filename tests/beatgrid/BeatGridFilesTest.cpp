@@ -37,6 +37,16 @@ BeatGridSection::ReadResult readSection(const QByteArray &bytes, qint32 length)
     return BeatGridSection::read(in, length);
 }
 
+// Bars as raw numbers after the tag, as damage may leave them.
+QByteArray rawBars(qint32 beatsPerBar, qint32 count, const Beats &downbeats)
+{
+    return sectionBytes([&](QDataStream &out) {
+        out << QString::fromLatin1(BeatGridSection::BarsTag) << beatsPerBar << count;
+        for (qint32 index : downbeats)
+            out << index;
+    });
+}
+
 // A raw section with any count and positions, as damage may leave it.
 QByteArray rawSection(const QString &tag, qint32 count, const Beats &beats)
 {
@@ -63,6 +73,10 @@ private slots:
     void damagedSection();
     void sectionLayoutIsBigEndian();
     void everyPrefixAndNoiseIsRefused();
+    void barsRoundTrip();
+    void filesWithoutBarsAndReadersWithoutBars();
+    void damagedBars_data();
+    void damagedBars();
     void clickTrackHasAClickOnEveryBeat();
 };
 
@@ -225,6 +239,90 @@ void BeatGridFilesTest::clickTrackHasAClickOnEveryBeat()
     // Elsewhere the song is untouched.
     QCOMPARE(peak(0, 1000), 0);
     QCOMPARE(peak(1000 + clickLength, 5000), 0);
+}
+
+void BeatGridFilesTest::barsRoundTrip()
+{
+    const BeatGrid grid(Beats{100, 20000, 40000, 60000, 80000, 100000, 120000}, Length, Rate);
+    for (const BeatGridSection::Bars &bars :
+         {BeatGridSection::Bars{4, {1, 5}}, BeatGridSection::Bars{3, {0, 3, 6}},
+          BeatGridSection::Bars{6, {}}, BeatGridSection::Bars{2, {0, 2, 4, 6}}}) {
+        const QByteArray bytes = sectionBytes([&](QDataStream &out) {
+            QVERIFY(BeatGridSection::write(out, grid));
+            QVERIFY(BeatGridSection::writeBars(out, bars));
+        });
+        const BeatGridSection::ReadResult read = readSection(bytes, Length);
+        QCOMPARE(read.status, BeatGridSection::Status::Read);
+        QCOMPARE(read.beats, grid.beats());
+        QVERIFY(read.bars == bars);
+        QVERIFY(read.barsMessage.isEmpty());
+    }
+}
+
+void BeatGridFilesTest::filesWithoutBarsAndReadersWithoutBars()
+{
+    const BeatGrid grid(Beats{10, 20, 30000, Length}, Length, Rate);
+    const QByteArray before =
+        sectionBytes([&](QDataStream &out) { BeatGridSection::write(out, grid); });
+    const QByteArray now = sectionBytes([&](QDataStream &out) {
+        BeatGridSection::write(out, grid);
+        BeatGridSection::writeBars(out, BeatGridSection::Bars{4, {0}});
+    });
+    // A reader of the positions alone reads the bytes it read before and stops there.
+    QVERIFY(now.startsWith(before));
+    QDataStream in(now);
+    Zumbo::setStreamFormat(in);
+    QString tag;
+    qint32 count = 0;
+    in >> tag >> count;
+    Beats beats(size_t(count), 0);
+    for (qint32 &b : beats)
+        in >> b;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QCOMPARE(beats, grid.beats());
+    QCOMPARE(in.device()->pos(), qint64(before.size()));
+    // A file without bars reads as before, with no bars.
+    const BeatGridSection::ReadResult old = readSection(before, Length);
+    QCOMPARE(old.status, BeatGridSection::Status::Read);
+    QCOMPARE(old.beats, grid.beats());
+    QCOMPARE(old.bars.beatsPerBar, 0);
+    QVERIFY(old.barsMessage.isEmpty());
+    // Another section after the positions is left for its own reader.
+    const QByteArray other = before + rawSection(QStringLiteral("x"), 1, {5});
+    QDataStream rest(other);
+    Zumbo::setStreamFormat(rest);
+    QCOMPARE(BeatGridSection::read(rest, Length).bars.beatsPerBar, 0);
+    rest >> tag;
+    QCOMPARE(tag, QStringLiteral("x"));
+}
+
+void BeatGridFilesTest::damagedBars_data()
+{
+    QTest::addColumn<QByteArray>("bars");
+    QTest::newRow("no beats per bar") << rawBars(0, 1, {0});
+    QTest::newRow("17 beats per bar") << rawBars(17, 1, {0});
+    QTest::newRow("more bars than beats") << rawBars(4, 5, {0, 1, 2, 3, 4});
+    QTest::newRow("index beyond the beats") << rawBars(4, 1, {4});
+    QTest::newRow("negative index") << rawBars(4, 1, {-1});
+    QTest::newRow("not increasing") << rawBars(2, 2, {2, 2});
+    QTest::newRow("cut short") << rawBars(2, 2, {0});
+    QTest::newRow("cut before the count")
+        << rawBars(2, 0, {}).left(int(4 + std::strlen(BeatGridSection::BarsTag) * 2 + 2));
+}
+
+void BeatGridFilesTest::damagedBars()
+{
+    QFETCH(QByteArray, bars);
+    const BeatGrid grid(Beats{10, 20, 30000, Length}, Length, Rate);
+    const QByteArray bytes =
+        sectionBytes([&](QDataStream &out) { BeatGridSection::write(out, grid); }) + bars;
+    const BeatGridSection::ReadResult read = readSection(bytes, Length);
+    // The beats stand; only the bars are dropped, with a reason.
+    QCOMPARE(read.status, BeatGridSection::Status::Read);
+    QCOMPARE(read.beats, grid.beats());
+    QCOMPARE(read.bars.beatsPerBar, 0);
+    QVERIFY(read.bars.downbeats.empty());
+    QVERIFY(!read.barsMessage.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(BeatGridFilesTest)

@@ -300,6 +300,56 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
     return signal;
 }
 
+// A band in a given meter whose bars show where they start the way songs show it: the
+// chord and the bass note change on the bar's first beat, and with drums the kick falls on
+// it (and on the third beat of four), the snare on the other strong beats. Every beat
+// is struck by the chord; a compound beat is divided in three, a simple one in two. The
+// first bar starts at 0.5 s. Without drums the chord is struck on every subdivision.
+std::vector<float> barSong(int rate, double bpm, int beatsPerBar, bool compound, bool drums,
+                           double length)
+{
+    std::vector<float> signal(size_t(length * rate), 0.0f);
+    std::mt19937 noise(17);
+    const double period = 60.0 / bpm;
+    const int divisions = compound ? 3 : 2;
+    // I, IV, V, vi: roots and triads
+    const double roots[] = {65.4, 87.3, 98.0, 110.0};
+    const double chords[][3] = {
+        {261.6, 329.6, 392.0}, {349.2, 440.0, 523.3}, {392.0, 493.9, 587.3}, {440.0, 523.3, 659.3}};
+    int beat = 0;
+    for (double t = 0.5; t + period < length; t += period, ++beat) {
+        const int position = beat % beatsPerBar;
+        const int bar = beat / beatsPerBar;
+        const double *chord = chords[bar % 4];
+        addTone(signal, rate, t, position == 0 ? roots[bar % 4] : 1.5 * roots[bar % 4], 0.2,
+                position == 0 ? 0.35f : 0.25f);
+        for (int d = 0; d < divisions; ++d) {
+            if (drums && d > 0) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                addTone(signal, rate, t + d * period / divisions, chord[k], 0.15,
+                        d == 0 ? 0.12f : 0.07f);
+            }
+        }
+        if (!drums) {
+            continue;
+        }
+        const bool kick = position == 0 || (beatsPerBar == 4 && position == 2);
+        if (kick) {
+            addTone(signal, rate, t, 50.0, 0.06, 0.6f);
+        } else {
+            addTone(signal, rate, t, 180.0, 0.05, 0.3f);
+            addNoiseBurst(signal, rate, t, 0.04, 0.4f, noise);
+        }
+        for (int d = 0; d < divisions; ++d) {
+            addNoiseBurst(signal, rate, t + d * period / divisions, 0.01, d == 0 ? 0.12f : 0.08f,
+                          noise);
+        }
+    }
+    return signal;
+}
+
 bool writeWav(const QString &path, const std::vector<float> &signal, int rate)
 {
     QFile file(path);
@@ -337,6 +387,7 @@ struct HostFeature
 {
     double time;
     double value;
+    QString label;
 };
 
 // Runs Debian's vamp-simple-host on a WAV file for one output of the tracker and parses
@@ -358,7 +409,8 @@ std::vector<HostFeature> runHost(const QString &wav, int output, bool &ok)
             continue;
         }
         const QList<QByteArray> values = parts.value(1).trimmed().split(' ');
-        features.push_back({t, values.value(0).toDouble()});
+        features.push_back(
+            {t, values.value(0).toDouble(), QString::fromUtf8(values.value(1)).trimmed()});
     }
     return features;
 }
@@ -621,6 +673,78 @@ private slots:
                  qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
     }
 
+    // The meter and the bar lines through Debian's vamp-simple-host: every beat labelled 1
+    // lies on a bar's first beat and every bar after the first two has one; the meter is
+    // the song's. The beats are at the notated level, including a 6/8 with drums (not one
+    // beat a bar) and a fast 4/4 without drums (not half tempo).
+    void barsAndMeterThroughTheHost_data()
+    {
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<int>("beatsPerBar");
+        QTest::addColumn<bool>("compound");
+        QTest::addColumn<bool>("drums");
+        QTest::addColumn<QString>("meter");
+        QTest::newRow("4/4 with drums at 112 BPM") << 112.0 << 4 << false << true << "4/4";
+        QTest::newRow("4/4 without drums at 150 BPM") << 150.0 << 4 << false << false << "4/4";
+        QTest::newRow("4/4 without drums at 96 BPM") << 96.0 << 4 << false << false << "4/4";
+        QTest::newRow("3/4 with drums at 132 BPM") << 132.0 << 3 << false << true << "3/4";
+        QTest::newRow("3/4 without drums at 104 BPM") << 104.0 << 3 << false << false << "3/4";
+        QTest::newRow("2/4 with drums at 100 BPM") << 100.0 << 2 << false << true << "2/4";
+        QTest::newRow("6/8 with drums at 100 BPM") << 100.0 << 2 << true << true << "6/8";
+        QTest::newRow("6/8 with drums at 140 BPM") << 140.0 << 2 << true << true << "6/8";
+        QTest::newRow("6/8 without drums at 80 BPM") << 80.0 << 2 << true << false << "6/8";
+    }
+    void barsAndMeterThroughTheHost()
+    {
+        QFETCH(double, bpm);
+        QFETCH(int, beatsPerBar);
+        QFETCH(bool, compound);
+        QFETCH(bool, drums);
+        QFETCH(QString, meter);
+        const int rate = 44100;
+        const double length = 30.0;
+        const QString wav = QDir::current().absoluteFilePath(
+            QString("bars%1-%2-%3.wav").arg(beatsPerBar).arg(bpm).arg(compound ? "c" : "s"));
+        QVERIFY(writeWav(wav, barSong(rate, bpm, beatsPerBar, compound, drums, length), rate));
+        const double period = 60.0 / bpm;
+        std::vector<double> downbeats;
+        for (double t = 0.5; t + period < length; t += beatsPerBar * period) {
+            downbeats.push_back(t);
+        }
+        bool ok = false;
+        const std::vector<HostFeature> bars = runHost(wav, 3, ok);
+        QVERIFY(ok);
+        const std::vector<double> truth = clicksAt(bpm, 0.5, length - period);
+        int onBeat = 0;
+        std::vector<double> found;
+        for (const HostFeature &f : bars) {
+            onBeat += distanceToNearest(f.time, truth) <= 0.035 ? 1 : 0;
+            QCOMPARE(f.label, QString::number(int(f.value)));
+            QVERIFY(f.value >= 1.0 && f.value <= beatsPerBar);
+            if (f.label == "1") {
+                found.push_back(f.time);
+            }
+        }
+        QVERIFY2(onBeat >= int(bars.size()) - 2 && bars.size() >= truth.size() - 3,
+                 qPrintable(QString("%1 of %2 beats on the %3 true beats")
+                                .arg(onBeat)
+                                .arg(bars.size())
+                                .arg(truth.size())));
+        for (double t : found) {
+            QVERIFY2(distanceToNearest(t, downbeats) <= 0.035,
+                     qPrintable(QString("a bar starts at %1 s").arg(t)));
+        }
+        for (double t : downbeats) {
+            QVERIFY2(t < 0.5 + 2 * beatsPerBar * period || distanceToNearest(t, found) <= 0.035,
+                     qPrintable(QString("no bar starts at %1 s").arg(t)));
+        }
+        const std::vector<HostFeature> meters = runHost(wav, 4, ok);
+        QVERIFY(ok);
+        QCOMPARE(int(meters.size()), 1);
+        QCOMPARE(meters.front().label, meter);
+        QCOMPARE(int(meters.front().value), beatsPerBar);
+    }
+
     void sameBeatsAt44100And48000()
     {
         const std::vector<double> a = track(groove(44100, 112.0, 20.0), 44100);
@@ -682,7 +806,7 @@ private slots:
         std::unique_ptr<Plugin> plugin = loadTracker(44100);
         QVERIFY(plugin);
         const Plugin::OutputList outputs = plugin->getOutputDescriptors();
-        QCOMPARE(outputs.size(), size_t(3));
+        QCOMPARE(outputs.size(), size_t(5));
         for (const Plugin::OutputDescriptor &output : outputs) {
             const QString id = QString::fromStdString(output.identifier);
             QVERIFY2(triples.contains(base + "qm-tempotracker_output_" + id + "> " + identifier +
