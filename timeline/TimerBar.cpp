@@ -138,8 +138,8 @@ template <class T> T *TimerBar<T>::primitiveAt(unsigned i) const
 {
     if (i == 0 || i >= m_nbeats)
         return nullptr;
-    const int s = columnHolder(int(m_beatPixels[i]));
-    return s == 0 ? nullptr : m_primitives[size_t(s)];
+    const TrackPlacement *holder = m_model.covering(int(i));
+    return holder ? m_primitives[size_t(holder->start)] : nullptr;
 }
 
 template <class T> bool TimerBar<T>::hasPrimitives() const
