@@ -671,15 +671,27 @@ template <class T> void TimerBar<T>::contextMenuEvent(QContextMenuEvent *event)
     m_editor->contextMenuRequested(&m_model, event->globalPos());
 }
 
-template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *) {}
+template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *event)
+{
+    // The focus may come from a palette control that kept the other track's
+    // selection; a click here ends it.
+    if (event->reason() == Qt::MouseFocusReason && m_editor)
+        m_editor->trackClicked(&m_model);
+}
 
 template <class T> void TimerBar<T>::focusOutEvent(QFocusEvent *event)
 {
-    // Each bar takes focus on a click, so only one bar holds a selection. A
-    // menu opened on the selection (a popup) or another window leaves it.
+    // Each bar takes focus on a click, so only one bar holds a selection: a
+    // click on the other track deselects this one. Focus going anywhere else
+    // (a palette control that edits the selection, a menu opened on it,
+    // another window) leaves the selection as it is.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    deselectAll();
+    // Qt names the widget that takes the focus before this bar hears of it.
+    QWidget *next = QApplication::focusWidget();
+    if (dynamic_cast<TimerBar<MotorPrimitive> *>(next) ||
+        dynamic_cast<TimerBar<LedPrimitive> *>(next))
+        deselectAll();
 }
 
 template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
