@@ -777,21 +777,25 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
 // is refused whole where it does not fit.
 template <class T> void TimerBar<T>::landOwnDrag(const TrackPlacement &placed, QDropEvent *event)
 {
-    std::vector<TrackPlacement> landed{placed};
-    // In a group every primitive keeps its span; alone it is fitted as a drop.
-    if (m_moving.size() > 1)
-        landed.front().span = m_moving.front().span;
-    const int shift = placed.start - m_moving.front().start;
-    for (size_t g = 1; g < m_moving.size(); ++g) {
-        TrackPlacement item = m_moving[g];
-        item.start += shift;
-        landed.push_back(item);
-    }
     std::vector<int> freed;
     if (!m_copying) {
         for (const TrackPlacement &item : m_moving)
             freed.push_back(item.start);
         std::sort(freed.begin(), freed.end());
+    }
+    // Every primitive keeps its span in beats, wherever the beats are denser
+    // or sparser. One alone that does not fit so is shortened to the room
+    // there, as a drop would be; a group is refused whole.
+    std::vector<TrackPlacement> landed{placed};
+    const int span = m_moving.front().span;
+    landed.front().span = span;
+    if (m_moving.size() == 1 && !groupFits(landed, freed))
+        landed.front().span = std::min(placed.span, span);
+    const int shift = placed.start - m_moving.front().start;
+    for (size_t g = 1; g < m_moving.size(); ++g) {
+        TrackPlacement item = m_moving[g];
+        item.start += shift;
+        landed.push_back(item);
     }
     if (landed.size() > 1 && !groupFits(landed, freed)) {
         event->ignore();
