@@ -66,8 +66,8 @@ void makeDance(QVector<qint16> &song, QVector<qint16> &control, int &frames)
         led.setLedMask(0x5A);
         led.setStartBeat(i);
         led.setSpan(1);
-        encoder.encodeInterval(quint32(i), quint32(length), &motor, &led, buffer.data(),
-                               [&](const qint16 *v, quint32 offset, quint32 n) {
+        encoder.encodeInterval(quint32(i), quint32(length), &motor.record(), &led.record(),
+                               buffer.data(), [&](const qint16 *v, quint32 offset, quint32 n) {
                                    std::copy(v, v + n, control.begin() + start + offset);
                                    ++frames;
                                    return true;

@@ -37,8 +37,8 @@ double encodeWalk(DanceFixture &f)
     for (unsigned i = 1; i + 2 <= f.bars()->slotCount(); ++i) {
         const quint32 start = quint32(motorBar->boundarySample(i));
         const quint32 end = quint32(motorBar->boundarySample(i + 1));
-        encoder.encodeInterval(i, end - start, motorBar->primitiveAt(i), ledBar->primitiveAt(i),
-                               buffer.data(),
+        encoder.encodeInterval(i, end - start, motorBar->recordCovering(i),
+                               ledBar->recordCovering(i), buffer.data(),
                                [wave, start](const qint16 *v, quint32 offset, quint32 n) {
                                    return wave->writeControl(v, start + offset, n);
                                });

@@ -1,15 +1,15 @@
 #include "FrameEvaluator.h"
 
-#include "LedPrimitive.h"
-#include "MotorPrimitive.h"
+#include "LedRecord.h"
+#include "MotorRecord.h"
 
-ControlFrame FrameEvaluator::stateAt(const MotorPrimitive *motor, LedPrimitive *led,
-                                     quint32 interval, double fraction)
+ControlFrame FrameEvaluator::stateAt(const MotorRecord *motor, LedRecord *led, quint32 interval,
+                                     double fraction)
 {
     qint16 left = 0;
     qint16 right = 0;
     quint8 leds = 0;
-    // Beats since the primitive's first interval, counted in unsigned
+    // Beats since the record's first interval, counted in unsigned
     // arithmetic as the encoder has always done.
     if (motor)
         motor->motorState(double(quint32(interval - quint32(motor->startBeat()))) + fraction, left,

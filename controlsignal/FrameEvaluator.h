@@ -6,8 +6,8 @@
 
 #include <vector>
 
-class LedPrimitive;
-class MotorPrimitive;
+class LedRecord;
+class MotorRecord;
 
 // The one evaluator of a choreography's frames, shared by the encoder that
 // writes them, the preview that shows them and the tests that check both.
@@ -15,21 +15,21 @@ class FrameEvaluator
 {
 public:
     // One beat interval of a track pair: where it lies in the song and the
-    // primitives that cover it (either may be none). The Random pattern builds
-    // its table on first use, hence the LED primitive is not const.
+    // records that cover it (either may be none). The Random pattern builds
+    // its table on first use, hence the LED record is not const.
     struct Interval
     {
         quint32 index = 0; // boundary index of the interval's start
         quint32 start = 0; // first sample
         quint32 length = 0;
-        const MotorPrimitive *motor = nullptr;
-        LedPrimitive *led = nullptr;
+        const MotorRecord *motor = nullptr;
+        LedRecord *led = nullptr;
     };
 
     // The robot's state at beat interval `interval`, a `fraction` (0 <= x < 1)
-    // through it: the primitives see the beats since their first interval plus
+    // through it: the records see the beats since their first interval plus
     // that fraction. The frame's start is left at 0.
-    static ControlFrame stateAt(const MotorPrimitive *motor, LedPrimitive *led, quint32 interval,
+    static ControlFrame stateAt(const MotorRecord *motor, LedRecord *led, quint32 interval,
                                 double fraction);
 
     // Appends the frames of one interval to `frames`, back to back from its

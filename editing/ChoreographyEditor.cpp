@@ -202,6 +202,16 @@ void ChoreographyEditor::selectionChanged(TrackModel *track)
     announceSelection();
 }
 
+void ChoreographyEditor::trackClicked(TrackModel *track)
+{
+    TimerBar<MotorPrimitive> *motor = m_bars->motorBar();
+    TimerBar<LedPrimitive> *led = m_bars->ledBar();
+    if (track == motor->model())
+        led->clearSelection();
+    else if (track == led->model())
+        motor->clearSelection();
+}
+
 void ChoreographyEditor::announceSelection()
 {
     TimerBar<MotorPrimitive> *motor = m_bars->motorBar();

@@ -56,6 +56,7 @@ public:
     void submit(TrackModel *track, const QString &text, const TrackChange &change) override;
     void contextMenuRequested(TrackModel *track, const QPoint &globalPos) override;
     void selectionChanged(TrackModel *track) override;
+    void trackClicked(TrackModel *track) override;
 
 public slots:
     void cut();

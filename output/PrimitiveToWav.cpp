@@ -67,8 +67,8 @@ bool PrimitiveToWav::setSampleRate(int sampleRate)
     return m_signal.isUsable();
 }
 
-void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, const MotorPrimitive *motor,
-                                    LedPrimitive *led, qint16 *buffer,
+void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor,
+                                    LedRecord *led, qint16 *buffer,
                                     const ControlWriter &write) const
 {
     if (!m_signal.isUsable())

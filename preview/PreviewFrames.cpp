@@ -1,7 +1,7 @@
 #include "PreviewFrames.h"
 
-#include "LedPrimitive.h"
-#include "MotorPrimitive.h"
+#include "LedRecord.h"
+#include "MotorRecord.h"
 
 #include <algorithm>
 
@@ -21,20 +21,20 @@ PreviewFrames::Key PreviewFrames::keyOf(const FrameEvaluator::Interval &interval
 {
     Key key;
     key.interval = interval;
-    if (const MotorPrimitive *m = interval.motor) {
-        key.motorType = m->type();
+    if (const MotorRecord *m = interval.motor) {
+        key.motorType = m->kind();
         key.motorStart = m->startBeat();
         key.motorSpan = m->span();
         key.motorFrequency = m->frequency();
         key.vel = m->vel();
         key.velRight = m->velRight();
     }
-    if (const LedPrimitive *l = interval.led) {
-        key.ledType = l->type();
+    if (const LedRecord *l = interval.led) {
+        key.ledType = l->kind();
         key.ledStart = l->startBeat();
         key.ledSpan = l->span();
         key.ledFrequency = l->frequency();
-        key.mask = l->ledMask();
+        key.mask = l->mask();
         key.ledSerial = l->serial();
     }
     return key;

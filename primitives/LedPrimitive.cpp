@@ -6,9 +6,6 @@
 #include <QPainter>
 #include <QtGlobal>
 
-#include <cmath>
-#include <cstdlib>
-
 namespace {
 
 struct LedKind
@@ -28,22 +25,11 @@ const LedKind Kinds[LedPrimitive::KindCount] = {
     {QT_TRANSLATE_NOOP("LedBox", "Constant"), "C", "lightblue"},
 };
 
-constexpr double Pi = 3.141592653589793;
 constexpr int LedCount = 8;
-// Knight Rider maps the sine onto the seven positions of an LED pair.
-constexpr double SweepAmplitude = 3.49;
-constexpr double SweepCentre = 3.5;
-constexpr int SweepPositions = 7;
 
 bool isKind(int code)
 {
-    return code >= 0 && code < LedPrimitive::KindCount;
-}
-
-// Parity of trunc(value) without converting a possibly huge value to int.
-bool truncIsEven(double value)
-{
-    return std::fmod(std::trunc(value), 2.0) == 0.0;
+    return LedRecord::isKind(code);
 }
 
 } // namespace
@@ -70,8 +56,8 @@ LedPrimitive::LedPrimitive(QWidget *parent, QDataStream &in) : QWidget(parent)
     qint32 startBeat = 0;
     in >> width >> height >> span >> startBeat;
     setFixedSize(qMax(0, int(width)), qMax(0, int(height)));
-    m_span = span;
-    m_startBeat = startBeat;
+    m_record.setSpan(span);
+    m_record.setStartBeat(startBeat);
 }
 
 LedPrimitive::~LedPrimitive() = default;
@@ -83,8 +69,6 @@ const char *LedPrimitive::kindName(int code)
 
 void LedPrimitive::init(int width, int height)
 {
-    static quint64 made = 0;
-    m_serial = ++made;
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(qMax(0, width), qMax(0, height));
     setType(KnightRider);
@@ -99,14 +83,14 @@ void LedPrimitive::readDragFields(QDataStream &in)
     // A code outside the table leaves the kind this instance already has.
     if (isKind(code))
         setType(code);
-    m_frequency = frequency;
-    m_ledMask = mask;
+    m_record.setFrequency(frequency);
+    m_record.setMask(mask);
 }
 
 void LedPrimitive::setType(int code)
 {
     if (isKind(code)) {
-        m_type = code;
+        m_record.setKind(code);
         m_color = QColor(QLatin1String(Kinds[code].color));
         m_label = QLatin1String(Kinds[code].label);
     }
@@ -125,96 +109,20 @@ void LedPrimitive::deselect()
     update();
 }
 
-quint16 LedPrimitive::ledState(double x)
-{
-    const double f = m_frequency;
-    switch (m_type) {
-    case KnightRider: {
-        const double k = std::trunc(std::sin(2.0 * Pi * f * x) * SweepAmplitude + SweepCentre);
-        // Only a non-finite frequency from a damaged file lands outside.
-        if (!(k >= 0.0 && k < SweepPositions))
-            return 0;
-        return quint16(3u << int(k));
-    }
-    case Random: {
-        if (!m_randomBuilt)
-            buildRandomTable();
-        // A negative frequency leaves the table empty: all LEDs stay off.
-        if (m_randomCount == 0)
-            return 0;
-        const double i = std::trunc(2.0 * f * x);
-        int index = 0;
-        if (i >= m_randomCount)
-            index = m_randomCount - 1;
-        else if (i > 0.0)
-            index = int(i);
-        return m_randomTable[index];
-    }
-    case Alternate:
-        return truncIsEven(f * x) ? quint16(~quint16(m_ledMask)) : quint16(m_ledMask);
-    case Blink:
-        return truncIsEven(f * x) ? quint16(m_ledMask) : quint16(0);
-    case Constant:
-        return quint16(m_ledMask);
-    default:
-        return 0;
-    }
-}
-
-void LedPrimitive::setFrequency(double frequency)
-{
-    m_frequency = frequency;
-    if (m_randomBuilt)
-        growRandomTable();
-}
-
-void LedPrimitive::setSpan(int span)
-{
-    m_span = span;
-    if (m_randomBuilt)
-        growRandomTable();
-}
-
-void LedPrimitive::buildRandomTable()
-{
-    m_randomBuilt = true;
-    growRandomTable();
-}
-
-// The table is drawn when the primitive is first evaluated, which the preview
-// does as soon as it is placed. A later, longer span or higher frequency
-// appends states instead of freezing on the last one; the states already
-// drawn never change, so the preview and every generated dance keep agreeing.
-void LedPrimitive::growRandomTable()
-{
-    const double f = m_frequency;
-    // A negative frequency leaves the table empty.
-    if (!(f >= 0.0))
-        return;
-    // Clamped as a double: a count past 16 bits must not wrap to a small table.
-    const double count = std::trunc(2.0 * m_span * f) + 1.0;
-    const quint16 wanted = quint16(qBound(1.0, count, double(MaxRandomStates)));
-    if (wanted <= m_randomCount)
-        return;
-    m_randomTable.resize(wanted);
-    // Never seeded, so every run of the program draws the same tables.
-    for (int i = m_randomCount; i < wanted; ++i)
-        m_randomTable[size_t(i)] = quint16(std::rand());
-    m_randomCount = wanted;
-}
-
 QString LedPrimitive::toolTipText() const
 {
     QString leds;
     for (int k = 0; k < LedCount; ++k)
-        leds += QLatin1Char((m_ledMask >> k) & 1 ? '1' : '0');
-    switch (m_type) {
+        leds += QLatin1Char((m_record.mask() >> k) & 1 ? '1' : '0');
+    switch (m_record.kind()) {
     case KnightRider:
     case Random:
-        return QStringLiteral("Frequency: %1").arg(m_frequency, 0, 'f', 2);
+        return QStringLiteral("Frequency: %1").arg(m_record.frequency(), 0, 'f', 2);
     case Alternate:
     case Blink:
-        return QStringLiteral("Frequency: %1\nLED: %2").arg(m_frequency, 0, 'f', 2).arg(leds);
+        return QStringLiteral("Frequency: %1\nLED: %2")
+            .arg(m_record.frequency(), 0, 'f', 2)
+            .arg(leds);
     case Constant:
         return QStringLiteral("LED: %1").arg(leds);
     default:
@@ -231,21 +139,22 @@ QPixmap *LedPrimitive::dragPixmap()
 
 void LedPrimitive::writeDragRecord(QDataStream &out) const
 {
-    out << qint32(m_type) << m_frequency << m_ledMask;
+    out << qint32(m_record.kind()) << m_record.frequency() << m_record.mask();
 }
 
 void LedPrimitive::writeFileRecord(QDataStream &out) const
 {
     writeDragRecord(out);
-    out << qint32(recordWidth()) << qint32(height()) << qint32(m_span) << qint32(m_startBeat);
+    out << qint32(recordWidth()) << qint32(height()) << qint32(m_record.span())
+        << qint32(m_record.startBeat());
 }
 
 void LedPrimitive::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const char *name = kindName(m_type);
-    const int type = m_type;
-    const quint8 mask = quint8(m_ledMask);
+    const char *name = kindName(m_record.kind());
+    const int type = m_record.kind();
+    const quint8 mask = quint8(m_record.mask());
     PrimitivePainter::paintWidget(painter, size(), m_color, m_label, m_selected,
                                   name ? QCoreApplication::translate("LedBox", name) : QString(),
                                   [type, mask](QPainter &p, const QRectF &area, const QColor &ink) {

@@ -1,6 +1,8 @@
 #ifndef ZUMBO_LEDPRIMITIVE_H
 #define ZUMBO_LEDPRIMITIVE_H
 
+#include "LedRecord.h"
+
 #include <QColor>
 #include <QDataStream>
 #include <QPixmap>
@@ -8,14 +10,14 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class QPaintEvent;
 class QPainter;
 class QRectF;
 
-// One LED pattern of a choreography: the record (kind, frequency, LED mask,
-// place on the track) and the small widget that shows it.
+// The small widget that shows one LED pattern of a choreography; it holds the
+// pattern's record (kind, frequency, LED mask, place on the track), which
+// evaluates the LED states.
 class LedPrimitive : public QWidget
 {
     Q_OBJECT
@@ -29,9 +31,9 @@ public:
         Blink = 3,
         Constant = 4
     };
-    static constexpr int KindCount = 5;
+    static constexpr int KindCount = LedRecord::KindCount;
     // The Random table never grows beyond this many states.
-    static constexpr int MaxRandomStates = 10000;
+    static constexpr int MaxRandomStates = LedRecord::MaxRandomStates;
 
     LedPrimitive(QWidget *parent, int width, int height);
     // Reads a drag record (kind, frequency, mask). A short record leaves the
@@ -46,29 +48,32 @@ public:
     static const char *kindName(int code);
 
     void setType(int code);
-    int type() const { return m_type; }
-    void setFrequency(double frequency);
-    double frequency() const { return m_frequency; }
-    void setLedMask(qint16 mask) { m_ledMask = mask; }
-    qint16 ledMask() const { return m_ledMask; }
+    int type() const { return m_record.kind(); }
+    void setFrequency(double frequency) { m_record.setFrequency(frequency); }
+    double frequency() const { return m_record.frequency(); }
+    void setLedMask(qint16 mask) { m_record.setMask(mask); }
+    qint16 ledMask() const { return m_record.mask(); }
     QColor color() const { return m_color; }
     QString label() const { return m_label; }
 
     void select();
     void deselect();
     bool isSelected() const { return m_selected; }
-    void setSpan(int span);
-    int span() const { return m_span; }
-    void setStartBeat(int startBeat) { m_startBeat = startBeat; }
-    int startBeat() const { return m_startBeat; }
+    void setSpan(int span) { m_record.setSpan(span); }
+    int span() const { return m_record.span(); }
+    void setStartBeat(int startBeat) { m_record.setStartBeat(startBeat); }
+    int startBeat() const { return m_record.startBeat(); }
 
+    // The record this widget shows; the encoder and the preview evaluate it.
+    LedRecord &record() { return m_record; }
+    const LedRecord &record() const { return m_record; }
     // LED state at beat offset x (beats since the first covered beat).
-    quint16 ledState(double x);
+    quint16 ledState(double x) { return m_record.ledState(x); }
     // Number of states in the Random table; 0 until it is built.
-    int randomCount() const { return m_randomCount; }
+    int randomCount() const { return m_record.randomCount(); }
     // Tells this primitive from every other one made in this run, even one
     // made later at the same address: each draws its own Random table.
-    quint64 serial() const { return m_serial; }
+    quint64 serial() const { return m_record.serial(); }
 
     QString toolTipText() const;
     // The small drawing of a kind's pattern shown on a placed primitive.
@@ -91,23 +96,13 @@ protected:
 private:
     void init(int width, int height);
     void readDragFields(QDataStream &in);
-    void buildRandomTable();
-    void growRandomTable();
 
-    double m_frequency = 1.0;
-    qint16 m_ledMask = 0x00FF;
+    LedRecord m_record;
     QString m_label;
     QColor m_color;
-    int m_type = KnightRider;
     std::unique_ptr<QPixmap> m_dragPixmap;
     bool m_selected = false;
-    int m_span = 0;
-    int m_startBeat = 0;
     int m_recordWidth = -1;
-    quint64 m_serial = 0;
-    std::vector<quint16> m_randomTable;
-    quint16 m_randomCount = 0;
-    bool m_randomBuilt = false;
 };
 
 #endif

@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QtGlobal>
 
-#include <cmath>
-
 namespace {
 
 struct MotorKind
@@ -27,17 +25,9 @@ const MotorKind Kinds[MotorPrimitive::KindCount] = {
     {QT_TRANSLATE_NOOP("MotorBox", "Drive Custom"), "C", "lightgreen"},
 };
 
-constexpr double Pi = 3.141592653589793;
-
 bool isKind(int code)
 {
-    return code >= 0 && code < MotorPrimitive::KindCount;
-}
-
-// trunc(s * v) as a 16-bit velocity; |s| <= 1 keeps the product inside int.
-qint16 scaled(double s, int v)
-{
-    return qint16(int(std::trunc(s * v)));
+    return MotorRecord::isKind(code);
 }
 
 } // namespace
@@ -53,7 +43,13 @@ MotorPrimitive::MotorPrimitive(QWidget *parent, int width, int height, QDataStre
 {
     init(width, height);
     qint32 code = 0;
-    in >> code >> m_frequency >> m_vel >> m_velRight;
+    double frequency = 0.0;
+    qint16 vel = 0;
+    qint16 velRight = 0;
+    in >> code >> frequency >> vel >> velRight;
+    m_record.setFrequency(frequency);
+    m_record.setVel(vel);
+    m_record.setVelRight(velRight);
     setType(code);
 }
 
@@ -64,11 +60,17 @@ MotorPrimitive::MotorPrimitive(QWidget *parent, QDataStream &in) : QWidget(paren
     qint8 code = 0;
     qint32 span = 0;
     qint32 startBeat = 0;
-    in >> m_frequency >> m_vel >> m_velRight >> width >> height >> code >> span >> startBeat;
+    double frequency = 0.0;
+    qint16 vel = 0;
+    qint16 velRight = 0;
+    in >> frequency >> vel >> velRight >> width >> height >> code >> span >> startBeat;
     init(width, height);
+    m_record.setFrequency(frequency);
+    m_record.setVel(vel);
+    m_record.setVelRight(velRight);
     setType(quint8(code));
-    m_span = span;
-    m_startBeat = startBeat;
+    m_record.setSpan(span);
+    m_record.setStartBeat(startBeat);
 }
 
 MotorPrimitive::~MotorPrimitive() = default;
@@ -86,7 +88,7 @@ void MotorPrimitive::init(int width, int height)
 
 void MotorPrimitive::setType(int code)
 {
-    m_type = code;
+    m_record.setKind(code);
     if (isKind(code)) {
         m_color = QColor(QLatin1String(Kinds[code].color));
         m_label = QLatin1String(Kinds[code].label);
@@ -106,49 +108,21 @@ void MotorPrimitive::deselect()
     update();
 }
 
-void MotorPrimitive::motorState(double x, qint16 &left, qint16 &right) const
-{
-    const int v = m_vel;
-    double s = std::sin(2.0 * Pi * m_frequency * x);
-    // Only a non-finite frequency from a damaged file gives no sine: stand still.
-    if (std::isnan(s))
-        s = 0.0;
-    switch (m_type) {
-    case DriveStraight:
-        left = right = m_vel;
-        break;
-    case Spin:
-        left = m_vel;
-        right = qint16(-v);
-        break;
-    case Twist:
-        left = scaled(s, v);
-        right = scaled(s, -v);
-        break;
-    case BackAndForth:
-        left = right = scaled(s, v);
-        break;
-    case DriveCustom:
-        left = m_vel;
-        right = m_velRight;
-        break;
-    default:
-        left = right = 0;
-        break;
-    }
-}
-
 QString MotorPrimitive::toolTipText() const
 {
-    switch (m_type) {
+    switch (m_record.kind()) {
     case DriveStraight:
     case Spin:
-        return QStringLiteral("Velocity: %1").arg(m_vel);
+        return QStringLiteral("Velocity: %1").arg(m_record.vel());
     case Twist:
     case BackAndForth:
-        return QStringLiteral("Frequency: %1\nVelocity: %2").arg(m_frequency, 0, 'f', 2).arg(m_vel);
+        return QStringLiteral("Frequency: %1\nVelocity: %2")
+            .arg(m_record.frequency(), 0, 'f', 2)
+            .arg(m_record.vel());
     case DriveCustom:
-        return QStringLiteral("Velocity Left: %1\nVelocity Right: %2").arg(m_vel).arg(m_velRight);
+        return QStringLiteral("Velocity Left: %1\nVelocity Right: %2")
+            .arg(m_record.vel())
+            .arg(m_record.velRight());
     default:
         return QStringLiteral("unkonwn primitive");
     }
@@ -163,22 +137,23 @@ QPixmap *MotorPrimitive::dragPixmap()
 
 void MotorPrimitive::writeDragRecord(QDataStream &out) const
 {
-    out << qint32(m_type) << m_frequency << m_vel << m_velRight;
+    out << qint32(m_record.kind()) << m_record.frequency() << m_record.vel() << m_record.velRight();
 }
 
 void MotorPrimitive::writeFileRecord(QDataStream &out) const
 {
-    out << m_frequency << m_vel << m_velRight << qint32(recordWidth()) << qint32(height())
-        << qint8(m_type) << qint32(m_span) << qint32(m_startBeat);
+    out << m_record.frequency() << m_record.vel() << m_record.velRight() << qint32(recordWidth())
+        << qint32(height()) << qint8(m_record.kind()) << qint32(m_record.span())
+        << qint32(m_record.startBeat());
 }
 
 void MotorPrimitive::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const char *name = kindName(m_type);
-    const int type = m_type;
-    const qint16 vel = m_vel;
-    const qint16 velRight = m_velRight;
+    const char *name = kindName(m_record.kind());
+    const int type = m_record.kind();
+    const qint16 vel = m_record.vel();
+    const qint16 velRight = m_record.velRight();
     PrimitivePainter::paintWidget(
         painter, size(), m_color, m_label, m_selected,
         name ? QCoreApplication::translate("MotorBox", name) : QString(),

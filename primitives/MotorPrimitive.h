@@ -1,6 +1,8 @@
 #ifndef ZUMBO_MOTORPRIMITIVE_H
 #define ZUMBO_MOTORPRIMITIVE_H
 
+#include "MotorRecord.h"
+
 #include <QColor>
 #include <QDataStream>
 #include <QPixmap>
@@ -13,8 +15,9 @@ class QPaintEvent;
 class QPainter;
 class QRectF;
 
-// One move of the robot's wheels: the record (kind, frequency, velocities,
-// place on the track) and the small widget that shows it.
+// The small widget that shows one move of the robot's wheels; it holds the
+// move's record (kind, frequency, velocities, place on the track), which
+// evaluates the wheel states.
 class MotorPrimitive : public QWidget
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
         BackAndForth = 3,
         DriveCustom = 4
     };
-    static constexpr int KindCount = 5;
+    static constexpr int KindCount = MotorRecord::KindCount;
 
     MotorPrimitive(QWidget *parent, int width, int height);
     // Reads a drag record (kind, frequency, velocity, right velocity). A short
@@ -44,26 +47,32 @@ public:
     static const char *kindName(int code);
 
     void setType(int code);
-    int type() const { return m_type; }
-    void setFrequency(double frequency) { m_frequency = frequency; }
-    double frequency() const { return m_frequency; }
-    void setVel(qint16 vel) { m_vel = vel; }
-    qint16 vel() const { return m_vel; }
-    void setVelRight(qint16 vel) { m_velRight = vel; }
-    qint16 velRight() const { return m_velRight; }
+    int type() const { return m_record.kind(); }
+    void setFrequency(double frequency) { m_record.setFrequency(frequency); }
+    double frequency() const { return m_record.frequency(); }
+    void setVel(qint16 vel) { m_record.setVel(vel); }
+    qint16 vel() const { return m_record.vel(); }
+    void setVelRight(qint16 vel) { m_record.setVelRight(vel); }
+    qint16 velRight() const { return m_record.velRight(); }
     QColor color() const { return m_color; }
     QString label() const { return m_label; }
 
     void select();
     void deselect();
     bool isSelected() const { return m_selected; }
-    void setSpan(int span) { m_span = span; }
-    int span() const { return m_span; }
-    void setStartBeat(int startBeat) { m_startBeat = startBeat; }
-    int startBeat() const { return m_startBeat; }
+    void setSpan(int span) { m_record.setSpan(span); }
+    int span() const { return m_record.span(); }
+    void setStartBeat(int startBeat) { m_record.setStartBeat(startBeat); }
+    int startBeat() const { return m_record.startBeat(); }
 
+    // The record this widget shows; the encoder and the preview evaluate it.
+    MotorRecord &record() { return m_record; }
+    const MotorRecord &record() const { return m_record; }
     // Wheel velocities at beat offset x (beats since the first covered beat).
-    void motorState(double x, qint16 &left, qint16 &right) const;
+    void motorState(double x, qint16 &left, qint16 &right) const
+    {
+        m_record.motorState(x, left, right);
+    }
 
     QString toolTipText() const;
     // The small drawing of a move shown on a placed primitive: each wheel's
@@ -87,16 +96,11 @@ protected:
 private:
     void init(int width, int height);
 
-    double m_frequency = 1.0;
-    qint16 m_vel = 50;
-    qint16 m_velRight = -10;
+    MotorRecord m_record;
     QString m_label;
     QColor m_color;
-    int m_type = Twist;
     std::unique_ptr<QPixmap> m_dragPixmap;
     bool m_selected = false;
-    int m_span = 0;
-    int m_startBeat = 0;
     int m_recordWidth = -1;
 };
 

@@ -23,8 +23,8 @@ TimelineIntervals::End TimelineIntervals::walk(const BarsContainer &bars, const 
         interval.index = i;
         interval.start = quint32(start);
         interval.length = quint32(end - start);
-        interval.motor = motorBar->primitiveAt(i);
-        interval.led = ledBar->primitiveAt(i);
+        interval.motor = motorBar->recordCovering(i);
+        interval.led = ledBar->recordCovering(i);
         if (!visit(interval))
             return End::Stopped;
     }

@@ -8,9 +8,10 @@
 
 class BarsContainer;
 
-// The beat intervals of the timeline and the primitives that cover them, as
-// the dance file carries them: intervals 1 to n - 2 of the motor track's
-// boundaries with the primitives of both tracks; the walk stops at a boundary
+// The beat intervals of the timeline and the records that cover them, as the
+// dance file carries them: intervals 1 to n - 2 of the motor track's
+// boundaries with the records of both tracks, found by beat (never by pixel
+// column, so the zoom cannot change the dance); the walk stops at a boundary
 // beyond the song and skips reversed intervals. The encoder and the preview
 // both take their intervals from here, so they cannot drift apart.
 class TimelineIntervals

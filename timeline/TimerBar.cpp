@@ -138,8 +138,8 @@ template <class T> T *TimerBar<T>::primitiveAt(unsigned i) const
 {
     if (i == 0 || i >= m_nbeats)
         return nullptr;
-    const int s = columnHolder(int(m_beatPixels[i]));
-    return s == 0 ? nullptr : m_primitives[size_t(s)];
+    const TrackPlacement *holder = m_model.covering(int(i));
+    return holder ? m_primitives[size_t(holder->start)] : nullptr;
 }
 
 template <class T> bool TimerBar<T>::hasPrimitives() const
@@ -671,15 +671,27 @@ template <class T> void TimerBar<T>::contextMenuEvent(QContextMenuEvent *event)
     m_editor->contextMenuRequested(&m_model, event->globalPos());
 }
 
-template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *) {}
+template <class T> void TimerBar<T>::focusInEvent(QFocusEvent *event)
+{
+    // The focus may come from a palette control that kept the other track's
+    // selection; a click here ends it.
+    if (event->reason() == Qt::MouseFocusReason && m_editor)
+        m_editor->trackClicked(&m_model);
+}
 
 template <class T> void TimerBar<T>::focusOutEvent(QFocusEvent *event)
 {
-    // Each bar takes focus on a click, so only one bar holds a selection. A
-    // menu opened on the selection (a popup) or another window leaves it.
+    // Each bar takes focus on a click, so only one bar holds a selection: a
+    // click on the other track deselects this one. Focus going anywhere else
+    // (a palette control that edits the selection, a menu opened on it,
+    // another window) leaves the selection as it is.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    deselectAll();
+    // Qt names the widget that takes the focus before this bar hears of it.
+    QWidget *next = QApplication::focusWidget();
+    if (dynamic_cast<TimerBar<MotorPrimitive> *>(next) ||
+        dynamic_cast<TimerBar<LedPrimitive> *>(next))
+        deselectAll();
 }
 
 template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
@@ -765,21 +777,25 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
 // is refused whole where it does not fit.
 template <class T> void TimerBar<T>::landOwnDrag(const TrackPlacement &placed, QDropEvent *event)
 {
-    std::vector<TrackPlacement> landed{placed};
-    // In a group every primitive keeps its span; alone it is fitted as a drop.
-    if (m_moving.size() > 1)
-        landed.front().span = m_moving.front().span;
-    const int shift = placed.start - m_moving.front().start;
-    for (size_t g = 1; g < m_moving.size(); ++g) {
-        TrackPlacement item = m_moving[g];
-        item.start += shift;
-        landed.push_back(item);
-    }
     std::vector<int> freed;
     if (!m_copying) {
         for (const TrackPlacement &item : m_moving)
             freed.push_back(item.start);
         std::sort(freed.begin(), freed.end());
+    }
+    // Every primitive keeps its span in beats, wherever the beats are denser
+    // or sparser. One alone that does not fit so is shortened to the room
+    // there, as a drop would be; a group is refused whole.
+    std::vector<TrackPlacement> landed{placed};
+    const int span = m_moving.front().span;
+    landed.front().span = span;
+    if (m_moving.size() == 1 && !groupFits(landed, freed))
+        landed.front().span = std::min(placed.span, span);
+    const int shift = placed.start - m_moving.front().start;
+    for (size_t g = 1; g < m_moving.size(); ++g) {
+        TrackPlacement item = m_moving[g];
+        item.start += shift;
+        landed.push_back(item);
     }
     if (landed.size() > 1 && !groupFits(landed, freed)) {
         event->ignore();

@@ -58,8 +58,15 @@ public:
     // Both answer 0 for an index at or above boundaryCount().
     int boundarySample(unsigned i) const { return i < m_nbeats ? m_beatSamples[i] : 0; }
     unsigned boundaryPixel(unsigned i) const { return i < m_nbeats ? m_beatPixels[i] : 0; }
-    // The primitive covering beat interval i (1 <= i <= boundaryCount() - 2).
+    // The primitive covering beat interval i (1 <= i <= boundaryCount() - 2),
+    // found by beat in the track model, never by pixel column.
     T *primitiveAt(unsigned i) const;
+    // The record of that primitive (what the encoder and the preview evaluate).
+    auto *recordCovering(unsigned i) const
+    {
+        T *p = primitiveAt(i);
+        return p ? &p->record() : nullptr;
+    }
     BeatList *beatList() const { return m_beatList; }
     bool hasPrimitives() const;
     // Start boundary of the selected primitive, 0 when none is selected.

@@ -20,6 +20,9 @@ public:
     virtual void contextMenuRequested(TrackModel *track, const QPoint &globalPos) = 0;
     // The set of selected primitives of the track changed.
     virtual void selectionChanged(TrackModel *track) = 0;
+    // The user clicked into the track: the other tracks let go of their
+    // selection, as they do when the focus passes straight between tracks.
+    virtual void trackClicked(TrackModel *track) { Q_UNUSED(track) }
 };
 
 #endif

@@ -32,6 +32,15 @@ const TrackPlacement *TrackModel::at(int start) const
     return found == m_placements.end() ? nullptr : &found->second;
 }
 
+const TrackPlacement *TrackModel::covering(int i) const
+{
+    auto after = m_placements.upper_bound(i);
+    if (after == m_placements.begin())
+        return nullptr;
+    --after;
+    return after->second.end() > i ? &after->second : nullptr;
+}
+
 bool TrackModel::fits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed) const
 {
     for (size_t g = 0; g < group.size(); ++g) {

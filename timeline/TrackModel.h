@@ -35,6 +35,9 @@ public:
     std::vector<TrackPlacement> placements() const;
     // The placement starting at boundary start, or none.
     const TrackPlacement *at(int start) const;
+    // The placement whose beats hold beat interval i (start <= i < end), or
+    // none. Found by beat, so it cannot depend on how the track is drawn.
+    const TrackPlacement *covering(int i) const;
 
     // True when every placement of the group lies on the timeline (start at
     // least 1, span at least 1, end at most the last boundary), overlaps no

@@ -54,6 +54,7 @@ private slots:
     void titleAndModifiedMark();
     void editInPlace();
     void editShortcuts();
+    void paletteClicksKeepTheSelection();
     void selectAllTakesBothTracks();
     void mismatchedHeaderLoadsNothing_data();
     void mismatchedHeaderLoadsNothing();
@@ -325,6 +326,44 @@ void FileCommandsTest::editInPlace()
     // The preview is still what a drag places.
     QVERIFY(TestWindow::dropLed(*m_window, 12));
     QCOMPARE(ledBar->primitiveAt(12)->ledMask(), qint16(0xFE));
+}
+
+// With the window active, a click on a palette control takes the focus from
+// the track; the placed primitive stays selected, so the click edits it. A
+// click on the other track still deselects it.
+void FileCommandsTest::paletteClicksKeepTheSelection()
+{
+    testDropProbe probe(*m_window);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *ledBar = probe.bars()->ledBar();
+    auto *motorBar = probe.bars()->motorBar();
+    QVERIFY(TestWindow::dropLed(*m_window, 2));
+    QTest::mouseClick(ledBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(ledBar->boundaryPixel(2)) + 2, 20));
+    QVERIFY(ledBar->hasFocus());
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+
+    QRadioButton *constant = radio(probe.ledBox(), QStringLiteral("Constant"));
+    QTest::mouseClick(constant, Qt::LeftButton, Qt::NoModifier, QPoint(4, constant->height() / 2));
+    QVERIFY(!ledBar->hasFocus());
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+    QVERIFY(ledBar->primitiveAt(2)->isSelected());
+    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedPrimitive::Constant));
+    QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Constant"));
+
+    auto *led1 = probe.ledBox()->findChild<QCheckBox *>(QStringLiteral("led1"));
+    QVERIFY(led1);
+    const qint16 mask = ledBar->primitiveAt(2)->ledMask();
+    QTest::mouseClick(led1, Qt::LeftButton, Qt::NoModifier, QPoint(4, led1->height() / 2));
+    QCOMPARE(ledBar->primitiveAt(2)->ledMask(), qint16(mask ^ 0x01));
+    QCOMPARE(ledBar->selection(), std::vector<int>{2});
+
+    QTest::mouseClick(motorBar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(motorBar->boundaryPixel(5)) + 2, 20));
+    QVERIFY(motorBar->hasFocus());
+    QVERIFY(ledBar->selection().empty());
+    QVERIFY(!ledBar->primitiveAt(2)->isSelected());
 }
 
 // The Edit menu's standard shortcuts and the track's own keys, as a user

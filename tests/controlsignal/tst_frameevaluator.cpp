@@ -1,6 +1,6 @@
 #include "FrameEvaluator.h"
-#include "LedPrimitive.h"
-#include "MotorPrimitive.h"
+#include "LedRecord.h"
+#include "MotorRecord.h"
 
 #include <QtTest>
 
@@ -58,19 +58,19 @@ void TestFrameEvaluator::intervalFrames()
     QCOMPARE(got, starts);
 }
 
-// The primitives see the beats since their first interval plus the fraction.
+// The records see the beats since their first interval plus the fraction.
 void TestFrameEvaluator::stateAtFollowsTheBeatOffset()
 {
-    MotorPrimitive twist(nullptr, 40, 30);
-    twist.setType(MotorPrimitive::Twist);
+    MotorRecord twist;
+    twist.setKind(MotorRecord::Twist);
     twist.setFrequency(1.0);
     twist.setVel(100);
     twist.setStartBeat(5);
     twist.setSpan(4);
-    LedPrimitive blink(nullptr, 40, 30);
-    blink.setType(LedPrimitive::Blink);
+    LedRecord blink;
+    blink.setKind(LedRecord::Blink);
     blink.setFrequency(1.0);
-    blink.setLedMask(0x81);
+    blink.setMask(0x81);
     blink.setStartBeat(6);
     blink.setSpan(2);
     // Interval 6, a quarter through: the twist is 1.25 beats in (sine of

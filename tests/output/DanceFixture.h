@@ -8,6 +8,7 @@
 #include "BarsContainer.h"
 #include "BeatList.h"
 #include "Constants.h"
+#include "IndependentDance.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "TimerBar.h"
@@ -47,6 +48,7 @@ public:
     // Beats at the given sample positions; the bars are rebuilt on them.
     void setBeats(const QVector<qint32> &positions)
     {
+        m_positions = positions;
         m_beats.reset(new BeatList(BeatCapacity));
         m_beats->setSampleRate(m_wave->frequency());
         m_beats->setLength(int(m_wave->sampleCount()));
@@ -96,6 +98,15 @@ public:
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         Zumbo::setStreamFormat(out);
+        m_moves.clear();
+        m_patterns.clear();
+        for (int i = 0; i < count; ++i) {
+            const auto &m = moves[i % 5];
+            m_moves.push_back(
+                {motorStart + span * i, span, m.kind, m.frequency, m.vel, m.velRight});
+            const auto &l = patterns[i % 5];
+            m_patterns.push_back({ledStart + span * i, span, l.kind, l.frequency, l.mask, {}});
+        }
         out << QString(QLatin1String(Zumbo::MotorMimeType)) << qint32(count);
         for (int i = 0; i < count; ++i) {
             MotorPrimitive p(nullptr, 40, 30);
@@ -121,6 +132,15 @@ public:
         Zumbo::setStreamFormat(in);
         return m_bars->load(in) && !m_bars->isEmpty();
     }
+
+    // The track boundaries of the beats last set, found apart from the bars.
+    std::vector<qint64> boundaries() const
+    {
+        return Independent::boundaries(m_positions, qint64(m_wave->sampleCount()));
+    }
+    // What place() put down, for an evaluation apart from the editor's.
+    const std::vector<Independent::Move> &moves() const { return m_moves; }
+    std::vector<Independent::Pattern> &patterns() { return m_patterns; }
 
     QVector<qint16> control() const
     {
@@ -159,6 +179,9 @@ private:
     WaveData *m_wave;
     BarsContainer *m_bars;
     bool m_loaded = false;
+    QVector<qint32> m_positions;
+    std::vector<Independent::Move> m_moves;
+    std::vector<Independent::Pattern> m_patterns;
 };
 
 #endif

@@ -82,23 +82,36 @@ void TestDanceFile::everyIntervalCarriesTheChoreography()
     QVERIFY(f.loaded());
     f.setRegularBeats(0.3, 0.5);
     QVERIFY(f.placeEveryKind());
+    // The Random pattern draws its table when first evaluated: seeded here,
+    // its states are known to the evaluation below.
+    const unsigned seed = 22;
+    std::srand(seed);
     QVERIFY(generate(f, f.path("dance.mp3")));
     QVERIFY(QFile::exists(f.path("dance.mp3")));
     const QVector<qint16> first = f.control();
     QVERIFY(generate(f, f.path("again.mp3")));
     QCOMPARE(f.control(), first);
 
-    auto *motorBar = f.bars()->motorBar();
-    auto *ledBar = f.bars()->ledBar();
+    // Expected intervals and states come from the beats and the placements
+    // alone, not from the tracks that the encoder reads.
+    std::vector<Independent::Pattern *> randoms;
+    for (Independent::Pattern &p : f.patterns()) {
+        if (p.kind == LedPrimitive::Random)
+            randoms.push_back(&p);
+    }
+    QCOMPARE(int(randoms.size()), 1);
+    Independent::drawTables(randoms, seed);
+    const std::vector<qint64> bounds = f.boundaries();
+    QCOMPARE(bounds.size(), size_t(f.bars()->slotCount()));
     const ControlDecoder::Result r = decodeChannel(first, 44100);
     QCOMPARE(r.undecodable.size(), 0);
     const ControlSignal signal(44100);
     int k = 0;
     bool sawMotion = false;
     bool sawLight = false;
-    for (unsigned i = 1; i + 2 <= f.bars()->slotCount(); ++i) {
-        const quint32 start = quint32(motorBar->boundarySample(i));
-        const quint32 end = quint32(motorBar->boundarySample(i + 1));
+    for (unsigned i = 1; i + 2 <= bounds.size(); ++i) {
+        const quint32 start = quint32(bounds[i]);
+        const quint32 end = quint32(bounds[i + 1]);
         if (i > 1)
             QCOMPARE(first[int(start) - 1], High);
         quint32 expectedStart = start;
@@ -110,10 +123,10 @@ void TestDanceFile::everyIntervalCarriesTheChoreography()
             qint16 left = 0;
             qint16 right = 0;
             quint8 leds = 0;
-            if (MotorPrimitive *m = motorBar->primitiveAt(i))
-                m->motorState(i - m->startBeat() + x, left, right);
-            if (LedPrimitive *l = ledBar->primitiveAt(i))
-                leds = quint8(l->ledState(i - l->startBeat() + x));
+            if (const Independent::Move *m = Independent::holder(f.moves(), int(i)))
+                Independent::wheels(*m, int(i) - m->start + x, left, right);
+            if (const Independent::Pattern *l = Independent::holder(f.patterns(), int(i)))
+                leds = Independent::leds(*l, int(i) - l->start + x);
             QCOMPARE(frame.leftByte, ControlSignal::velocityByte(left));
             QCOMPARE(frame.rightByte, ControlSignal::velocityByte(right));
             QCOMPARE(frame.leds, leds);

@@ -38,6 +38,8 @@ private slots:
     void visitorsStopTheWalk_data();
     void visitorsStopTheWalk();
     void primitivesOfBothTracks();
+    void recordsFollowTheBeatsAtEveryZoom_data();
+    void recordsFollowTheBeatsAtEveryZoom();
 };
 
 void TimelineIntervalsTest::walks_data()
@@ -146,6 +148,8 @@ void TimelineIntervalsTest::visitorsStopTheWalk()
     QTEST(skipped, "skipped");
 }
 
+// Which record covers an interval follows from the placements alone: the
+// expected starts are written out, not asked of the track.
 void TimelineIntervalsTest::primitivesOfBothTracks()
 {
     auto list = evenBeats(8); // intervals 1 to 8
@@ -160,10 +164,64 @@ void TimelineIntervalsTest::primitivesOfBothTracks()
     QCOMPARE(int(intervals.size()), 8);
     for (const FrameEvaluator::Interval &interval : intervals) {
         const unsigned i = interval.index;
-        QCOMPARE(interval.motor, bars.motorBar()->primitiveAt(i));
-        QCOMPARE(interval.led, bars.ledBar()->primitiveAt(i));
         QCOMPARE(interval.motor != nullptr, i >= 2 && i <= 4);
         QCOMPARE(interval.led != nullptr, i >= 4 && i <= 5);
+        if (interval.motor) {
+            QCOMPARE(interval.motor->startBeat(), 2);
+            QCOMPARE(interval.motor->span(), 3);
+            QCOMPARE(interval.motor->kind(), int(MotorRecord::Spin));
+        }
+        if (interval.led) {
+            QCOMPARE(interval.led->startBeat(), 4);
+            QCOMPARE(interval.led->span(), 2);
+            QCOMPARE(interval.led->kind(), int(LedRecord::Blink));
+        }
+    }
+}
+
+void TimelineIntervalsTest::recordsFollowTheBeatsAtEveryZoom_data()
+{
+    QTest::addColumn<int>("beatSamples");
+    // 5 ms, 0.29 s and 0.3 s apart: at the widest zooms several beats share
+    // one pixel column, at the default zoom the first two do.
+    QTest::newRow("5 ms") << 220;
+    QTest::newRow("0.29 s") << 12789;
+    QTest::newRow("0.30 s") << 13230;
+}
+
+// One-beat primitives on every interval: interval i is covered by the
+// primitive starting at i, at every zoom the editor offers.
+void TimelineIntervalsTest::recordsFollowTheBeatsAtEveryZoom()
+{
+    QFETCH(int, beatSamples);
+    const int intervals = 30;
+    QList<int> positions;
+    // A first beat 19 ms in gives a first interval narrower than a column.
+    for (int k = 0; k < intervals - 1; ++k)
+        positions.append(838 + k * beatSamples);
+    auto list = Fixture::beats(Rate, 838 + intervals * beatSamples, positions);
+    BarsContainer bars(nullptr);
+    bars.setBeats(list.get());
+    std::vector<TrackPlacement> motors;
+    std::vector<TrackPlacement> leds;
+    for (int i = 1; i <= intervals; ++i) {
+        motors.push_back({i, 1, dragRecord<MotorPrimitive>(i % MotorPrimitive::KindCount)});
+        leds.push_back({i, 1, dragRecord<LedPrimitive>(i % LedPrimitive::KindCount)});
+    }
+    QVERIFY(bars.motorBar()->applyChange(TrackChange{{}, motors}));
+    QVERIFY(bars.ledBar()->applyChange(TrackChange{{}, leds}));
+
+    for (double pixelsPerSecond : {2.0, 5.0, 20.0, 100.0, 640.0}) {
+        bars.setTimeScale(TimeScale(pixelsPerSecond, Rate));
+        const auto walked = TimelineIntervals::collect(bars);
+        QCOMPARE(int(walked.size()), intervals);
+        for (const FrameEvaluator::Interval &interval : walked) {
+            QVERIFY(interval.motor);
+            QVERIFY(interval.led);
+            QCOMPARE(interval.motor->startBeat(), int(interval.index));
+            QCOMPARE(interval.led->startBeat(), int(interval.index));
+            QCOMPARE(interval.motor->kind(), int(interval.index) % MotorRecord::KindCount);
+        }
     }
 }
 

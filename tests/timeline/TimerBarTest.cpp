@@ -92,6 +92,8 @@ private slots:
     void moveDrag_data();
     void moveDrag();
     void moveWithoutDropPutsPrimitiveBack();
+    void moveKeepsItsSpanInBeats_data();
+    void moveKeepsItsSpanInBeats();
     void controlCopy_data();
     void controlCopy();
     void keys_data();
@@ -453,6 +455,49 @@ void TimerBarTest::moveDrag()
     QCOMPARE(moved->ledMask(), qint16(0x81));
     QVERIFY(moved->isVisibleTo(&bar));
     QCOMPARE(coverage(bar), run(20, start, 4));
+}
+
+void TimerBarTest::moveKeepsItsSpanInBeats_data()
+{
+    QTest::addColumn<int>("blocker"); // start of a primitive in the way, 0 for none
+    QTest::addColumn<int>("span");
+    QTest::newRow("into denser beats") << 0 << 4;
+    QTest::newRow("shortened by the next primitive") << 22 << 2;
+}
+
+// A four-beat primitive moved from beats half a second apart into beats a
+// tenth of a second apart covers four beats there, not its old 40 pixels;
+// where four do not fit it ends at the next primitive, as a drop would.
+void TimerBarTest::moveKeepsItsSpanInBeats()
+{
+    QFETCH(int, blocker);
+    QFETCH(int, span);
+    // Boundaries 2 to 11 every half second, then 12 to 51 every tenth.
+    QList<int> positions;
+    for (int k = 1; k <= 10; ++k)
+        positions.append(k * HalfSecond);
+    for (int j = 1; j <= 40; ++j)
+        positions.append(10 * HalfSecond + j * Rate / 10);
+    auto list = Fixture::beats(Rate, 19 * HalfSecond, positions);
+    DrivenBar<LedPrimitive> bar(nullptr, Height, Scale);
+    bar.setBeats(list.get());
+    QVERIFY(dropLed(&bar, int(bar.boundaryPixel(2)), 40).dropped);
+    QCOMPARE(bar.primitiveAt(2)->span(), 4);
+    if (blocker)
+        QVERIFY(bar.applyChange(TrackChange{{}, {TrackPlacement{blocker, 1, bar.recordAt(2)}}}));
+
+    const QPoint press(int(bar.boundaryPixel(2)) + 5, 20);
+    click(&bar, press);
+    bar.dropTarget = &bar;
+    bar.dropAt = QPoint(int(bar.boundaryPixel(20)) + 5, 20);
+    pressAndDrag(&bar, press);
+
+    QVERIFY(!bar.primitiveAt(2));
+    LedPrimitive *moved = bar.primitiveAt(20);
+    QVERIFY(moved);
+    QCOMPARE(moved->startBeat(), 20);
+    QCOMPARE(moved->span(), span);
+    QCOMPARE(bar.placementAt(20).span, span);
 }
 
 void TimerBarTest::moveWithoutDropPutsPrimitiveBack()

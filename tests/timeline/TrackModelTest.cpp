@@ -57,6 +57,7 @@ private slots:
     void apply_data();
     void apply();
     void undoIsTheInverse();
+    void covering();
 };
 
 void TrackModelTest::apply_data()
@@ -169,6 +170,21 @@ void TrackModelTest::undoIsTheInverse()
     model.reset(0);
     QVERIFY(model.isEmpty());
     QVERIFY(!model.fits(parse(QStringLiteral("1:1a"))));
+}
+
+// Which placement holds each beat interval, written out for intervals -1 to
+// 23: the ends are exclusive, gaps and places off the track hold none.
+void TrackModelTest::covering()
+{
+    TrackModel model;
+    model.reset(Boundaries);
+    QVERIFY(model.apply(TrackChange{{}, parse(QStringLiteral("1:1a 2:3b 7:1c 20:1d"))}));
+    QString held;
+    for (int i = -1; i <= int(Boundaries) + 1; ++i) {
+        const TrackPlacement *p = model.covering(i);
+        held += p ? QChar(p->record.at(0)) : QLatin1Char('-');
+    }
+    QCOMPARE(held, QStringLiteral("--abbb--c------------d---"));
 }
 
 QTEST_MAIN(TrackModelTest)
