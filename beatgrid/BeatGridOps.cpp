@@ -215,9 +215,11 @@ GridChange moveBeat(const BeatGrid &grid, int index, qint32 to)
         return refused(tr("The beat has no room to move."));
     std::vector<qint32> out = grid.beats();
     const qint32 old = out[size_t(index)];
-    out[size_t(index)] = qBound(low, to, high);
-    return accept(grid, std::move(out), std::min(old, out[size_t(index)]),
-                  std::max(old, out[size_t(index)]));
+    const qint32 moved = qBound(low, to, high);
+    out[size_t(index)] = moved;
+    // The span is taken before `out` is handed over: arguments may be
+    // evaluated in any order, and the vector is empty once moved from.
+    return accept(grid, std::move(out), std::min(old, moved), std::max(old, moved));
 }
 
 GridChange addBeat(const BeatGrid &grid, qint32 at)
