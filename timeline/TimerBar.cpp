@@ -827,6 +827,10 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
         report.truncated = in.status() != QDataStream::Ok;
         return false;
     }
+    if (count < 0) {
+        report.impossibleCount = count;
+        return false;
+    }
     for (qint32 r = 0; r < count; ++r) {
         // A count larger than the file can hold stops at its end.
         if (in.status() != QDataStream::Ok || in.atEnd()) {

@@ -372,6 +372,12 @@ QByteArray BadInputTest::danceFile(const QString &kind)
         motor(4, 1);
         out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
         led(4, 1);
+    } else if (kind == QLatin1String("negativeLedCount")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(1);
+        motor(4, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(-3);
+        led(4, 1);
     } else if (kind == QLatin1String("tooLarge")) {
         return QByteArray(int(ChoreographyFile::MaxFileBytes) + 1, 'R');
     } else if (kind.startsWith(QLatin1String("longArtist"))) {
@@ -449,6 +455,7 @@ void BadInputTest::checkLoaded(const QString &kind, const Kept &before)
     BarsContainer *bars = probe.bars();
     const QMap<QString, QString> expected{
         {QStringLiteral("hugeCount"), QStringLiteral("m4:1")},
+        {QStringLiteral("negativeLedCount"), QStringLiteral("m4:1")},
         {QStringLiteral("overlap"), QStringLiteral("m4:2 l5:2")},
         {QStringLiteral("longArtist"), QStringLiteral("m2:1")},
         {QStringLiteral("wideRecord"), QStringLiteral("m2:1 m3:2")},
@@ -550,6 +557,10 @@ void BadInputTest::badInput_data()
     // how many records were lost; each row takes the load back with Undo.
     QTest::newRow("choreography with a huge count")
         << int(LoadDance) << "hugeCount" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
+        << "=" << true << 0 << 0;
+    QTest::newRow("choreography with a negative LED count")
+        << int(LoadDance) << "negativeLedCount" << int(Normal)
         << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
         << "=" << true << 0 << 0;
     QTest::newRow("choreography with overlapping records")
