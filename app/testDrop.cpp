@@ -448,9 +448,15 @@ void testDrop::takeSong(WaveData *wave, BeatList *beats)
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_recovery->setSong(m_songLoader->fileName());
-    if (!m_recoverySong.isEmpty() && m_recoverySong == m_songLoader->fileName())
-        loadChoreography(m_recovery->copyFile(), tr("Restore Choreography"));
+    // The copy becomes this editor's once it is shown; until then it stays
+    // where it is, for a later start if this song is not the one it is for.
+    if (!m_recoverySong.isEmpty() && m_recoverySong == m_songLoader->fileName() &&
+        loadChoreography(m_recoveryCopy, tr("Restore Choreography")))
+        m_recovery->adopt(m_recoveryCopy);
+    else if (!m_recoveryCopy.isEmpty())
+        m_recovery->release(m_recoveryCopy);
     m_recoverySong.clear();
+    m_recoveryCopy.clear();
 }
 
 void testDrop::stateChanged(Phonon::State newState, Phonon::State)
@@ -546,6 +552,12 @@ void testDrop::loadDance()
                                                  tr(DanceFileFilter));
     if (!loadChoreography(m_currentFile, tr("Load Choreography")))
         return;
+    // A copy of unsaved work is no document: the work stays unsaved and
+    // untitled, and the copy stays until the work is saved elsewhere.
+    if (m_recovery->isCopy(m_currentFile)) {
+        m_recovery->adopt(m_currentFile);
+        return;
+    }
     m_choreographyFile = m_currentFile;
     m_undoStack->setClean();
     updateTitle();
@@ -624,24 +636,60 @@ void testDrop::writeRecoveryCopy()
         return;
     }
     QString reason;
-    if (!m_recovery->write(choreographyBytes(), &reason))
-        qWarning() << "the unsaved choreography could not be copied:" << reason;
+    if (m_recovery->write(choreographyBytes(), &reason)) {
+        m_recoveryFailed = false;
+        return;
+    }
+    qWarning() << "the unsaved choreography could not be copied:" << reason;
+    // Said once, where the user looks, not at every change.
+    if (!m_recoveryFailed)
+        statusBar()->showMessage(
+            tr("Unsaved work cannot be kept safe against a crash: %1").arg(reason));
+    m_recoveryFailed = true;
 }
 
 void testDrop::offerRecovery()
 {
-    if (!m_recovery->hasCopy())
+    const QStringList copies = m_recovery->leftovers();
+    for (int i = 0; i < copies.size(); ++i) {
+        const QString &copy = copies[i];
+        switch (askRecovery(copy)) {
+        case QMessageBox::Yes:
+            m_recoverySong = ChoreographyRecovery::songOf(copy);
+            m_recoveryCopy = copy;
+            m_currentFile = m_recoverySong;
+            m_songLoader->open(m_recoverySong);
+            break;
+        case QMessageBox::Discard:
+            m_recovery->drop(copy);
+            continue;
+        default:
+            // Asked again at the next start.
+            m_recovery->release(copy);
+            break;
+        }
+        // One song at a time: the other copies wait for a later start.
+        for (int j = i + 1; j < copies.size(); ++j)
+            m_recovery->release(copies[j]);
         return;
-    const QString song = m_recovery->songFile();
+    }
+}
+
+int testDrop::askRecovery(const QString &copy)
+{
+    const QString song = ChoreographyRecovery::songOf(copy);
     QMessageBox box(this);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(tr("Recover Choreography"));
     box.setText(tr("Zumbo closed before the last choreography was saved."));
     if (song.isEmpty() || !QFileInfo::exists(song)) {
         // Without its song it cannot be shown; it stays until dropped.
-        box.setInformativeText(tr("Its song is no longer at %1. The choreography is kept in %2.")
-                                   .arg(QDir::toNativeSeparators(song),
-                                        QDir::toNativeSeparators(m_recovery->copyFile())));
+        box.setInformativeText(
+            (song.isEmpty()
+                 ? tr("The song it was made for is not known.")
+                 : tr("Its song is no longer at %1.").arg(QDir::toNativeSeparators(song))) +
+            QLatin1Char(' ') +
+            tr("The choreography is kept in %1.").arg(QDir::toNativeSeparators(copy)));
         box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
     } else {
         box.setInformativeText(tr("Restore it? Its song %1 is loaded first.")
@@ -651,19 +699,7 @@ void testDrop::offerRecovery()
         box.setDefaultButton(QMessageBox::Yes);
     }
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        m_recoverySong = song;
-        m_currentFile = song;
-        m_songLoader->open(song);
-        break;
-    case QMessageBox::Discard:
-        m_recovery->discard();
-        break;
-    default:
-        // Asked again at the next start.
-        break;
-    }
+    return box.exec();
 }
 
 void testDrop::updateTitle()

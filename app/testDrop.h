@@ -89,6 +89,8 @@ private:
     // undoable step named `stepText`; false if nothing was loaded.
     bool loadChoreography(const QString &fileName, const QString &stepText);
     void writeRecoveryCopy();
+    // The question about one copy left by an editor that is gone.
+    int askRecovery(const QString &copy);
 
     SongLoader *m_songLoader;
     MotorBox *m_motorBox;
@@ -137,6 +139,9 @@ private:
     // brings it back.
     ChoreographyRecovery *m_recovery = nullptr;
     QString m_recoverySong;
+    QString m_recoveryCopy;
+    // The last copy of unsaved work could not be written (and the user was told).
+    bool m_recoveryFailed = false;
 };
 
 #endif
