@@ -17,6 +17,7 @@ class FreshFile
 public:
     // Opens `file` (its name set) write-only as a file created just now;
     // false with `error` saying why (a folder at the name, no permission).
+    // The open file no longer knows its name: remove it by name.
     static bool open(QFile &file, QString *error);
     // Makes an empty file at `fileName` the same way, for a child program
     // that writes there.

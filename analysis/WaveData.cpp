@@ -480,7 +480,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
             showProgress(*progress, start);
             if (progress->wasCanceled()) {
                 file.close();
-                file.remove();
+                QFile::remove(fileName);
                 return false;
             }
         }
@@ -496,7 +496,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
     if (!written) {
         *error = tr("Could not write the temporary file %1: %2").arg(fileName, file.errorString());
         file.close();
-        file.remove();
+        QFile::remove(fileName);
         return false;
     }
     file.close();

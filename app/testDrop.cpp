@@ -587,10 +587,14 @@ bool testDrop::loadChoreography(const QString &fileName, const QString &stepText
                   QMessageBox::Warning);
         return false;
     case ChoreographyFile::Result::OtherSong:
+        // A file cut inside its header names no song: the details say so.
         showOkBox(tr("Confirm Dialog"),
                   tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
                       .arg(ChoreographyFile::shown(file.header().artist),
-                           ChoreographyFile::shown(file.header().title)));
+                           ChoreographyFile::shown(file.header().title)),
+                  file.headerCut() ? tr("The file ends inside its header: it was cut short or "
+                                        "is no choreography.")
+                                   : QString());
         return false;
     case ChoreographyFile::Result::Loaded:
         break;

@@ -121,8 +121,8 @@ ChoreographyFile::Result ChoreographyFile::read(const QString &fileName, unsigne
     readBoundedText(in, m_header.artist);
     readBoundedText(in, m_header.title);
     in >> m_header.slotCount >> m_header.songLength;
-    if (in.status() != QDataStream::Ok || m_header.slotCount != qint32(slotCount) ||
-        m_header.songLength != songLength)
+    m_headerCut = in.status() != QDataStream::Ok;
+    if (m_headerCut || m_header.slotCount != qint32(slotCount) || m_header.songLength != songLength)
         return Result::OtherSong;
     // A refused motor section still lets the LED section read on from the
     // byte after the motor tag and count.

@@ -827,10 +827,9 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
         report.truncated = in.status() != QDataStream::Ok;
         return false;
     }
-    if (count < 0) {
+    // Reads nothing, as a track bar always did; the file as a whole is damaged.
+    if (count < 0)
         report.impossibleCount = count;
-        return false;
-    }
     for (qint32 r = 0; r < count; ++r) {
         // A count larger than the file can hold stops at its end.
         if (in.status() != QDataStream::Ok || in.atEnd()) {

@@ -233,6 +233,7 @@ private slots:
     void badInput();
     void fullDisk_data();
     void fullDisk();
+    void fullWorkingFolderOnLoad();
     void lowRateWarning_data();
     void lowRateWarning();
 
@@ -727,6 +728,7 @@ void BadInputTest::badInput()
                                     .arg(cutTitles.join(QLatin1String(", ")))));
             QVERIFY2(cutTexts.last().contains(n < headerSize ? "Dance Load Error" : "damaged"),
                      qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(cutTexts.last())));
+
             // What could be read was loaded as one step; Undo gives the
             // choreography back.
             if (n >= headerSize)
@@ -862,6 +864,31 @@ void BadInputTest::fullDisk()
     QVERIFY2(written.size() > 100000, qPrintable(QString::number(written.size())));
     QVERIFY(written.startsWith("ID3"));
     QCOMPARE(QFile::permissions(dance), oldPermissions);
+}
+
+// Loading with the working folder on a full disk: the box names the disk's
+// reason, not just the decoder, and the loaded song stays.
+void BadInputTest::fullWorkingFolderOnLoad()
+{
+    SmallDisk workDisk(64);
+    if (!workDisk.mounted())
+        QSKIP("mounting a small tmpfs needs root");
+    testDropProbe probe(*m_window);
+    const Kept before = Kept::of(*m_window);
+    QVERIFY(QDir::setCurrent(workDisk.path()));
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(m_song);
+    driver.thenButton(QMessageBox::Ok);
+    probe.loadMp3()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() == 0, 120000);
+    QDir::setCurrent(m_dir.path());
+    QCOMPARE(driver.titles, QStringList({"Confirm Dialog", "Select MP3 File", "Song not decoded"}));
+    QVERIFY2(driver.texts.last().contains(QLatin1String("No space left on device")),
+             qPrintable(driver.texts.last()));
+    QVERIFY2(driver.texts.last().contains(QDir::toNativeSeparators(workDisk.path())),
+             qPrintable(driver.texts.last()));
+    QCOMPARE(Kept::of(*m_window), before);
 }
 
 void BadInputTest::lowRateWarning_data()
