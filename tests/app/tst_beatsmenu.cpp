@@ -609,6 +609,9 @@ void BeatsMenuTest::labelFileMessages()
     {
         ModalDriver driver;
         driver.thenFile(fileName);
+        // The save dialog asks before it names an existing file.
+        if (kind == QLatin1String("device"))
+            driver.thenButton(QMessageBox::Yes);
         action(kind == QLatin1String("device") ? "exportLabels" : "importLabels")->trigger();
         QCOMPARE(driver.pending(), 0);
     }
