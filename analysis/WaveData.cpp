@@ -1,5 +1,7 @@
 #include "WaveData.h"
 
+#include "FreshFile.h"
+
 #include "BeatList.h"
 #include "StagedFile.h"
 
@@ -452,8 +454,9 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
 {
     error->clear();
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = tr("Could not create the temporary file %1: %2").arg(fileName, file.errorString());
+    QString reason;
+    if (!FreshFile::open(file, &reason)) {
+        *error = tr("Could not create the temporary file %1: %2").arg(fileName, reason);
         return false;
     }
     // The header describes exactly what follows: 16-bit stereo at the song's rate.
@@ -477,7 +480,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
             showProgress(*progress, start);
             if (progress->wasCanceled()) {
                 file.close();
-                file.remove();
+                QFile::remove(fileName);
                 return false;
             }
         }
@@ -493,7 +496,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
     if (!written) {
         *error = tr("Could not write the temporary file %1: %2").arg(fileName, file.errorString());
         file.close();
-        file.remove();
+        QFile::remove(fileName);
         return false;
     }
     file.close();

@@ -33,6 +33,8 @@ namespace {
 
 constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
 constexpr int MsPerSecond = 1000;
+// A label file of a full grid is some 60 KiB; anything this large is another file.
+constexpr qint64 MaxLabelFileBytes = 16 * 1024 * 1024;
 // Nudges in a row are one undo step.
 constexpr int NudgeMergeId = 1;
 
@@ -390,14 +392,23 @@ void BeatGridActions::importLabels()
         say(tr("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return;
     }
+    if (file.size() > MaxLabelFileBytes) {
+        say(tr("%1 is far too large to be a label file (%2 bytes); it was not read.")
+                .arg(QDir::toNativeSeparators(fileName))
+                .arg(file.size()));
+        return;
+    }
     const BeatGrid current = grid();
-    const BeatLabels::ReadResult read =
-        BeatLabels::read(QString::fromUtf8(file.readAll()), current.length(), current.sampleRate());
+    const BeatLabels::ReadResult read = BeatLabels::read(
+        QString::fromUtf8(file.read(MaxLabelFileBytes)), current.length(), current.sampleRate());
     if (!read.error.isEmpty()) {
         say(read.error);
         return;
     }
-    run(BeatGridOps::replaceAll(current, read.beats), tr("Import Beat Labels"));
+    if (run(BeatGridOps::replaceAll(current, read.beats), tr("Import Beat Labels")) &&
+        read.outside > 0)
+        say(m_lastMessage + QLatin1Char(' ') +
+            tr("%1 label(s) outside the song were left out.").arg(read.outside));
 }
 
 void BeatGridActions::exportLabels()
@@ -408,6 +419,14 @@ void BeatGridActions::exportLabels()
                                                           QString(), tr(LabelFileFilter));
     if (fileName.isEmpty())
         return;
+    // A device or a pipe would be replaced by a regular file (or block the
+    // window while nothing reads it): only files are written.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) {
+        say(tr("%1 is not a regular file; the labels were not written.")
+                .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
     const QByteArray bytes = BeatLabels::write(grid()).toUtf8();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

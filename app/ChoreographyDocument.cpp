@@ -14,7 +14,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -107,9 +109,15 @@ void ChoreographyDocument::songReplaced()
 void ChoreographyDocument::songShown(const QString &songFile)
 {
     m_recovery->setSong(songFile);
-    if (!m_recoverySong.isEmpty() && m_recoverySong == songFile)
-        loadChoreography(m_recovery->copyFile(), tr("Restore Choreography"));
+    // The copy becomes this editor's once it is shown; until then it stays
+    // where it is, for a later start if this song is not the one it is for.
+    if (!m_recoverySong.isEmpty() && m_recoverySong == songFile &&
+        loadChoreography(m_recoveryCopy, tr("Restore Choreography")))
+        m_recovery->adopt(m_recoveryCopy);
+    else if (!m_recoveryCopy.isEmpty())
+        m_recovery->release(m_recoveryCopy);
     m_recoverySong.clear();
+    m_recoveryCopy.clear();
 }
 
 void ChoreographyDocument::save()
@@ -143,6 +151,12 @@ void ChoreographyDocument::load()
                                               tr(DanceFileFilter));
     if (!loadChoreography(m_loadFile, tr("Load Choreography")))
         return;
+    // A copy of unsaved work is no document: the work stays unsaved and
+    // untitled, and the copy stays until the work is saved elsewhere.
+    if (m_recovery->isCopy(m_loadFile)) {
+        m_recovery->adopt(m_loadFile);
+        return;
+    }
     m_parts.undoStack->setClean();
     setFile(m_loadFile);
 }
@@ -172,10 +186,14 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
                     QMessageBox::Warning);
         return false;
     case ChoreographyFile::Result::OtherSong:
+        // A file cut inside its header names no song: the details say so.
         OkBox::show(tr("Confirm Dialog"),
                     tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
                         .arg(ChoreographyFile::shown(file.header().artist),
-                             ChoreographyFile::shown(file.header().title)));
+                             ChoreographyFile::shown(file.header().title)),
+                    file.headerCut() ? tr("The file ends inside its header: it was cut short "
+                                          "or is no choreography.")
+                                     : QString());
         return false;
     case ChoreographyFile::Result::Loaded:
         break;
@@ -223,24 +241,60 @@ void ChoreographyDocument::writeRecoveryCopy()
         return;
     }
     QString reason;
-    if (!m_recovery->write(choreographyBytes(), &reason))
-        qWarning() << "the unsaved choreography could not be copied:" << reason;
+    if (m_recovery->write(choreographyBytes(), &reason)) {
+        m_recoveryFailed = false;
+        return;
+    }
+    qWarning() << "the unsaved choreography could not be copied:" << reason;
+    // Said once, where the user looks, not at every change.
+    auto *mainWindow = qobject_cast<QMainWindow *>(m_window);
+    if (!m_recoveryFailed && mainWindow)
+        mainWindow->statusBar()->showMessage(
+            tr("Unsaved work cannot be kept safe against a crash: %1").arg(reason));
+    m_recoveryFailed = true;
 }
 
 void ChoreographyDocument::offerRecovery()
 {
-    if (!m_recovery->hasCopy())
+    const QStringList copies = m_recovery->leftovers();
+    for (int i = 0; i < copies.size(); ++i) {
+        const QString &copy = copies[i];
+        switch (askRecovery(copy)) {
+        case QMessageBox::Yes:
+            m_recoverySong = ChoreographyRecovery::songOf(copy);
+            m_recoveryCopy = copy;
+            emit songRequested(m_recoverySong);
+            break;
+        case QMessageBox::Discard:
+            m_recovery->drop(copy);
+            continue;
+        default:
+            // Asked again at the next start.
+            m_recovery->release(copy);
+            break;
+        }
+        // One song at a time: the other copies wait for a later start.
+        for (int j = i + 1; j < copies.size(); ++j)
+            m_recovery->release(copies[j]);
         return;
-    const QString song = m_recovery->songFile();
+    }
+}
+
+int ChoreographyDocument::askRecovery(const QString &copy)
+{
+    const QString song = ChoreographyRecovery::songOf(copy);
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(tr("Recover Choreography"));
     box.setText(tr("Zumbo closed before the last choreography was saved."));
     if (song.isEmpty() || !QFileInfo::exists(song)) {
         // Without its song it cannot be shown; it stays until dropped.
-        box.setInformativeText(tr("Its song is no longer at %1. The choreography is kept in %2.")
-                                   .arg(QDir::toNativeSeparators(song),
-                                        QDir::toNativeSeparators(m_recovery->copyFile())));
+        box.setInformativeText(
+            (song.isEmpty()
+                 ? tr("The song it was made for is not known.")
+                 : tr("Its song is no longer at %1.").arg(QDir::toNativeSeparators(song))) +
+            QLatin1Char(' ') +
+            tr("The choreography is kept in %1.").arg(QDir::toNativeSeparators(copy)));
         box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
     } else {
         box.setInformativeText(tr("Restore it? Its song %1 is loaded first.")
@@ -250,16 +304,5 @@ void ChoreographyDocument::offerRecovery()
         box.setDefaultButton(QMessageBox::Yes);
     }
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        m_recoverySong = song;
-        emit songRequested(song);
-        break;
-    case QMessageBox::Discard:
-        m_recovery->discard();
-        break;
-    default:
-        // Asked again at the next start.
-        break;
-    }
+    return box.exec();
 }

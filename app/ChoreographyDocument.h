@@ -77,6 +77,8 @@ private:
     // The choreography as a choreography file holds it.
     QByteArray choreographyBytes() const;
     void writeRecoveryCopy();
+    // The question about one copy left by an editor that is gone.
+    int askRecovery(const QString &copy);
     void setFile(const QString &fileName);
 
     QWidget *m_window;
@@ -89,6 +91,9 @@ private:
     // brings it back.
     ChoreographyRecovery *m_recovery;
     QString m_recoverySong;
+    QString m_recoveryCopy;
+    // The last copy of unsaved work could not be written (and the user was told).
+    bool m_recoveryFailed = false;
 };
 
 #endif

@@ -29,6 +29,7 @@ constexpr char NoBeatsText[] = "No beats found or canceled";
 // mpg123 leaves out the encoder's delay and padding, a few frames; a song
 // decoded shorter than the file's frames by more than this is damaged.
 constexpr qint64 ShortfallToleranceMs = 1000;
+constexpr int MaxShownErrorCharacters = 200;
 
 // Local files go to the player as absolute file URLs, which the back end
 // resolves independently of its own working directory.
@@ -60,6 +61,20 @@ qint64 decodedMs(const QString &fileName)
     return wav.dataLength() / frameBytes * 1000 / format.sampleRate();
 }
 
+// The decoder's first error line without its source location ("Error in
+// writing audio, wrote only 836 of 4608 (No space left on device?)!"), or
+// empty when it reported none.
+QString decoderError(const QByteArray &stderrBytes)
+{
+    const QString marker = QStringLiteral("error: ");
+    for (const QString &line : QString::fromLocal8Bit(stderrBytes).split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(marker);
+        if (at >= 0)
+            return line.mid(at + marker.size()).trimmed().left(MaxShownErrorCharacters);
+    }
+    return QString();
+}
+
 } // namespace
 
 SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
@@ -85,15 +100,18 @@ SongLoader::~SongLoader()
 void SongLoader::open(const QString &fileName)
 {
     m_file = fileName;
+    // Decoding takes longest; it runs while the player prepares the file. It
+    // starts before the player is touched: a pass that the player's reports
+    // set off at once must find this file's decoder, not start one of its own
+    // that another one started afterwards would then write over.
+    setLoadedSongAside();
+    startDecoder();
     m_player->stop();
     m_player->setCurrentSource(localSource(m_file));
-    setLoadedSongAside();
     m_newSong = true;
     // The player reads a file's tags only while it prepares to play it; pausing
     // makes it load the file without making a sound.
     m_player->pause();
-    // Decoding takes longest; it runs while the player prepares the file.
-    startDecoder();
     // Its own length is read meanwhile too, for the check after decoding.
     m_fileMs = Mp3Duration::ofFile(m_file);
     // The player reports a file it cannot play by never getting ready, not by
@@ -198,6 +216,7 @@ bool SongLoader::joinDecoder()
     }
     const bool failedToStart = decoder.error() == QProcess::FailedToStart;
     const bool succeeded = decoder.exitStatus() == QProcess::NormalExit && decoder.exitCode() == 0;
+    const QString reason = decoderError(decoder.readAllStandardError());
     m_decoder.reset();
     if (failedToStart) {
         QMessageBox::warning(m_window, tr("Song not decoded"),
@@ -211,7 +230,12 @@ bool SongLoader::joinDecoder()
         QMessageBox::warning(
             m_window, tr("Song not decoded"),
             tr("The song could not be decoded: %1 failed on\n%2")
-                .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_file)),
+                    .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_file)) +
+                (reason.isEmpty()
+                     ? QString()
+                     : tr("\nwriting %1 in %2: %3")
+                           .arg(QLatin1String(DecodedSongFile),
+                                QDir::toNativeSeparators(QDir::currentPath()), reason)),
             QMessageBox::Ok);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -145,21 +146,27 @@ std::vector<qint32> cleanTaps(std::vector<qint32> taps)
     if (taps.size() < 2)
         return taps;
     std::vector<qint32> gaps;
+    // Sorted, so every gap is positive; in 64 bits, since taps may lie far apart.
     for (size_t i = 1; i < taps.size(); ++i)
-        gaps.push_back(taps[i] - taps[i - 1]);
+        gaps.push_back(qint32(
+            std::min<qint64>(qint64(taps[i]) - taps[i - 1], std::numeric_limits<qint32>::max())));
     const double period = median(gaps);
 
     // A tap far sooner than a beat after the last one is a double tap; a gap
     // of several beats is filled with evenly spaced beats.
     std::vector<qint32> kept{taps.front()};
     for (size_t i = 1; i < taps.size(); ++i) {
-        const double gap = taps[i] - kept.back();
+        const double gap = double(taps[i]) - kept.back();
         if (gap < period / 2)
             continue;
-        const int missing = int(std::lround(gap / period)) - 1;
-        for (int k = 1; k <= missing; ++k)
-            kept.push_back(kept.back() + qint32(std::lround(gap / (missing + 1))));
+        // More beats than a grid holds are refused later; no need to make them.
+        const double missing = std::min(std::round(gap / period) - 1, double(BeatGrid::Capacity));
+        const qint32 step = qint32(std::lround(gap / (missing + 1)));
+        for (int k = 1; k <= int(missing); ++k)
+            kept.push_back(kept.back() + step);
         kept.push_back(taps[i]);
+        if (kept.size() > size_t(BeatGrid::Capacity))
+            break;
     }
     // A tap a quarter beat or more off its neighbours' midpoint is an outlier.
     std::vector<qint32> fixed = kept;
@@ -179,13 +186,18 @@ GridChange replaceWithTaps(const BeatGrid &grid, std::vector<qint32> taps)
 {
     if (grid.sampleRate() <= 0)
         return refused(tr("There is no song to tap along with."));
+    // Taps are moments of the song; any other is no tap.
+    taps.erase(std::remove_if(taps.begin(), taps.end(),
+                              [&grid](qint32 t) { return t < 0 || t > grid.length(); }),
+               taps.end());
     const std::vector<qint32> cleaned = cleanTaps(std::move(taps));
     if (cleaned.size() < 2)
         return refused(tr("Tap at least two beats while the song plays. Nothing was changed."));
     // The grid's own beats within half a beat of the tapped span belong to it.
-    const qint32 half = (cleaned[1] - cleaned[0]) / 2;
-    const qint32 from = cleaned.front() - half;
-    const qint32 to = cleaned.back() + half;
+    // Taps far outside the song must not overflow: the span is taken in 64 bits.
+    const qint64 half = (qint64(cleaned[1]) - cleaned[0]) / 2;
+    const qint64 from = cleaned.front() - half;
+    const qint64 to = cleaned.back() + half;
     std::vector<qint32> out;
     for (qint32 b : grid.beats()) {
         if (b < from)
@@ -200,7 +212,9 @@ GridChange replaceWithTaps(const BeatGrid &grid, std::vector<qint32> taps)
             out.push_back(b);
     }
     // New beats in place of old ones: even an equal count is not the same beats.
-    GridChange change = accept(grid, std::move(out), from, to);
+    // Every beat lies in the song: the reported range is kept to it.
+    GridChange change = accept(grid, std::move(out), qint32(qBound<qint64>(0, from, grid.length())),
+                               qint32(qBound<qint64>(0, to, grid.length())));
     change.keepsIndices = false;
     return change;
 }
@@ -215,9 +229,11 @@ GridChange moveBeat(const BeatGrid &grid, int index, qint32 to)
         return refused(tr("The beat has no room to move."));
     std::vector<qint32> out = grid.beats();
     const qint32 old = out[size_t(index)];
-    out[size_t(index)] = qBound(low, to, high);
-    return accept(grid, std::move(out), std::min(old, out[size_t(index)]),
-                  std::max(old, out[size_t(index)]));
+    const qint32 moved = qBound(low, to, high);
+    out[size_t(index)] = moved;
+    // The span is taken before `out` is handed over: arguments may be
+    // evaluated in any order, and the vector is empty once moved from.
+    return accept(grid, std::move(out), std::min(old, moved), std::max(old, moved));
 }
 
 GridChange addBeat(const BeatGrid &grid, qint32 at)

@@ -66,7 +66,10 @@ ReadResult read(const QString &text, qint32 length, int sampleRate)
     }
     std::sort(result.beats.begin(), result.beats.end());
     result.beats.erase(std::unique(result.beats.begin(), result.beats.end()), result.beats.end());
-    if (result.beats.empty())
+    if (result.beats.empty() && result.outside > 0)
+        result.error = tr("The file holds no label inside the song: all %1 lie outside it.")
+                           .arg(result.outside);
+    else if (result.beats.empty())
         result.error = tr("The file holds no label inside the song.");
     else if (result.beats.size() > size_t(BeatGrid::Capacity))
         result.error = tr("The file holds %1 labels; a song may have at most %2 beats.")

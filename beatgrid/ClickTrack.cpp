@@ -1,8 +1,9 @@
 #include "ClickTrack.h"
 
+#include "FreshFile.h"
+
 #include <QByteArray>
 #include <QDataStream>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -58,13 +59,12 @@ bool write(const QString &fileName, const qint16 *mono, quint32 frames, int samp
     out.writeRawData("data", 4);
     out << dataBytes;
     qToLittleEndian<qint16>(mix.data(), qsizetype(mix.size()), mix.data());
-    QSaveFile file(fileName);
-    const qint64 pcmBytes = qint64(mix.size() * sizeof(qint16));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        file.write(reinterpret_cast<const char *>(mix.data()), pcmBytes) != pcmBytes ||
-        !file.commit()) {
+    bytes.append(reinterpret_cast<const char *>(mix.data()), int(mix.size() * sizeof(qint16)));
+    // Made new in one rename: a link at the name is replaced, never written through.
+    QString reason;
+    if (!FreshFile::replace(fileName, bytes, &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "ControlSignal.h"
 
 #include <cstdlib>
+#include <limits>
 
 int ControlSignal::roundHalfUp(double y)
 {
@@ -27,6 +28,10 @@ ControlSignal::ControlSignal(int sampleRate) : m_sampleRate(sampleRate)
     if (sampleRate <= 0)
         return;
     const double scale = sampleRate / ReferenceRate;
+    // Pulses longer than a 16-bit length leave the signal unusable, as do
+    // pulses that round to nothing.
+    if (SyncReference * scale >= std::numeric_limits<quint16>::max())
+        return;
     m_shortPulse = static_cast<quint16>(roundHalfUp(ShortReference * scale));
     m_longPulse = static_cast<quint16>(roundHalfUp(LongReference * scale));
     m_syncPulse = static_cast<quint16>(roundHalfUp(SyncReference * scale));

@@ -96,8 +96,11 @@ int main(int argc, char *argv[])
 
     const ControlDecoder decoder(audio.sampleRate());
     if (!decoder.signal().isUsable())
-        return complain(QStringLiteral("%1 Hz is too low a sample rate for the control signal")
-                            .arg(audio.sampleRate()),
+        return complain(QStringLiteral("%1 Hz is too %2 a sample rate for the control signal")
+                            .arg(audio.sampleRate())
+                            .arg(audio.sampleRate() > ControlSignal::ReferenceRate
+                                     ? QStringLiteral("high")
+                                     : QStringLiteral("low")),
                         NotADance);
     const ControlDecoder::Result result =
         decoder.decode(audio.control().constData(), audio.frameCount());

@@ -60,6 +60,11 @@ QString sectionProblems(const char *track, const SectionReport &report)
         lines << QObject::tr("%1 %2 record(s) were covered by a later record.")
                      .arg(report.overlapped)
                      .arg(name);
+    if (report.impossibleCount < 0)
+        lines << QObject::tr("The %1 section announces %2 records, which no file holds; none "
+                             "of its records were read.")
+                     .arg(name)
+                     .arg(report.impossibleCount);
     if (report.truncated && report.missing == 0)
         lines << QObject::tr("The %1 section ends early.").arg(name);
     if (report.missing > 0)
@@ -116,8 +121,8 @@ ChoreographyFile::Result ChoreographyFile::read(const QString &fileName, unsigne
     readBoundedText(in, m_header.artist);
     readBoundedText(in, m_header.title);
     in >> m_header.slotCount >> m_header.songLength;
-    if (in.status() != QDataStream::Ok || m_header.slotCount != qint32(slotCount) ||
-        m_header.songLength != songLength)
+    m_headerCut = in.status() != QDataStream::Ok;
+    if (m_headerCut || m_header.slotCount != qint32(slotCount) || m_header.songLength != songLength)
         return Result::OtherSong;
     // A refused motor section still lets the LED section read on from the
     // byte after the motor tag and count.
@@ -131,7 +136,8 @@ ChoreographyFile::Result ChoreographyFile::read(const QString &fileName, unsigne
 bool ChoreographyFile::isWhole() const
 {
     return m_motorReport.tagMatched && m_ledReport.tagMatched && !m_motorReport.truncated &&
-           !m_ledReport.truncated && skipped() == 0;
+           !m_ledReport.truncated && m_motorReport.impossibleCount == 0 &&
+           m_ledReport.impossibleCount == 0 && skipped() == 0;
 }
 
 QString ChoreographyFile::problems() const

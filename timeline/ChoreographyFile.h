@@ -57,6 +57,8 @@ public:
 
     const Header &header() const { return m_header; }
     qint64 fileSize() const { return m_fileSize; }
+    // The file ended inside its header: its artist and title say nothing.
+    bool headerCut() const { return m_headerCut; }
     const std::vector<TrackPlacement> &motor() const { return m_motor; }
     const std::vector<TrackPlacement> &led() const { return m_led; }
     const SectionReport &motorReport() const { return m_motorReport; }
@@ -73,6 +75,7 @@ public:
 private:
     Header m_header;
     qint64 m_fileSize = 0;
+    bool m_headerCut = false;
     std::vector<TrackPlacement> m_motor;
     std::vector<TrackPlacement> m_led;
     SectionReport m_motorReport;

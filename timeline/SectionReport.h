@@ -17,6 +17,8 @@ struct SectionReport
     qint64 missing = 0;
     // True when the section itself (tag or count) was cut short.
     bool truncated = false;
+    // A record count below zero, which no file holds: nothing after it is read.
+    qint32 impossibleCount = 0;
 
     qint64 skipped() const { return qint64(outside) + overlapped + missing; }
 };

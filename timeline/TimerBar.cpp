@@ -843,6 +843,9 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
         report.truncated = in.status() != QDataStream::Ok;
         return false;
     }
+    // Reads nothing, as a track bar always did; the file as a whole is damaged.
+    if (count < 0)
+        report.impossibleCount = count;
     for (qint32 r = 0; r < count; ++r) {
         // A count larger than the file can hold stops at its end.
         if (in.status() != QDataStream::Ok || in.atEnd()) {

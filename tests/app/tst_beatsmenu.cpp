@@ -60,6 +60,8 @@ private slots:
     void rulerGestures();
     void tapAlong();
     void labelFiles();
+    void labelFileMessages_data();
+    void labelFileMessages();
     void findBeatsAgain();
     void gridSavedWithTheDance_data();
     void gridSavedWithTheDance();
@@ -570,6 +572,57 @@ void BeatsMenuTest::labelFiles()
     }
     QCOMPARE(grid(), before);
     QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("Line 1")));
+}
+
+// Each refused or partly read label file names its real cause.
+void BeatsMenuTest::labelFileMessages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("labels partly outside the song")
+        << "partly" << true << "2 label(s) outside the song were left out";
+    QTest::newRow("every label outside the song")
+        << "all" << false << "no label inside the song: all 2 lie outside it";
+    QTest::newRow("a 3 GB file") << "huge" << false << "far too large to be a label file";
+    QTest::newRow("export to a device") << "device" << false << "is not a regular file";
+}
+
+void BeatsMenuTest::labelFileMessages()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, changed);
+    QFETCH(QString, told);
+    const BeatGrid before = grid();
+    const QString fileName =
+        kind == QLatin1String("device") ? QStringLiteral("/dev/null") : m_dir.filePath("l.txt");
+    if (kind == QLatin1String("partly")) {
+        QVERIFY(writeAll(fileName, "1.0\t1.0\n1.5\t1.5\n99999\t99999\n100000\t100000\n"));
+    } else if (kind == QLatin1String("all")) {
+        QVERIFY(writeAll(fileName, "99999\t99999\n100000\t100000\n"));
+    } else if (kind == QLatin1String("huge")) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Sparse: no disk is filled.
+        QVERIFY(file.resize(qint64(3) << 30));
+    }
+    {
+        ModalDriver driver;
+        driver.thenFile(fileName);
+        // The save dialog asks before it names an existing file.
+        if (kind == QLatin1String("device"))
+            driver.thenButton(QMessageBox::Yes);
+        action(kind == QLatin1String("device") ? "exportLabels" : "importLabels")->trigger();
+        QCOMPARE(driver.pending(), 0);
+    }
+    const QString message = m_window->statusBar()->currentMessage();
+    QVERIFY2(message.contains(told), qPrintable(message));
+    QCOMPARE(grid() != before, changed);
+    if (kind == QLatin1String("partly"))
+        QCOMPARE(grid().count(), 2);
+    if (kind == QLatin1String("device"))
+        QVERIFY(!QFileInfo(fileName).isFile());
+    QFile::remove(m_dir.filePath("l.txt"));
 }
 
 void BeatsMenuTest::findBeatsAgain()

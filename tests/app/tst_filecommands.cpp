@@ -480,6 +480,9 @@ void FileCommandsTest::mismatchedHeaderLoadsNothing()
     QCOMPARE(driver.texts.last(),
              QStringLiteral("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
                  .arg(artist, title));
+    // A file cut inside its header names no song; the details say why.
+    QCOMPARE(driver.informativeTexts.last().contains(QLatin1String("ends inside its header")),
+             truncated);
     QCOMPARE(driver.parents.last(), nullptr);
     // The current choreography is still in place.
     QVERIFY(probe.bars()->ledBar()->primitiveAt(2));

@@ -21,7 +21,8 @@ void writeWav(const QString &path, int rate, int channels, const QVector<qint16>
     s << quint32(36 + bytes);
     s.writeRawData("WAVEfmt ", 8);
     s << quint32(16) << quint16(1) << quint16(channels) << quint32(rate)
-      << quint32(rate * channels * bits / 8) << quint16(channels * bits / 8) << quint16(bits);
+      << quint32(quint64(rate) * channels * bits / 8) << quint16(channels * bits / 8)
+      << quint16(bits);
     s.writeRawData("data", 4);
     s << bytes;
     for (qint16 x : interleaved) {
@@ -82,6 +83,9 @@ void TestInspectCli::initTestCase()
     writeWav(m_dir.filePath("rifx.wav"), 44100, 2, tone(44100, 2), 16, QDataStream::BigEndian);
     writeWav(m_dir.filePath("rifxmono.wav"), 44100, 1, tone(44100, 1), 16, QDataStream::BigEndian);
     writeWav(m_dir.filePath("rifx8.wav"), 44100, 2, tone(4410, 2), 8, QDataStream::BigEndian);
+    // Rates at which no control signal can be carried, at either end.
+    writeWav(m_dir.filePath("maxrate.wav"), 2147483647, 2, tone(4410, 2));
+    writeWav(m_dir.filePath("lowrate.wav"), 1000, 2, tone(4410, 2));
     QFile text(m_dir.filePath("notes.mp3"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("these are not the sounds you are looking for\n");
@@ -110,6 +114,9 @@ void TestInspectCli::refusesWhatIsNoDanceFile_data()
     QTest::newRow("RIFX stereo song") << QStringList{"rifx.wav"} << 2 << "no control signal";
     QTest::newRow("RIFX mono") << QStringList{"rifxmono.wav"} << 2 << "is mono";
     QTest::newRow("RIFX 8-bit") << QStringList{"rifx8.wav"} << 1 << "not 16-bit PCM";
+    QTest::newRow("WAV at 2147483647 Hz")
+        << QStringList{"maxrate.wav"} << 2 << "too high a sample rate";
+    QTest::newRow("WAV at 1000 Hz") << QStringList{"lowrate.wav"} << 2 << "too low a sample rate";
     // Rows from 1 s to 10 minutes; anything else, NaN too, is a usage error
     // before the file is read.
     const QString rowRange =

@@ -233,6 +233,7 @@ private slots:
     void badInput();
     void fullDisk_data();
     void fullDisk();
+    void fullWorkingFolderOnLoad();
     void lowRateWarning_data();
     void lowRateWarning();
 
@@ -372,6 +373,12 @@ QByteArray BadInputTest::danceFile(const QString &kind)
         motor(4, 1);
         out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(1);
         led(4, 1);
+    } else if (kind == QLatin1String("negativeLedCount")) {
+        out << QStringLiteral("A") << QStringLiteral("T") << slotTotal << length;
+        out << QString::fromLatin1(Zumbo::MotorMimeType) << qint32(1);
+        motor(4, 1);
+        out << QString::fromLatin1(Zumbo::LedMimeType) << qint32(-3);
+        led(4, 1);
     } else if (kind == QLatin1String("tooLarge")) {
         return QByteArray(int(ChoreographyFile::MaxFileBytes) + 1, 'R');
     } else if (kind.startsWith(QLatin1String("longArtist"))) {
@@ -449,6 +456,7 @@ void BadInputTest::checkLoaded(const QString &kind, const Kept &before)
     BarsContainer *bars = probe.bars();
     const QMap<QString, QString> expected{
         {QStringLiteral("hugeCount"), QStringLiteral("m4:1")},
+        {QStringLiteral("negativeLedCount"), QStringLiteral("m4:1")},
         {QStringLiteral("overlap"), QStringLiteral("m4:2 l5:2")},
         {QStringLiteral("longArtist"), QStringLiteral("m2:1")},
         {QStringLiteral("wideRecord"), QStringLiteral("m2:1 m3:2")},
@@ -550,6 +558,10 @@ void BadInputTest::badInput_data()
     // how many records were lost; each row takes the load back with Undo.
     QTest::newRow("choreography with a huge count")
         << int(LoadDance) << "hugeCount" << int(Normal)
+        << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
+        << "=" << true << 0 << 0;
+    QTest::newRow("choreography with a negative LED count")
+        << int(LoadDance) << "negativeLedCount" << int(Normal)
         << (loadChoreography + QStringList{"Dance Load Error"}) << "damaged"
         << "=" << true << 0 << 0;
     QTest::newRow("choreography with overlapping records")
@@ -716,6 +728,7 @@ void BadInputTest::badInput()
                                     .arg(cutTitles.join(QLatin1String(", ")))));
             QVERIFY2(cutTexts.last().contains(n < headerSize ? "Dance Load Error" : "damaged"),
                      qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(cutTexts.last())));
+
             // What could be read was loaded as one step; Undo gives the
             // choreography back.
             if (n >= headerSize)
@@ -851,6 +864,31 @@ void BadInputTest::fullDisk()
     QVERIFY2(written.size() > 100000, qPrintable(QString::number(written.size())));
     QVERIFY(written.startsWith("ID3"));
     QCOMPARE(QFile::permissions(dance), oldPermissions);
+}
+
+// Loading with the working folder on a full disk: the box names the disk's
+// reason, not just the decoder, and the loaded song stays.
+void BadInputTest::fullWorkingFolderOnLoad()
+{
+    SmallDisk workDisk(64);
+    if (!workDisk.mounted())
+        QSKIP("mounting a small tmpfs needs root");
+    testDropProbe probe(*m_window);
+    const Kept before = Kept::of(*m_window);
+    QVERIFY(QDir::setCurrent(workDisk.path()));
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(m_song);
+    driver.thenButton(QMessageBox::Ok);
+    probe.loadMp3()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() == 0, 120000);
+    QDir::setCurrent(m_dir.path());
+    QCOMPARE(driver.titles, QStringList({"Confirm Dialog", "Select MP3 File", "Song not decoded"}));
+    QVERIFY2(driver.texts.last().contains(QLatin1String("No space left on device")),
+             qPrintable(driver.texts.last()));
+    QVERIFY2(driver.texts.last().contains(QDir::toNativeSeparators(workDisk.path())),
+             qPrintable(driver.texts.last()));
+    QCOMPARE(Kept::of(*m_window), before);
 }
 
 void BadInputTest::lowRateWarning_data()
