@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 // The build installed into a temporary prefix, as `cmake --install` puts it
@@ -228,6 +230,46 @@ private slots:
         QVERIFY(writeFile(path, bytes));
         const QString type = QMimeDatabase().mimeTypeForFile(path).name();
         QCOMPARE(type == QStringLiteral("application/x-zumbo-choreography"), ours);
+    }
+
+    void debianPackageHoldsTheSameFiles()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("package"));
+        QVERIFY(
+            !output(QStringLiteral(ZT_CPACK),
+                    {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out,
+                     QStringLiteral("--config"), QStringLiteral(ZT_BUILD_DIR "/CPackConfig.cmake")})
+                 .isNull());
+        const QStringList packages = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
+        QCOMPARE(packages.size(), 1);
+        const QString listing = output(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"),
+                                                                    out + "/" + packages.first()});
+        QVERIFY(!listing.isNull());
+        QStringList inPackage;
+        for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString path = line.section(QLatin1Char(' '), -1);
+            if (!path.endsWith(QLatin1Char('/')))
+                inPackage << path.mid(int(qstrlen("./usr/")));
+        }
+        QStringList inPrefix;
+        QDirIterator files(m_prefix, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            inPrefix << QDir(m_prefix).relativeFilePath(files.next());
+        // Less the MIME database built from the prefix's package above.
+        inPrefix.erase(std::remove_if(inPrefix.begin(), inPrefix.end(),
+                                      [](const QString &path) {
+                                          return path.startsWith(ZT_DATA_DIR "/mime/") &&
+                                                 !path.contains("/packages/");
+                                      }),
+                       inPrefix.end());
+        inPackage.sort();
+        inPrefix.sort();
+        QCOMPARE(inPackage, inPrefix);
+        const QString control = output(
+            QStringLiteral("dpkg-deb"),
+            {QStringLiteral("--field"), out + "/" + packages.first(), QStringLiteral("Depends")});
+        for (const char *program : {"mpg123", "lame", "phonon4qt5-backend-gstreamer"})
+            QVERIFY2(control.contains(QLatin1String(program)), qPrintable(control));
     }
 
     void launcherStartsTheEditorOnASong()
