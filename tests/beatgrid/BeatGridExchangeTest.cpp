@@ -1,5 +1,6 @@
 #include "BeatCsv.h"
 #include "BeatGrid.h"
+#include "BeatGridFormat.h"
 #include "BeatTempoMap.h"
 
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void refusedTempoMaps();
     void damagedTempoMapsNeverGiveAnUnsoundGrid();
     void tooLongABeatIsNotExported();
+    void everyFormatRoundTripsAndRefusesTheOthers();
     void csvText();
     void readCsv_data();
     void readCsv();
@@ -246,6 +248,31 @@ void BeatGridExchangeTest::tooLongABeatIsNotExported()
     QVERIFY(midi.bytes.isEmpty());
     QVERIFY2(midi.error.contains(QLatin1String("16.8 s")), qPrintable(midi.error));
     QVERIFY(!BeatTempoMap::write(BeatGrid(), BeatMeter()).error.isEmpty());
+}
+
+void BeatGridExchangeTest::everyFormatRoundTripsAndRefusesTheOthers()
+{
+    const BeatGrid original = grid({4410, 26460, 48510, 70560, 92610}, 441000, 44100);
+    const std::vector<BeatGridFormat> &formats = BeatGridFormat::all();
+    QCOMPARE(formats.size(), size_t(3));
+    for (const BeatGridFormat &format : formats) {
+        const BeatGridFormat::Export out = format.write(original, BeatMeter());
+        QVERIFY2(out.error.isEmpty(), qPrintable(format.name()));
+        QVERIFY(format.filter().contains(QLatin1String("*.") + format.suffix()));
+        for (const BeatGridFormat &reader : formats) {
+            const BeatGridFormat::Import in = reader.read(out.bytes, 441000, 44100);
+            if (reader.kind() == format.kind()) {
+                QVERIFY2(in.error.isEmpty(), qPrintable(in.error));
+                QCOMPARE(in.beats, original.beats());
+            } else if (reader.kind() == BeatGridFormat::Kind::TempoMap ||
+                       format.kind() == BeatGridFormat::Kind::TempoMap) {
+                // Text is no MIDI file, and MIDI bytes start with no time.
+                QVERIFY2(!in.error.isEmpty(),
+                         qPrintable(format.name() + QLatin1String(" as ") + reader.name()));
+                QVERIFY(in.beats.empty());
+            }
+        }
+    }
 }
 
 void BeatGridExchangeTest::csvText()
