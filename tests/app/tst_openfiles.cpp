@@ -1,5 +1,7 @@
 #include "FileArguments.h"
 #include "FileDropFilter.h"
+#include "FileOpener.h"
+#include "ModalDriver.h"
 #include "RecentFiles.h"
 #include "RecentFilesMenu.h"
 
@@ -51,6 +53,35 @@ bool touch(const QString &path)
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
 }
+
+// The window's commands as the opener sees them: each call is written down,
+// the questions answered as the test says.
+struct CommandLog
+{
+    QStringList calls;
+    bool songShown = false;
+    bool answer = true;
+    QString chosenSong;
+
+    FileOpener::Commands commands()
+    {
+        return {[this] {
+                    calls << QStringLiteral("confirm song");
+                    return answer;
+                },
+                [this] {
+                    calls << QStringLiteral("confirm choreography");
+                    return answer;
+                },
+                [this](const QString &song) { calls << QStringLiteral("song ") + song; },
+                [this](const QString &dance) { calls << QStringLiteral("choreography ") + dance; },
+                [this] { return songShown; },
+                [this] {
+                    calls << QStringLiteral("choose song");
+                    return chosenSong;
+                }};
+    }
+};
 
 } // namespace
 
@@ -186,6 +217,104 @@ private slots:
         RecentFilesMenu empty(RecentFiles(path(QStringLiteral("recent-none.ini"))), &window);
         QCOMPARE(empty.actions().size(), 1);
         QVERIFY(!empty.actions().first()->isEnabled());
+    }
+
+    void opensSongThenChoreography()
+    {
+        const QString song = path(QStringLiteral("open.mp3"));
+        const QString dance = path(QStringLiteral("open.zmb"));
+        QVERIFY(touch(song) && touch(dance));
+        QWidget window;
+        CommandLog log;
+        FileOpener opener(&window, log.commands());
+
+        // Song and choreography: one question, the song, then the
+        // choreography once that song is shown.
+        opener.open(FileArguments{song, dance, QString()});
+        QCOMPARE(log.calls, (QStringList{"confirm song", "song " + song}));
+        opener.songShown(path(QStringLiteral("another.mp3")));
+        QCOMPARE(log.calls.size(), 2);
+        opener.open(FileArguments{song, dance, QString()});
+        opener.songShown(song);
+        QCOMPARE(log.calls.mid(2),
+                 (QStringList{"confirm song", "song " + song, "choreography " + dance}));
+        opener.songShown(song);
+        QCOMPARE(log.calls.size(), 5);
+
+        // A song that fails takes its choreography with it.
+        log.calls.clear();
+        opener.open(FileArguments{song, dance, QString()});
+        opener.songFailed();
+        opener.songShown(song);
+        QCOMPARE(log.calls, (QStringList{"confirm song", "song " + song}));
+
+        // Cancel in the question: nothing is opened.
+        log.calls.clear();
+        log.answer = false;
+        opener.open(FileArguments{song, dance, QString()});
+        opener.songShown(song);
+        QCOMPARE(log.calls, QStringList{"confirm song"});
+        log.answer = true;
+
+        // A choreography alone opens onto the song shown, after its own question.
+        log.calls.clear();
+        log.songShown = true;
+        opener.open(FileArguments{QString(), dance, QString()});
+        QCOMPARE(log.calls, (QStringList{"confirm choreography", "choreography " + dance}));
+
+        // With no song shown, the user chooses its song first.
+        log.calls.clear();
+        log.songShown = false;
+        log.chosenSong = song;
+        opener.open(FileArguments{QString(), dance, QString()});
+        opener.songShown(song);
+        QCOMPARE(log.calls, (QStringList{"confirm song", "choose song", "song " + song,
+                                         "choreography " + dance}));
+    }
+
+    void badPathsAreRefusedWithABox_data()
+    {
+        QTest::addColumn<FileArguments>("files");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString song = path(QStringLiteral("there.mp3"));
+        const QString missing = path(QStringLiteral("missing.mp3"));
+        const QString dance = path(QStringLiteral("missing.zmb"));
+        QTest::newRow("no such song")
+            << FileArguments{missing, QString(), QString()} << "Error opening files"
+            << QDir::toNativeSeparators(missing) + ": There is no such file.";
+        QTest::newRow("song is a folder")
+            << FileArguments{m_dir.path(), QString(), QString()} << "Error opening files"
+            << QDir::toNativeSeparators(m_dir.path()) + ": This is no file.";
+        QTest::newRow("no such choreography")
+            << FileArguments{song, dance, QString()} << "Dance Load Error"
+            << QDir::toNativeSeparators(dance) + ": There is no such file.";
+        QTest::newRow("choreography alone, no such file")
+            << FileArguments{QString(), dance, QString()} << "Dance Load Error"
+            << QDir::toNativeSeparators(dance) + ": There is no such file.";
+        QTest::newRow("two songs")
+            << FileArguments::fromPaths({song, song}) << "Error opening files"
+            << "Give one song (an MP3 file) and at most one choreography.";
+    }
+
+    void badPathsAreRefusedWithABox()
+    {
+        QFETCH(FileArguments, files);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QVERIFY(touch(path(QStringLiteral("there.mp3"))));
+        QWidget window;
+        CommandLog log;
+        log.songShown = true;
+        FileOpener opener(&window, log.commands());
+        ModalDriver driver;
+        driver.thenButton(QMessageBox::Ok);
+        opener.open(files);
+        QCOMPARE(driver.titles, QStringList{title});
+        QCOMPARE(driver.texts, QStringList{text});
+        QCOMPARE(driver.parents, QList<QWidget *>{&window});
+        // Nothing was asked or opened.
+        QCOMPARE(log.calls, QStringList());
     }
 
     void dropsOfFilesReachTheWindow_data()
