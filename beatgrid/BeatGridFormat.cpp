@@ -35,7 +35,7 @@ QString BeatGridFormat::name() const
     case Kind::TempoMap:
         return tr("MIDI Tempo Map");
     case Kind::Csv:
-        return tr("Beats as CSV");
+        return tr("Beat CSV");
     }
     return QString();
 }

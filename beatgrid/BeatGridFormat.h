@@ -26,7 +26,7 @@ public:
     static BeatGridFormat of(Kind kind);
 
     Kind kind() const { return m_kind; }
-    // "Beat Labels", "MIDI Tempo Map", "Beats as CSV": named in the menu
+    // "Beat Labels", "MIDI Tempo Map", "Beat CSV": named in the menu
     // entries, the dialogs and the undo step.
     QString name() const;
     // The file dialogs' filter.
