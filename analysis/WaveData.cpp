@@ -47,6 +47,8 @@ constexpr qint64 ProgressIntervalNs = 50 * 1000 * 1000;
 
 constexpr char TrackerLibrary[] = "qm-vamp-plugins.dll";
 constexpr char TrackerIdentifier[] = "qm-tempotracker";
+// The file the host SDK loads for TrackerLibrary on this platform.
+constexpr char TrackerLibraryFile[] = "qm-vamp-plugins.so";
 constexpr size_t DefaultBlockSize = 1024;
 constexpr float SampleScale = 1.0f / 32768.0f;
 
@@ -198,12 +200,29 @@ void showProgress(QProgressDialog &progress, quint32 frame)
     QCoreApplication::processEvents();
 }
 
-// The tracker library is taken from the program's own folder and nowhere else.
+// The tracker library is taken from the program's own folder, or for an
+// installed editor from the Vamp folder at a fixed place beside it, and
+// nowhere else: never from a folder the user's environment names.
+QString trackerFolder()
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    const QString libraryFile = QLatin1String(TrackerLibraryFile);
+    if (QFile::exists(QDir(own).filePath(libraryFile))) {
+        return own;
+    }
+    const QString installed =
+        QDir::cleanPath(QDir(own).filePath(QStringLiteral(ZUMBO_INSTALLED_PLUGIN_FOLDER)));
+    if (QFile::exists(QDir(installed).filePath(libraryFile))) {
+        return installed;
+    }
+    return own;
+}
+
 // The host SDK searches only the folders in VAMP_PATH when that is set, so it
-// is pointed at this folder before every use of the loader.
+// is pointed at the tracker's folder before every use of the loader.
 Plugin *loadTracker(float sampleRate)
 {
-    const QString folder = QCoreApplication::applicationDirPath();
+    const QString folder = trackerFolder();
     // An empty value would bring back the standard folders, and ':' would
     // split the folder in two.
     const bool usable = !folder.isEmpty() && !folder.contains(QLatin1Char(':'));

@@ -1,8 +1,8 @@
 #include "BeatGridActions.h"
 
 #include "BarsContainer.h"
+#include "BeatGridFormat.h"
 #include "BeatGridSection.h"
-#include "BeatLabels.h"
 #include "BeatList.h"
 #include "Constants.h"
 #include "GridCommand.h"
@@ -31,10 +31,9 @@
 
 namespace {
 
-constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
+// A grid file beyond this is no grid file and is not read into memory.
+constexpr qint64 GridFileMaxBytes = 16 * 1024 * 1024;
 constexpr int MsPerSecond = 1000;
-// A label file of a full grid is some 60 KiB; anything this large is another file.
-constexpr qint64 MaxLabelFileBytes = 16 * 1024 * 1024;
 // Nudges in a row are one undo step.
 constexpr int NudgeMergeId = 1;
 
@@ -68,6 +67,46 @@ QAction *BeatGridActions::addAction(QMenu *menu, const QString &text, const QStr
     menu->addAction(action);
     m_songActions.append(action);
     return action;
+}
+
+void BeatGridActions::addGridFileActions(QMenu *menu)
+{
+    struct Entries
+    {
+        BeatGridFormat::Kind kind;
+        const char *importText;
+        const char *importName;
+        const char *importKey;
+        const char *importTip;
+        const char *exportText;
+        const char *exportName;
+        const char *exportKey;
+        const char *exportTip;
+    };
+    static const Entries entries[] = {
+        {BeatGridFormat::Kind::Labels, QT_TR_NOOP("&Import Beat Labels..."), "importLabels",
+         QT_TR_NOOP("Ctrl+Shift+I"),
+         QT_TR_NOOP("Use the labels of an audio editor's label file as the beats"),
+         QT_TR_NOOP("E&xport Beat Labels..."), "exportLabels", QT_TR_NOOP("Ctrl+Shift+E"),
+         QT_TR_NOOP("Write the beats as a label file for an audio editor")},
+        {BeatGridFormat::Kind::TempoMap, QT_TR_NOOP("Imp&ort MIDI Tempo Map..."), "importTempoMap",
+         "", QT_TR_NOOP("Use the tempo map of a MIDI file as the beats"),
+         QT_TR_NOOP("Export MIDI Tempo Map..."), "exportTempoMap", "",
+         QT_TR_NOOP("Write the beats as a MIDI tempo map, so a sequencer lines up with the dance")},
+        {BeatGridFormat::Kind::Csv, QT_TR_NOOP("Import Beat &CSV..."), "importCsv", "",
+         QT_TR_NOOP("Use the beat times of a CSV file as the beats"),
+         QT_TR_NOOP("Export Beat C&SV..."), "exportCsv", "",
+         QT_TR_NOOP("Write the beat times with their bar positions as CSV")},
+    };
+    for (const Entries &e : entries) {
+        const BeatGridFormat format = BeatGridFormat::of(e.kind);
+        connect(addAction(menu, tr(e.importText), QLatin1String(e.importName),
+                          QKeySequence(tr(e.importKey)), tr(e.importTip)),
+                &QAction::triggered, this, [this, format] { importGrid(format); });
+        connect(addAction(menu, tr(e.exportText), QLatin1String(e.exportName),
+                          QKeySequence(tr(e.exportKey)), tr(e.exportTip)),
+                &QAction::triggered, this, [this, format] { exportGrid(format); });
+    }
 }
 
 QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
@@ -131,14 +170,7 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
                       tr("Run the beat tracker on the song again")),
             &QAction::triggered, this, &BeatGridActions::findBeatsAgain);
     menu->addSeparator();
-    connect(addAction(menu, tr("&Import Beat Labels..."), QStringLiteral("importLabels"),
-                      QKeySequence(tr("Ctrl+Shift+I")),
-                      tr("Use the labels of an audio editor's label file as the beats")),
-            &QAction::triggered, this, &BeatGridActions::importLabels);
-    connect(addAction(menu, tr("E&xport Beat Labels..."), QStringLiteral("exportLabels"),
-                      QKeySequence(tr("Ctrl+Shift+E")),
-                      tr("Write the beats as a label file for an audio editor")),
-            &QAction::triggered, this, &BeatGridActions::exportLabels);
+    addGridFileActions(menu);
     menu->addSeparator();
     QAction *metronome = addAction(menu, tr("&Metronome"), QStringLiteral("metronome"),
                                    QKeySequence(tr("Ctrl+Shift+K")),
@@ -379,57 +411,66 @@ void BeatGridActions::findBeatsAgain()
         tr("Find Beats Again"));
 }
 
-void BeatGridActions::importLabels()
+void BeatGridActions::importGrid(const BeatGridFormat &format)
 {
     if (!m_beats)
         return;
-    const QString fileName = QFileDialog::getOpenFileName(m_window, tr("Import Beat Labels"),
-                                                          QString(), tr(LabelFileFilter));
+    const QString fileName = QFileDialog::getOpenFileName(
+        m_window, tr("Import %1").arg(format.name()), QString(), format.filter());
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         say(tr("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return;
     }
-    if (file.size() > MaxLabelFileBytes) {
-        say(tr("%1 is far too large to be a label file (%2 bytes); it was not read.")
+    if (file.size() > GridFileMaxBytes) {
+        say(tr("%1 is far too large to be a beat grid file (%2 bytes); it was not read.")
                 .arg(QDir::toNativeSeparators(fileName))
                 .arg(file.size()));
         return;
     }
     const BeatGrid current = grid();
-    const BeatLabels::ReadResult read = BeatLabels::read(
-        QString::fromUtf8(file.read(MaxLabelFileBytes)), current.length(), current.sampleRate());
+    const BeatGridFormat::Import read =
+        format.read(file.read(GridFileMaxBytes), current.length(), current.sampleRate());
     if (!read.error.isEmpty()) {
         say(read.error);
         return;
     }
-    if (run(BeatGridOps::replaceAll(current, read.beats), tr("Import Beat Labels")) &&
+    if (run(BeatGridOps::replaceAll(current, read.beats), tr("Import %1").arg(format.name())) &&
         read.outside > 0)
         say(m_lastMessage + QLatin1Char(' ') +
             tr("%1 label(s) outside the song were left out.").arg(read.outside));
 }
 
-void BeatGridActions::exportLabels()
+void BeatGridActions::exportGrid(const BeatGridFormat &format)
 {
     if (!m_beats)
         return;
-    const QString fileName = QFileDialog::getSaveFileName(m_window, tr("Export Beat Labels"),
-                                                          QString(), tr(LabelFileFilter));
+    QString fileName = QFileDialog::getSaveFileName(m_window, tr("Export %1").arg(format.name()),
+                                                    QString(), format.filter());
     if (fileName.isEmpty())
         return;
     // A device or a pipe would be replaced by a regular file (or block the
     // window while nothing reads it): only files are written.
     const QFileInfo target(fileName);
     if (target.exists() && !target.isFile()) {
-        say(tr("%1 is not a regular file; the labels were not written.")
+        say(tr("%1 is not a regular file; the beats were not written.")
                 .arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    const QByteArray bytes = BeatLabels::write(grid()).toUtf8();
+    // A name the dialog confirmed as an existing file stays as it is.
+    if (!target.exists() && target.suffix().isEmpty())
+        fileName += QLatin1Char('.') + format.suffix();
+    // The grid has no meter yet: the files say 4/4.
+    const BeatGridFormat::Export out = format.write(grid(), BeatMeter());
+    if (!out.error.isEmpty()) {
+        say(out.error);
+        return;
+    }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(out.bytes) != out.bytes.size() ||
+        !file.commit())
         say(tr("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     else
         say(tr("%1 beats written to %2")

@@ -15,6 +15,7 @@
 #include <vector>
 
 class BarsContainer;
+class BeatGridFormat;
 class BeatList;
 class QAction;
 class QDataStream;
@@ -104,8 +105,6 @@ private slots:
     void tapBeat();
     void useTappedBeats();
     void findBeatsAgain();
-    void importLabels();
-    void exportLabels();
     void moveBeat(int index, qint64 sample);
     void addBeat(qint64 sample);
     void deleteBeat(int index);
@@ -113,6 +112,10 @@ private slots:
 private:
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,
                        const QKeySequence &shortcut, const QString &tip);
+    // Import and export of the grid as a label file, a MIDI tempo map and CSV.
+    void addGridFileActions(QMenu *menu);
+    void importGrid(const BeatGridFormat &format);
+    void exportGrid(const BeatGridFormat &format);
     bool run(const GridChange &change, const QString &text, int mergeId = -1);
     void say(const QString &text);
 

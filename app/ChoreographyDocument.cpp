@@ -139,26 +139,45 @@ void ChoreographyDocument::save()
     }
     m_parts.undoStack->setClean();
     setFile(m_saveFile);
+    emit fileUsed(m_saveFile);
+}
+
+bool ChoreographyDocument::confirmNewSong()
+{
+    return confirmDrop(tr("Confirm"), tr("Do you want to save or discard your choreography?"),
+                       tr("Confirm Dialog"));
+}
+
+bool ChoreographyDocument::confirmLoad()
+{
+    return confirmDrop(tr("Confirm"),
+                       tr("Do you want to save or discard your existing choreography?"),
+                       tr("Confirm Dialog"));
 }
 
 void ChoreographyDocument::load()
 {
-    if (!confirmDrop(tr("Confirm"),
-                     tr("Do you want to save or discard your existing choreography?"),
-                     tr("Confirm Dialog")))
+    if (!confirmLoad())
         return;
     m_loadFile = QFileDialog::getOpenFileName(m_window, tr("Select Zumbo to Load"), QString(),
                                               tr(DanceFileFilter));
-    if (!loadChoreography(m_loadFile, tr("Load Choreography")))
-        return;
+    open(m_loadFile);
+}
+
+bool ChoreographyDocument::open(const QString &fileName)
+{
+    if (!loadChoreography(fileName, tr("Load Choreography")))
+        return false;
     // A copy of unsaved work is no document: the work stays unsaved and
     // untitled, and the copy stays until the work is saved elsewhere.
-    if (m_recovery->isCopy(m_loadFile)) {
-        m_recovery->adopt(m_loadFile);
-        return;
+    if (m_recovery->isCopy(fileName)) {
+        m_recovery->adopt(fileName);
+        return true;
     }
     m_parts.undoStack->setClean();
-    setFile(m_loadFile);
+    setFile(fileName);
+    emit fileUsed(fileName);
+    return true;
 }
 
 bool ChoreographyDocument::loadChoreography(const QString &fileName, const QString &stepText)

@@ -49,6 +49,10 @@ public:
                      bool *discarded = nullptr);
     // The question before the window closes; true when it may.
     bool confirmClose();
+    // The questions of "Load MP3" and "Load Choreography"; true when the
+    // command may go on.
+    bool confirmNewSong();
+    bool confirmLoad();
 
     // A new song is on the timeline: the history and the file were the old
     // song's.
@@ -56,6 +60,10 @@ public:
     // The new song is shown; a recovered choreography waiting for it is
     // loaded now.
     void songShown(const QString &songFile);
+
+    // Loads `fileName` as "Load Choreography" does after its dialog (the
+    // question is the caller's); false when nothing was loaded.
+    bool open(const QString &fileName);
 
 public slots:
     void save();
@@ -66,6 +74,8 @@ public slots:
 
 signals:
     void titleChanged(const QString &title);
+    // The choreography was saved to or loaded from this file.
+    void fileUsed(const QString &fileName);
     // The recovered choreography needs this song loaded first.
     void songRequested(const QString &songFile);
 

@@ -147,6 +147,7 @@ void SongLoader::reportUnplayable()
     if (reason.isEmpty())
         reason = tr("The file cannot be played:\n%1").arg(QDir::toNativeSeparators(m_file));
     QMessageBox::warning(m_window, tr("Error opening files"), reason, QMessageBox::Ok);
+    emit loadFailed();
 }
 
 void SongLoader::startDecoder()
@@ -290,13 +291,16 @@ void SongLoader::fail(bool decoded)
     m_player->stop();
     // A first song that decoded but has no beats may still be played on its
     // own: no timeline shows another one.
-    if (!m_hasSong && decoded)
+    if (!m_hasSong && decoded) {
+        emit loadFailed();
         return;
+    }
     if (m_hasSong) {
         m_titleLabel->setText(m_loadedTitle);
         m_artistLabel->setText(m_loadedArtist);
     }
     returnToLoadedSong();
+    emit loadFailed();
 }
 
 void SongLoader::setLoadedSongAside()

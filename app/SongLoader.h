@@ -56,6 +56,9 @@ signals:
     void songAnalysed(WaveData *wave, BeatList *beats);
     // A failed load put the player back on the loaded song's decoded file.
     void returnedToLoadedSong();
+    // The chosen file did not become the song (not played, not decoded, no
+    // beats, or cancelled).
+    void loadFailed();
 
 private:
     static bool isPrepared(Phonon::State state);

@@ -27,11 +27,15 @@ SongSession::~SongSession() = default;
 
 void SongSession::choose()
 {
+    if (!ask().isEmpty())
+        m_loader->open(m_file);
+}
+
+QString SongSession::ask()
+{
     m_file =
         QFileDialog::getOpenFileName(m_window, tr("Select MP3 File"), QString(), tr(Mp3FileFilter));
-    if (m_file.isEmpty())
-        return;
-    m_loader->open(m_file);
+    return m_file;
 }
 
 void SongSession::open(const QString &fileName)

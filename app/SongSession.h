@@ -32,6 +32,8 @@ public:
 
     // Asks for an MP3 and starts loading it; nothing happens when cancelled.
     void choose();
+    // Asks for an MP3 only; the name chosen, empty when cancelled.
+    QString ask();
     // Starts loading `fileName`.
     void open(const QString &fileName);
 

@@ -1,5 +1,6 @@
 #include "AppInfo.h"
 #include "WorkingFolderLock.h"
+#include "FileArguments.h"
 #include "testDrop.h"
 
 #include <QApplication>
@@ -18,8 +19,14 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QLatin1String(AppInfo::WindowTitle), folderLock.refusal());
         return 1;
     }
+    // zumbo [SONG.mp3 [CHOREOGRAPHY]]: the toolkit has taken its own options.
+    const FileArguments files = FileArguments::fromPaths(QCoreApplication::arguments().mid(1));
     testDrop window;
     window.show();
-    QTimer::singleShot(0, &window, &testDrop::offerRecovery);
+    QTimer::singleShot(0, &window, [&window, files] {
+        window.offerRecovery();
+        if (!files.isEmpty() || !files.error.isEmpty())
+            window.openFiles(files);
+    });
     return app.exec();
 }

@@ -8,9 +8,11 @@
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceExport.h"
+#include "DesktopFiles.h"
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "OkBox.h"
+#include "RecentFilesMenu.h"
 #include "RobotPreview.h"
 #include "SongSession.h"
 #include "Transport.h"
@@ -81,6 +83,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
         new DanceExport(this, m_mediaObject, m_song.get(), m_bars, m_artistLabel, m_songLabel);
+    m_files = new DesktopFiles(this, m_song.get(), m_document);
     connectControllers();
     createMenus();
     setWindowTitle(m_document->windowTitle());
@@ -129,6 +132,8 @@ void testDrop::connectControllers()
             [this](bool clean) { setWindowModified(!clean); });
     connect(m_generateAct, &QAction::triggered, m_export, &DanceExport::generate);
     connect(m_export, &DanceExport::message, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(m_files, &DesktopFiles::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
 }
 
@@ -268,6 +273,7 @@ void testDrop::createMenus()
     fileMenu->addAction(m_loadMp3Act);
     fileMenu->addAction(m_saveDanceAct);
     fileMenu->addAction(m_loadDanceAct);
+    fileMenu->addMenu(m_files->recentMenu());
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
@@ -294,9 +300,7 @@ void testDrop::createMenus()
 
 void testDrop::loadMP3()
 {
-    if (m_document->confirmDrop(tr("Confirm"),
-                                tr("Do you want to save or discard your choreography?"),
-                                tr("Confirm Dialog")))
+    if (m_document->confirmNewSong())
         m_song->choose();
 }
 
@@ -314,11 +318,17 @@ void testDrop::takeSong()
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());
+    m_files->songShown(m_song->loader()->fileName());
 }
 
 void testDrop::offerRecovery()
 {
     m_document->offerRecovery();
+}
+
+void testDrop::openFiles(const FileArguments &files)
+{
+    m_files->open(files);
 }
 
 void testDrop::aboutApp()

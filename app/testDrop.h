@@ -18,6 +18,8 @@ class BeatGridActions;
 class ChoreographyDocument;
 class ChoreographyEditor;
 class DanceExport;
+class DesktopFiles;
+struct FileArguments;
 class LedBox;
 class MotorBox;
 class SongSession;
@@ -51,6 +53,8 @@ public slots:
     // At start: a choreography that a crash or a power cut left unsaved is
     // offered back, its song loaded first.
     void offerRecovery();
+    // Opens a song and its choreography given from outside the menus.
+    void openFiles(const FileArguments &files);
 
 private slots:
     void loadMP3();
@@ -112,6 +116,8 @@ private:
     // The file the choreography is saved to and loaded from, and its recovery.
     ChoreographyDocument *m_document = nullptr;
     DanceExport *m_export = nullptr;
+    // Files from the command line, drops and Open Recent.
+    DesktopFiles *m_files = nullptr;
 };
 
 #endif

@@ -18,6 +18,8 @@ packages=(
   mpg123 lame
   # tests: sound generation, virtual display, sanitizers
   sox xvfb xauth
+  # tests of the installed layout: desktop entry, metainfo, MIME type, man pages
+  desktop-file-utils appstream shared-mime-info man-db
   # benchmarks: rendered MIDI songs and reference beat trackers
   fluidsynth fluid-soundfont-gm aubio-tools python3 nodejs
 )

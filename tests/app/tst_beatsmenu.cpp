@@ -62,6 +62,7 @@ private slots:
     void labelFiles();
     void labelFileMessages_data();
     void labelFileMessages();
+    void tempoMapAndCsvFiles();
     void findBeatsAgain();
     void gridSavedWithTheDance_data();
     void gridSavedWithTheDance();
@@ -584,7 +585,7 @@ void BeatsMenuTest::labelFileMessages_data()
         << "partly" << true << "2 label(s) outside the song were left out";
     QTest::newRow("every label outside the song")
         << "all" << false << "no label inside the song: all 2 lie outside it";
-    QTest::newRow("a 3 GB file") << "huge" << false << "far too large to be a label file";
+    QTest::newRow("a 3 GB file") << "huge" << false << "far too large to be a beat grid file";
     QTest::newRow("export to a device") << "device" << false << "is not a regular file";
 }
 
@@ -623,6 +624,90 @@ void BeatsMenuTest::labelFileMessages()
     if (kind == QLatin1String("device"))
         QVERIFY(!QFileInfo(fileName).isFile());
     QFile::remove(m_dir.filePath("l.txt"));
+}
+
+void BeatsMenuTest::tempoMapAndCsvFiles()
+{
+    const BeatGrid before = grid();
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    // Each format: export the tracked grid, move it, import the file: the
+    // tracked grid is back, in one step that Undo takes back.
+    const QStringList formats{QStringLiteral("TempoMap"), QStringLiteral("Csv")};
+    for (const QString &format : formats) {
+        const QString exported = m_dir.filePath(QStringLiteral("grid-") + format);
+        {
+            ModalDriver driver;
+            driver.thenFile(exported);
+            action(("export" + format).toLatin1().constData())->trigger();
+            QCOMPARE(driver.pending(), 0);
+        }
+        // Named without a suffix, the file gets its format's.
+        const QString written = exported + (format == "Csv" ? ".csv" : ".mid");
+        const QByteArray bytes = readAll(written);
+        if (format == "Csv") {
+            QVERIFY(bytes.startsWith("beat,time,bar,beat_in_bar\n1,"));
+            QCOMPARE(bytes.count('\n'), before.count() + 1);
+        } else {
+            QVERIFY(bytes.startsWith("MThd"));
+            // A tempo event per beat, and one for a lead-in before a first beat after 0.
+            QCOMPARE(bytes.count(QByteArray::fromHex("ff5103")),
+                     before.count() + (before.beat(0) > 0 ? 1 : 0));
+        }
+        action("nudgeLater")->trigger();
+        QVERIFY(grid() != before);
+        const int steps = stack->count();
+        {
+            ModalDriver driver;
+            driver.thenFile(written);
+            action(("import" + format).toLatin1().constData())->trigger();
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(grid(), before);
+        QCOMPARE(stack->count(), steps + 1);
+        stack->undo();
+        QVERIFY(grid() != before);
+        stack->undo();
+        QCOMPARE(grid(), before);
+    }
+
+    // A sequencer's tempo map: 120 bpm, 480 ticks a quarter, ending after
+    // 4 quarters: beats at 0, 0.5, ... 2 s.
+    const QByteArray sequencer = "MThd" +
+                                 QByteArray::fromHex("00000006000000010"
+                                                     "1e0") +
+                                 "MTrk" +
+                                 QByteArray::fromHex("0000000c"
+                                                     "00ff510307a120"
+                                                     "8f00ff2f00");
+    const QString midi = m_dir.filePath(QStringLiteral("sequencer.mid"));
+    QVERIFY(writeAll(midi, sequencer));
+    {
+        ModalDriver driver;
+        driver.thenFile(midi);
+        action("importTempoMap")->trigger();
+    }
+    QCOMPARE(grid().beats(), (std::vector<qint32>{0, 22050, 44100, 66150, 88200}));
+    stack->undo();
+    QCOMPARE(grid(), before);
+
+    // What cannot be used changes nothing and says why.
+    const QString noTempo = m_dir.filePath(QStringLiteral("notempo.mid"));
+    QByteArray withoutTempo = sequencer;
+    // The tempo event becomes a text event of the same length.
+    withoutTempo.replace(QByteArray::fromHex("ff510307a120"), QByteArray::fromHex("ff0103616263"));
+    QVERIFY(writeAll(noTempo, withoutTempo));
+    const QString late = m_dir.filePath(QStringLiteral("late.csv"));
+    QVERIFY(writeAll(late, "time\n1.0\n30.0\n"));
+    const QList<QPair<QString, QString>> refused{{noTempo, "no tempo events"},
+                                                 {late, "outside the song"}};
+    for (const auto &file : refused) {
+        ModalDriver driver;
+        driver.thenFile(file.first);
+        action(file.first.endsWith(".mid") ? "importTempoMap" : "importCsv")->trigger();
+        QCOMPARE(grid(), before);
+        QVERIFY2(m_window->statusBar()->currentMessage().contains(file.second),
+                 qPrintable(m_window->statusBar()->currentMessage()));
+    }
 }
 
 void BeatsMenuTest::findBeatsAgain()

@@ -145,7 +145,7 @@ void MainWindowTest::menus()
     }
     QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&Generate", "&About"}));
     QCOMPARE(entries,
-             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
+             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,Open &Recent,|,E&xit",
                           "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
                           "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
                           "Robot Preview &Settings...",
@@ -154,7 +154,9 @@ void MainWindowTest::menus()
                           "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
                           "Halve Tempo (Keep E&ven Beats),|,&Nudge +10 ms,N&udge -10 ms,|,"
                           "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
-                          "&Import Beat Labels...,E&xport Beat Labels...,|,&Metronome",
+                          "&Import Beat Labels...,E&xport Beat Labels...,Imp&ort MIDI Tempo Map...,"
+                          "Export MIDI Tempo Map...,Import Beat &CSV...,Export Beat C&SV...,|,"
+                          "&Metronome",
                           "&Generate Dance File", "About"}));
     // The robot settings in the Edit menu are the preview panel's own.
     testDropProbe probe(window);

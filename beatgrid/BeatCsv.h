@@ -1,0 +1,32 @@
+#ifndef ZUMBO_BEATCSV_H
+#define ZUMBO_BEATCSV_H
+
+#include "BeatGrid.h"
+#include "BeatMeter.h"
+
+#include <QString>
+
+#include <vector>
+
+// The grid as comma-separated values for spreadsheets and scripts: a header
+// line "beat,time,bar,beat_in_bar", then one line per beat with its number
+// from 1, its time in seconds (a dot, whatever the locale), its bar from 1
+// and its place in the bar from 1 (the meter's, 4/4 when it is unknown).
+namespace BeatCsv {
+
+QString write(const BeatGrid &grid, const BeatMeter &meter);
+
+struct ReadResult
+{
+    std::vector<qint32> beats;
+    // Empty when the text gave a usable grid.
+    QString error;
+};
+// The times come from the column the header names "time" (or "seconds"), or
+// from the first column of a file without a header. They must increase, lie
+// inside the song and be no more than a grid holds.
+ReadResult read(const QString &text, qint32 length, int sampleRate);
+
+} // namespace BeatCsv
+
+#endif
