@@ -2,6 +2,7 @@
 
 #include "BeatList.h"
 #include "Mp3Duration.h"
+#include "ProgressDialogReporter.h"
 #include "WavFile.h"
 #include "WaveData.h"
 
@@ -65,7 +66,8 @@ qint64 decodedMs(const QString &fileName)
 SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
                        QLabel *artistLabel, QLabel *beatsLabel)
     : QObject(window), m_window(window), m_player(player), m_titleLabel(titleLabel),
-      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel)
+      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel),
+      m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
     connect(m_player, &Phonon::MediaObject::stateChanged, this,
             [this](Phonon::State newState, Phonon::State) { playerStateChanged(newState); });
@@ -246,6 +248,7 @@ void SongLoader::analyse()
     // The new song goes into a buffer of its own: a song without beats must
     // not replace the one the timeline and its choreography belong to.
     auto wave = std::make_unique<WaveData>(m_window);
+    wave->setProgressReporter(m_progress.get());
     wave->load(QString::fromLatin1(DecodedSongFile), beats.get());
     if (beats->count() == 0) {
         fail(true);

@@ -7,6 +7,7 @@
 #include <phonon/phononnamespace.h>
 
 class BeatList;
+class ProgressDialogReporter;
 class QLabel;
 class QProcess;
 class QWidget;
@@ -82,6 +83,8 @@ private:
     QLabel *m_artistLabel;
     QLabel *m_beatsLabel;
     std::unique_ptr<QProcess> m_decoder;
+    // Shows the analysis of every song buffer made here over the window.
+    std::unique_ptr<ProgressDialogReporter> m_progress;
     QString m_file;
     // The chosen file's length from its frame headers, -1 without any.
     qint64 m_fileMs = -1;
