@@ -1,7 +1,8 @@
 #include "SongLoader.h"
 
 #include "BeatList.h"
-#include "Mp3Duration.h"
+#include "Mp3Decoder.h"
+#include "Mp3Length.h"
 #include "ProgressDialogReporter.h"
 #include "WavFile.h"
 #include "WaveData.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -22,10 +22,8 @@
 
 namespace {
 
-constexpr int ProcessWaitSliceMs = 30000;
 // A playable file is ready (paused) within a fraction of a second.
 constexpr int OpenTimeoutMs = 5000;
-constexpr char DecoderProgram[] = "mpg123";
 constexpr char NoBeatsText[] = "No beats found or canceled";
 // mpg123 leaves out the encoder's delay and padding, a few frames; a song
 // decoded shorter than the file's frames by more than this is damaged.
@@ -97,7 +95,7 @@ void SongLoader::open(const QString &fileName)
     // Decoding takes longest; it runs while the player prepares the file.
     startDecoder();
     // Its own length is read meanwhile too, for the check after decoding.
-    m_fileMs = Mp3Duration::ofFile(m_file);
+    m_fileMs = Mp3Length::scan(m_file).milliseconds();
     // The player reports a file it cannot play by never getting ready, not by
     // an error state, so the user is told after a while.
     const QString chosen = m_file;
@@ -139,20 +137,15 @@ void SongLoader::startDecoder()
     // A file left from an earlier song must never pass for this one.
     QFile::remove(QString::fromLatin1(DecodedSongFile));
     // Parented: the running decoder is visible among the loader's children.
-    m_decoder = std::make_unique<QProcess>(this);
-    m_decoder->start(QString::fromLatin1(DecoderProgram),
-                     {QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile), m_file},
-                     QIODevice::ReadWrite);
+    m_decoder = std::make_unique<Mp3Decoder>(this);
+    m_decoder->start(m_file, QString::fromLatin1(DecodedSongFile));
 }
 
 void SongLoader::stopDecoder()
 {
     if (!m_decoder)
         return;
-    if (m_decoder->state() != QProcess::NotRunning) {
-        m_decoder->kill();
-        m_decoder->waitForFinished(ProcessWaitSliceMs);
-    }
+    m_decoder->stop();
     m_decoder.reset();
 }
 
@@ -193,27 +186,23 @@ bool SongLoader::joinDecoder()
 {
     if (!m_decoder)
         startDecoder();
-    QProcess &decoder = *m_decoder;
-    qDebug() << "calling with" << decoder.arguments();
-    qDebug() << "work dir:" << decoder.workingDirectory();
-    while (!decoder.waitForFinished(ProcessWaitSliceMs) && decoder.state() == QProcess::Running) {
-    }
-    const bool failedToStart = decoder.error() == QProcess::FailedToStart;
-    const bool succeeded = decoder.exitStatus() == QProcess::NormalExit && decoder.exitCode() == 0;
+    qDebug() << "calling with" << m_decoder->arguments();
+    qDebug() << "work dir:" << m_decoder->workingDirectory();
+    const Mp3Decoder::Result result = m_decoder->wait();
     m_decoder.reset();
-    if (failedToStart) {
+    if (result == Mp3Decoder::Result::NotStarted) {
         QMessageBox::warning(m_window, tr("Song not decoded"),
                              tr("The song could not be decoded: the program \"%1\" could not be "
                                 "started. Please make sure that %1 is installed.")
-                                 .arg(QLatin1String(DecoderProgram)),
+                                 .arg(QLatin1String(Mp3Decoder::Program)),
                              QMessageBox::Ok);
         return false;
     }
-    if (!succeeded) {
+    if (result != Mp3Decoder::Result::Decoded) {
         QMessageBox::warning(
             m_window, tr("Song not decoded"),
             tr("The song could not be decoded: %1 failed on\n%2")
-                .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_file)),
+                .arg(QLatin1String(Mp3Decoder::Program), QDir::toNativeSeparators(m_file)),
             QMessageBox::Ok);
         return false;
     }
