@@ -3,6 +3,8 @@
 #include "FreshFile.h"
 
 #include "BeatList.h"
+#include "ProgressReporter.h"
+#include "ProgressRun.h"
 #include "StagedFile.h"
 
 #include <QCoreApplication>
@@ -11,10 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
-#include <QProgressDialog>
-#include <QWidget>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -191,15 +190,6 @@ int progressValue(quint32 frame)
     return static_cast<int>(std::min<quint32>(frame, INT_MAX));
 }
 
-// Moves the progress dialog and lets pending events through, so that a click
-// on "Abort" is seen. The dialog alone would do so only after it decided to
-// show itself, which a dialog shown at once never does.
-void showProgress(QProgressDialog &progress, quint32 frame)
-{
-    progress.setValue(progressValue(frame));
-    QCoreApplication::processEvents();
-}
-
 // The tracker library is taken from the program's own folder, or for an
 // installed editor from the Vamp folder at a fixed place beside it, and
 // nowhere else: never from a folder the user's environment names.
@@ -245,10 +235,7 @@ Plugin *loadTracker(float sampleRate)
 
 } // namespace
 
-WaveData::WaveData(QWidget *parent)
-    : QObject(parent), m_parent(parent), m_wavFile(QAudioFormat(), 0)
-{
-}
+WaveData::WaveData(QObject *parent) : QObject(parent), m_wavFile(QAudioFormat(), 0) {}
 
 WaveData::~WaveData() = default;
 
@@ -404,11 +391,8 @@ bool WaveData::extractBeats(BeatList *beats)
         }
     }
 
-    QProgressDialog progress(tr("Extracting Beats..."), tr("Abort"), 0,
-                             progressValue(m_sampleCount), m_parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setWindowTitle(tr("Beatextractor"));
-    progress.show();
+    ProgressRun progress(m_progress, tr("Beatextractor"), tr("Extracting Beats..."),
+                         progressValue(m_sampleCount), ProgressRun::ShownAtOnce);
 
     beats->clear();
     std::vector<float> buffer(blockSize);
@@ -428,15 +412,14 @@ bool WaveData::extractBeats(BeatList *beats)
         Plugin::FeatureSet features = plugin->process(channels, t);
         addFeatures(beats, features[0], fallback, rate, m_sampleCount);
 
-        // The first block always looks, so that a cancel made as the dialog
-        // opened stops the run before more work is done.
+        // The first block always looks, so that a stop asked for as the run
+        // began ends it before more work is done.
         if (s == 0 || sinceProgress.nsecsElapsed() >= ProgressIntervalNs) {
-            showProgress(progress, quint32(s));
+            progress.advance(progressValue(quint32(s)));
             sinceProgress.start();
         }
-        if (progress.wasCanceled()) {
+        if (progress.stopRequested()) {
             beats->reset();
-            progress.close();
             return false;
         }
     }
@@ -448,8 +431,7 @@ bool WaveData::extractBeats(BeatList *beats)
     qDebug() << "feat rem." << remaining[0].size();
     addFeatures(beats, remaining[0], fallback, rate, m_sampleCount);
 
-    progress.setValue(progressValue(m_sampleCount));
-    progress.close();
+    progress.advance(progressValue(m_sampleCount));
     return true;
 }
 
@@ -469,7 +451,7 @@ QStringList WaveData::lameArguments(const QString &fileName, const QString &arti
             QLatin1String(TempWavName), fileName};
 }
 
-bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress, QString *error)
+bool WaveData::writeStereoWav(const QString &fileName, ProgressReporter *progress, QString *error)
 {
     error->clear();
     QFile file(fileName);
@@ -496,8 +478,8 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
     for (quint32 start = 0; written && start < m_sampleCount;
          start += std::min(step, m_sampleCount - start)) {
         if (progress) {
-            showProgress(*progress, start);
-            if (progress->wasCanceled()) {
+            progress->advanced(progressValue(start));
+            if (progress->stopRequested()) {
                 file.close();
                 QFile::remove(fileName);
                 return false;
@@ -524,7 +506,7 @@ bool WaveData::writeStereoWav(const QString &fileName, QProgressDialog *progress
 
 bool WaveData::runLame(const QStringList &arguments, QString *error)
 {
-    std::unique_ptr<QProcess> lame(new QProcess(m_parent));
+    auto lame = std::make_unique<QProcess>();
     lame->start(QLatin1String(LameProgram), arguments, QIODevice::ReadWrite);
     if (lame->waitForStarted(-1)) {
         while (lame->state() != QProcess::NotRunning) {
@@ -587,25 +569,20 @@ bool WaveData::encodeInPlaceOf(const QString &fileName, const QString &artist, c
 
 bool WaveData::writeMp3(QString fileName, QString artist, QString title)
 {
-    QProgressDialog progress(tr("Writing Wave..."), tr("Abort"), 0, progressValue(m_sampleCount),
-                             m_parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setWindowTitle(tr("MP3 Writer"));
-    progress.show();
-
+    const QString runTitle = tr("MP3 Writer");
+    ProgressRun progress(m_progress, runTitle, tr("Writing Wave..."), progressValue(m_sampleCount),
+                         ProgressRun::ShownAtOnce);
     QString error;
-    bool written = writeStereoWav(QLatin1String(TempWavName), &progress, &error);
+    bool written = writeStereoWav(QLatin1String(TempWavName), progress.reporter(), &error);
     if (written) {
-        progress.setLabelText(tr("Converting to MP3"));
-        progress.repaint();
-        progress.show();
+        progress.relabel(tr("Converting to MP3"));
         written = encodeInPlaceOf(fileName, artist, title, &error);
-        progress.setValue(progressValue(m_sampleCount));
+        progress.advance(progressValue(m_sampleCount));
         QFile::remove(QLatin1String(TempWavName));
     }
-    progress.close();
-    if (!written && !error.isEmpty()) {
-        QMessageBox::warning(m_parent, tr("MP3 Writer"), error);
+    progress.finish();
+    if (!written && !error.isEmpty() && m_progress) {
+        m_progress->failed(runTitle, error);
     }
     return written;
 }

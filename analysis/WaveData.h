@@ -9,13 +9,13 @@
 #include <memory>
 
 class BeatList;
+class ProgressReporter;
 class QFile;
-class QProgressDialog;
-class QWidget;
 
 // The song being choreographed: a mono mix of the decoded song and, beside it,
 // the control channel the robot reads, both signed 16-bit and of equal length.
-// Loads the decoded WAV, finds the beats and writes the dance MP3.
+// Loads the decoded WAV, finds the beats and writes the dance MP3. Long runs
+// tell their progress and failures to the reporter, when one is set.
 class WaveData : public QObject
 {
     Q_OBJECT
@@ -24,8 +24,12 @@ public:
     // The temporary stereo WAV handed to the encoder.
     static constexpr char TempWavName[] = "./mp3temp.wav";
 
-    explicit WaveData(QWidget *parent);
+    explicit WaveData(QObject *parent = nullptr);
     ~WaveData() override;
+
+    // Not owned; it must outlive the runs. Without one, runs are silent.
+    void setProgressReporter(ProgressReporter *reporter) { m_progress = reporter; }
+    ProgressReporter *progressReporter() const { return m_progress; }
 
     // Reads the decoded song, mixes it to mono and fills `beats`. A file that
     // cannot be opened or read as PCM WAV keeps the previous song, leaves
@@ -37,18 +41,20 @@ public:
     bool writeControl(const qint16 *values, quint32 start, quint32 n);
     // Sets the whole control channel to the idle level.
     void fillControl();
-    // Runs the tempo tracker over the mono song; false when the plugin could
-    // not be used or the user cancelled. Beats at or after the song's last
+    // Runs the tempo tracker over the mono song ("Beatextractor"); false when
+    // the plugin could not be used or the user cancelled. Beats at or after the song's last
     // sample are dropped, so that no slot starts after the music.
     bool extractBeats(BeatList *beats);
-    // Writes song and control channel through lame into the dance MP3; false,
-    // after telling the user why, when no dance file was written. An existing
-    // file of that name is replaced only by a complete new one.
+    // Writes song and control channel through lame into the dance MP3 ("MP3
+    // Writer"); false, after telling the reporter why, when no dance file was
+    // written. An existing file of that name is replaced only by a complete
+    // new one.
     bool writeMp3(QString fileName, QString artist, QString title);
-    // Writes song and control channel as a 16-bit stereo WAV file. Sets the
-    // progress value once per second of audio. Returns false on cancel (with
-    // `error` left empty) or on a failed write (with `error` saying why).
-    bool writeStereoWav(const QString &fileName, QProgressDialog *progress, QString *error);
+    // Writes song and control channel as a 16-bit stereo WAV file. Advances
+    // `progress` (of a run already started; may be null) once per second of
+    // audio. Returns false on a stop request (with `error` left empty) or on a
+    // failed write (with `error` saying why).
+    bool writeStereoWav(const QString &fileName, ProgressReporter *progress, QString *error);
 
     static QStringList lameArguments(const QString &fileName, const QString &artist,
                                      const QString &title, int frequency);
@@ -73,7 +79,7 @@ private:
     bool encodeInPlaceOf(const QString &fileName, const QString &artist, const QString &title,
                          QString *error);
 
-    QWidget *m_parent;
+    ProgressReporter *m_progress = nullptr;
     WavFile m_wavFile;
     QAudioFormat m_format;
     Samples m_song;

@@ -2,6 +2,7 @@
 
 #include "BarsContainer.h"
 #include "PrimitiveToWav.h"
+#include "ProgressDialogReporter.h"
 #include "SignalRateCheck.h"
 #include "SongSession.h"
 #include "WaveData.h"
@@ -34,9 +35,12 @@ QString danceWrittenText(const QString &fileName, const WaveData *song)
 DanceExport::DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
                          BarsContainer *bars, QLabel *artistLabel, QLabel *titleLabel)
     : QObject(window), m_window(window), m_player(player), m_song(song), m_bars(bars),
-      m_artistLabel(artistLabel), m_titleLabel(titleLabel)
+      m_artistLabel(artistLabel), m_titleLabel(titleLabel),
+      m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
 }
+
+DanceExport::~DanceExport() = default;
 
 void DanceExport::generate()
 {
@@ -54,6 +58,7 @@ void DanceExport::generate()
     if (m_file.isEmpty())
         return;
     PrimitiveToWav encoder(m_window);
+    encoder.setProgressReporter(m_progress.get());
     if (encoder.generate(m_file, wave, m_bars, m_artistLabel->text(), m_titleLabel->text()))
         emit message(danceWrittenText(m_file, wave));
     else

@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class BarsContainer;
+class ProgressDialogReporter;
 class QLabel;
 class QWidget;
 class SongSession;
@@ -23,6 +26,7 @@ public:
     // `window` parents the dialogs; the labels give the MP3's tags.
     DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
                 BarsContainer *bars, QLabel *artistLabel, QLabel *titleLabel);
+    ~DanceExport() override;
 
     // The name chosen in the last dialog (empty when cancelled or before).
     QString fileName() const { return m_file; }
@@ -42,6 +46,8 @@ private:
     QLabel *m_artistLabel;
     QLabel *m_titleLabel;
     QString m_file;
+    // Shows the encoder's progress over the window.
+    std::unique_ptr<ProgressDialogReporter> m_progress;
 };
 
 #endif

@@ -1,7 +1,9 @@
 #include "SongLoader.h"
 
 #include "BeatList.h"
-#include "Mp3Duration.h"
+#include "Mp3Decoder.h"
+#include "Mp3Length.h"
+#include "ProgressDialogReporter.h"
 #include "WavFile.h"
 #include "WaveData.h"
 
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -21,10 +22,8 @@
 
 namespace {
 
-constexpr int ProcessWaitSliceMs = 30000;
 // A playable file is ready (paused) within a fraction of a second.
 constexpr int OpenTimeoutMs = 5000;
-constexpr char DecoderProgram[] = "mpg123";
 constexpr char NoBeatsText[] = "No beats found or canceled";
 // mpg123 leaves out the encoder's delay and padding, a few frames; a song
 // decoded shorter than the file's frames by more than this is damaged.
@@ -80,7 +79,8 @@ QString decoderError(const QByteArray &stderrBytes)
 SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
                        QLabel *artistLabel, QLabel *beatsLabel)
     : QObject(window), m_window(window), m_player(player), m_titleLabel(titleLabel),
-      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel)
+      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel),
+      m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
     connect(m_player, &Phonon::MediaObject::stateChanged, this,
             [this](Phonon::State newState, Phonon::State) { playerStateChanged(newState); });
@@ -113,7 +113,7 @@ void SongLoader::open(const QString &fileName)
     // makes it load the file without making a sound.
     m_player->pause();
     // Its own length is read meanwhile too, for the check after decoding.
-    m_fileMs = Mp3Duration::ofFile(m_file);
+    m_fileMs = Mp3Length::scan(m_file).milliseconds();
     // The player reports a file it cannot play by never getting ready, not by
     // an error state, so the user is told after a while.
     const QString chosen = m_file;
@@ -156,20 +156,15 @@ void SongLoader::startDecoder()
     // A file left from an earlier song must never pass for this one.
     QFile::remove(QString::fromLatin1(DecodedSongFile));
     // Parented: the running decoder is visible among the loader's children.
-    m_decoder = std::make_unique<QProcess>(this);
-    m_decoder->start(QString::fromLatin1(DecoderProgram),
-                     {QStringLiteral("-w"), QString::fromLatin1(DecodedSongFile), m_file},
-                     QIODevice::ReadWrite);
+    m_decoder = std::make_unique<Mp3Decoder>(this);
+    m_decoder->start(m_file, QString::fromLatin1(DecodedSongFile));
 }
 
 void SongLoader::stopDecoder()
 {
     if (!m_decoder)
         return;
-    if (m_decoder->state() != QProcess::NotRunning) {
-        m_decoder->kill();
-        m_decoder->waitForFinished(ProcessWaitSliceMs);
-    }
+    m_decoder->stop();
     m_decoder.reset();
 }
 
@@ -210,28 +205,24 @@ bool SongLoader::joinDecoder()
 {
     if (!m_decoder)
         startDecoder();
-    QProcess &decoder = *m_decoder;
-    qDebug() << "calling with" << decoder.arguments();
-    qDebug() << "work dir:" << decoder.workingDirectory();
-    while (!decoder.waitForFinished(ProcessWaitSliceMs) && decoder.state() == QProcess::Running) {
-    }
-    const bool failedToStart = decoder.error() == QProcess::FailedToStart;
-    const bool succeeded = decoder.exitStatus() == QProcess::NormalExit && decoder.exitCode() == 0;
-    const QString reason = decoderError(decoder.readAllStandardError());
+    qDebug() << "calling with" << m_decoder->arguments();
+    qDebug() << "work dir:" << m_decoder->workingDirectory();
+    const Mp3Decoder::Result result = m_decoder->wait();
+    const QString reason = decoderError(m_decoder->standardError());
     m_decoder.reset();
-    if (failedToStart) {
+    if (result == Mp3Decoder::Result::NotStarted) {
         QMessageBox::warning(m_window, tr("Song not decoded"),
                              tr("The song could not be decoded: the program \"%1\" could not be "
                                 "started. Please make sure that %1 is installed.")
-                                 .arg(QLatin1String(DecoderProgram)),
+                                 .arg(QLatin1String(Mp3Decoder::Program)),
                              QMessageBox::Ok);
         return false;
     }
-    if (!succeeded) {
+    if (result != Mp3Decoder::Result::Decoded) {
         QMessageBox::warning(
             m_window, tr("Song not decoded"),
             tr("The song could not be decoded: %1 failed on\n%2")
-                    .arg(QLatin1String(DecoderProgram), QDir::toNativeSeparators(m_file)) +
+                    .arg(QLatin1String(Mp3Decoder::Program), QDir::toNativeSeparators(m_file)) +
                 (reason.isEmpty()
                      ? QString()
                      : tr("\nwriting %1 in %2: %3")
@@ -271,6 +262,7 @@ void SongLoader::analyse()
     // The new song goes into a buffer of its own: a song without beats must
     // not replace the one the timeline and its choreography belong to.
     auto wave = std::make_unique<WaveData>(m_window);
+    wave->setProgressReporter(m_progress.get());
     wave->load(QString::fromLatin1(DecodedSongFile), beats.get());
     if (beats->count() == 0) {
         fail(true);

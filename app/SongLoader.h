@@ -7,8 +7,9 @@
 #include <phonon/phononnamespace.h>
 
 class BeatList;
+class Mp3Decoder;
+class ProgressDialogReporter;
 class QLabel;
-class QProcess;
 class QWidget;
 class WaveData;
 
@@ -84,7 +85,9 @@ private:
     QLabel *m_titleLabel;
     QLabel *m_artistLabel;
     QLabel *m_beatsLabel;
-    std::unique_ptr<QProcess> m_decoder;
+    std::unique_ptr<Mp3Decoder> m_decoder;
+    // Shows the analysis of every song buffer made here over the window.
+    std::unique_ptr<ProgressDialogReporter> m_progress;
     QString m_file;
     // The chosen file's length from its frame headers, -1 without any.
     qint64 m_fileMs = -1;

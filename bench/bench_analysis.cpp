@@ -3,13 +3,13 @@
 // qm-vamp-plugins.so sits beside this program), writing ./mp3temp.wav, and the
 // peak memory of the process.
 #include "BeatList.h"
+#include "ProgressDialogReporter.h"
 #include "WaveData.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtEndian>
@@ -94,6 +94,9 @@ int main(int argc, char **argv)
 
     QWidget window;
     WaveData wave(&window);
+    // With the dialogs the editor shows while it loads and writes.
+    ProgressDialogReporter dialogs(&window);
+    wave.setProgressReporter(&dialogs);
     BeatList beats(2000);
     qInstallMessageHandler(watchLog);
     stopwatch.start();
@@ -105,12 +108,11 @@ int main(int argc, char **argv)
                 beats.count());
 
     wave.fillControl();
-    QProgressDialog progress("Writing Wave...", "Abort", 0, int(wave.sampleCount()), &window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.show();
+    dialogs.started(QStringLiteral("MP3 Writer"), QStringLiteral("Writing Wave..."),
+                    int(wave.sampleCount()), true);
     QString error;
     stopwatch.restart();
-    const bool written = wave.writeStereoWav(WaveData::TempWavName, &progress, &error);
+    const bool written = wave.writeStereoWav(WaveData::TempWavName, &dialogs, &error);
     const qint64 writeNs = stopwatch.nsecsElapsed();
     std::printf("write ./mp3temp.wav: %.3f s (%s, %lld bytes)\n", writeNs / 1e9,
                 written ? "ok" : qPrintable(error), QFileInfo(WaveData::TempWavName).size());

@@ -5,6 +5,7 @@
 
 #include "DanceFixture.h"
 #include "PrimitiveToWav.h"
+#include "ProgressDialogReporter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +92,11 @@ int main(int argc, char *argv[])
     QFile::remove(QStringLiteral("mp3temp.wav"));
 
     f.wave()->fillControl();
+    // With the dialogs the editor shows while it generates.
+    ProgressDialogReporter dialogs(f.window());
+    f.wave()->setProgressReporter(&dialogs);
     PrimitiveToWav encoder(f.window());
+    encoder.setProgressReporter(&dialogs);
     timer.restart();
     const bool generated =
         encoder.generate(mp3, f.wave(), f.bars(), QStringLiteral("Bench"), QStringLiteral("Song"));

@@ -1,10 +1,10 @@
 #include "DanceAudio.h"
 
+#include "Mp3Decoder.h"
 #include "Mp3Length.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -17,7 +17,6 @@ constexpr quint16 FormatPcm = 1;
 constexpr quint16 FormatExtensible = 0xFFFE;
 // Frames read per block while the control channel is picked out.
 constexpr qint64 BlockFrames = 1 << 16;
-constexpr int DecoderWaitMs = 30000;
 
 // Channels of an MPEG audio stream from its first frame header (after an ID3v2
 // tag): 1 or 2, or 0 when no header is found.
@@ -211,21 +210,18 @@ bool DanceAudio::loadMp3(const QString &path)
                               .arg(path));
     // With the stream known to be stereo, only the control channel is decoded:
     // half the work and half the file. Otherwise mpg123 decides.
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-w"), decoded};
+    QStringList options{QStringLiteral("-q")};
     if (channels == 2)
-        arguments << QStringLiteral("--right");
+        options << QStringLiteral("--right");
+    Mp3Decoder decoder;
     // An absolute path never reads as an option of the decoder.
-    arguments << QFileInfo(path).absoluteFilePath();
-    QProcess decoder;
-    decoder.start(QStringLiteral("mpg123"), arguments, QIODevice::ReadOnly);
-    if (!decoder.waitForStarted())
+    decoder.start(QFileInfo(path).absoluteFilePath(), decoded, options);
+    const Mp3Decoder::Result result = decoder.wait();
+    if (result == Mp3Decoder::Result::NotStarted)
         return fail(
             Unreadable,
             QStringLiteral("cannot run mpg123 (is it installed?): %1").arg(decoder.errorString()));
-    while (!decoder.waitForFinished(DecoderWaitMs) && decoder.state() != QProcess::NotRunning) {
-    }
-    if (decoder.exitStatus() != QProcess::NormalExit || decoder.exitCode() != 0 ||
-        !QFileInfo(decoded).isFile())
+    if (result != Mp3Decoder::Result::Decoded || !QFileInfo(decoded).isFile())
         return fail(Unreadable,
                     QStringLiteral("mpg123 could not decode %1 (not an MP3 file?)").arg(path));
     if (!readWav(decoded, path, channels == 2))

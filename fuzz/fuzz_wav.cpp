@@ -5,7 +5,6 @@
 #include "BeatList.h"
 #include "DanceAudio.h"
 #include "FuzzSupport.h"
-#include "Mp3Duration.h"
 #include "Mp3FrameWalker.h"
 #include "Mp3Length.h"
 #include "WavFile.h"
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (length.frames() > 0 && length.sampleRate() < 8000)) {
         __builtin_trap();
     }
-    if (Mp3Duration::ofBytes(data, qint64(size)) < -1) {
+    if (length.milliseconds() < -1) {
         __builtin_trap();
     }
     // Every frame walked lies inside the bytes, after the one before it.

@@ -9,6 +9,8 @@ constexpr int Id3HeaderBytes = 10;
 constexpr int Id3FooterFlag = 0x10;
 // How far into a frame an information tag may start (after the side info).
 constexpr int InfoSearchBytes = 64;
+// The ID3v1 tag at a file's end: "TAG" and 125 bytes of fields.
+constexpr int Id3v1Bytes = 128;
 
 } // namespace
 
@@ -41,7 +43,9 @@ bool Mp3FrameWalker::confirmed(const Mp3FrameHeader &h) const
     if (m_rule == FirstStreamOnly && m_stream.isValid() && !h.sameStream(m_stream))
         return false;
     const qint64 next = m_pos + h.frameBytes;
-    if (m_size - next < Mp3FrameHeader::Bytes)
+    // The last frame is followed by the end or by an ID3v1 tag.
+    if (m_size - next < Mp3FrameHeader::Bytes ||
+        (m_size - next == Id3v1Bytes && std::memcmp(m_data + next, "TAG", 3) == 0))
         return true;
     const Mp3FrameHeader after = Mp3FrameHeader::parse(m_data + next);
     return after.isValid() && after.sameStream(h);

@@ -6,8 +6,9 @@
 // Walks the MPEG audio frames of a file in memory without decoding them. An
 // ID3v2 tag at the start is skipped whole. A header counts as a frame when the
 // frame fits and the next header of the same stream follows right behind it
-// (or fewer bytes than a header are left): a sync pattern inside damaged bytes
-// rarely passes both, and such stretches are skipped byte by byte.
+// (or fewer bytes than a header, or just an ID3v1 tag, are left): a sync
+// pattern inside damaged bytes rarely passes both, and such stretches are
+// skipped byte by byte.
 class Mp3FrameWalker
 {
 public:

@@ -4,12 +4,12 @@
 #include "FrameEvaluator.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
+#include "ProgressReporter.h"
+#include "ProgressRun.h"
 #include "TimelineIntervals.h"
 #include "WaveData.h"
 
 #include <QDebug>
-#include <QProgressDialog>
-#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -113,13 +113,12 @@ bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsConta
     }
     std::vector<qint16> buffer(m_maxFrameLength);
 
-    QProgressDialog progress(QStringLiteral("Generating Wave File..."), QStringLiteral("Abort"), 0,
-                             int(slotCount), qobject_cast<QWidget *>(parent()));
-    progress.setWindowModality(Qt::WindowModal);
+    ProgressRun progress(m_progress, QString(), QStringLiteral("Generating Wave File..."),
+                         int(slotCount), ProgressRun::ShownWhenWorthIt);
 
     const auto showProgress = [&progress](unsigned interval) {
-        progress.setValue(int(interval));
-        return !progress.wasCanceled();
+        progress.advance(int(interval));
+        return !progress.stopRequested();
     };
     const auto end = TimelineIntervals::walk(
         *bars,
@@ -142,7 +141,8 @@ bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsConta
         return false;
     if (end == TimelineIntervals::End::OutsideSong)
         qDebug() << "error in generate Wav, invalid tick beat position received";
-    progress.setValue(int(slotCount));
+    progress.advance(int(slotCount));
+    progress.finish();
     buffer = std::vector<qint16>();
     return song->writeMp3(fileName, artist, title);
 }

@@ -13,6 +13,7 @@
 class BarsContainer;
 class LedRecord;
 class MotorRecord;
+class ProgressReporter;
 class WaveData;
 
 // Writes the choreography as the robot's control signal into the control
@@ -29,9 +30,13 @@ public:
 
     explicit PrimitiveToWav(QObject *parent);
 
+    // Hears how far generate() got and may stop it; not owned. Without one
+    // the encoder runs silently to the end.
+    void setProgressReporter(ProgressReporter *reporter) { m_progress = reporter; }
+
     // Encodes the whole choreography and writes the dance MP3 through the song
-    // buffer. False when nothing could be encoded, the user aborted, or the
-    // dance file was not written.
+    // buffer. False when nothing could be encoded, a stop was asked for, or
+    // the dance file was not written.
     bool generate(const QString &fileName, WaveData *song, BarsContainer *bars,
                   const QString &artist, const QString &title);
 
@@ -68,6 +73,7 @@ private:
     quint16 m_longPulse = 0;
     quint16 m_syncPulse = 0;
     ControlSignal m_signal;
+    ProgressReporter *m_progress = nullptr;
     // Frames of the interval being encoded, kept to spare an allocation each.
     mutable std::vector<ControlFrame> m_frames;
 };

@@ -1,4 +1,5 @@
 #include "BeatList.h"
+#include "ProgressDialogReporter.h"
 #include "TestWav.h"
 #include "TrackerRecord.h"
 #include "WaveData.h"
@@ -19,6 +20,8 @@ class TestBeatTracker : public QObject
 
     QTemporaryDir m_dir;
     QWidget m_window;
+    // The window's progress dialog for the tracker's runs.
+    ProgressDialogReporter m_dialogs{&m_window};
 
     static void setTracker(const QByteArray &block, const QByteArray &step,
                            const QByteArray &domain, const QByteArray &features)
@@ -103,6 +106,7 @@ private slots:
         const QString path = monoSong(frames, rate);
 
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         BeatList beats(2000);
         QTest::ignoreMessage(QtDebugMsg, qPrintable("\nVamp plugin search path: " +
                                                     QCoreApplication::applicationDirPath()));
@@ -194,6 +198,7 @@ private slots:
         qunsetenv("ZT_RECORD");
         const QString path = monoSong(frames, 44100);
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         BeatList beats(2000);
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QString("feat rem. %1").arg(remaining)));
         QVERIFY(wave.load(path, &beats));
@@ -224,6 +229,7 @@ private slots:
         setTracker("512", "256", "time", "stamped");
         qunsetenv("ZT_RECORD");
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         BeatList first(2000);
         QVERIFY(wave.load(monoSong(2000, 44100), &first));
         QCOMPARE(first.count(), 8u);
@@ -249,6 +255,7 @@ private slots:
         setTracker("1024", "1024", "time", "stamped");
         const QString recordPath = freshRecord();
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         BeatList beats(2000);
         bool sawDialog = false;
         QTimer::singleShot(0, this, [&] {
@@ -277,6 +284,7 @@ private slots:
         const QString recordPath = freshRecord();
         const int frames = 44100 * 60;
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         BeatList beats(2000);
         int cancelledAt = -1;
         QTimer watch;

@@ -1,5 +1,6 @@
 #include "BeatList.h"
 #include "ModalCatcher.h"
+#include "ProgressDialogReporter.h"
 #include "TestWav.h"
 #include "WaveData.h"
 
@@ -45,6 +46,8 @@ class TestMp3Writer : public QObject
 
     QTemporaryDir m_dir;
     QWidget m_window;
+    // The window's dialogs and boxes for the writer's runs.
+    ProgressDialogReporter m_dialogs{&m_window};
     QString m_startDir;
 
     // Loads `frames` stereo frames; frame 0 is (-1, -3) so its mono sample is -2.
@@ -141,16 +144,22 @@ private slots:
     {
         QFETCH(int, frames);
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         QByteArray decoded;
         QVERIFY(loadSong(wave, frames, &decoded));
         wave.fillControl();
 
-        QProgressDialog dialog("Writing Wave...", "Abort", 0, frames, &m_window);
+        // The dialog of a writer's run, which writes the WAV file first.
+        m_dialogs.started("MP3 Writer", "Writing Wave...", frames, true);
+        auto *dialog = m_window.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
         QVector<int> values;
-        connect(dialog.findChild<QProgressBar *>(), &QProgressBar::valueChanged,
+        connect(dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged,
                 [&](int v) { values << v; });
         QString error;
-        QVERIFY(wave.writeStereoWav("out.wav", &dialog, &error));
+        const bool wrote = wave.writeStereoWav("out.wav", &m_dialogs, &error);
+        m_dialogs.finished();
+        QVERIFY(wrote);
         QVERIFY(error.isEmpty());
         QTEST(values, "progress");
 
@@ -172,6 +181,7 @@ private slots:
     void encodesWithTags()
     {
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         QVERIFY(loadSong(wave, 44100));
         wave.fillControl();
         const QString mp3 = m_dir.filePath("party.mp3");
@@ -211,6 +221,7 @@ private slots:
     void cancelLeavesNothing()
     {
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         QVERIFY(loadSong(wave, 44100 * 3));
         wave.fillControl();
         bool sawDialog = false;
@@ -253,6 +264,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, told);
         WaveData wave(&m_window);
+        wave.setProgressReporter(&m_dialogs);
         QVERIFY(loadSong(wave, 4410));
         wave.fillControl();
 

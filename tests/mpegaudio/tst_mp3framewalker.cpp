@@ -148,6 +148,12 @@ void Mp3FrameWalkerTest::walks_data()
         << (three + QByteArray(3, '\x55')) << false << Offsets{0, 417, 834};
     QTest::newRow("a header's worth of bytes after the last frame")
         << (three + QByteArray(4, '\x55')) << false << Offsets{0, 417};
+    // lame ends a tagged file with an ID3v1 tag of 128 bytes.
+    const QByteArray id3v1 = "TAG" + QByteArray(125, '\x55');
+    QTest::newRow("ID3v1 tag after the last frame")
+        << (three + id3v1) << false << Offsets{0, 417, 834};
+    QTest::newRow("\"TAG\" and fewer bytes than an ID3v1 tag after the last frame")
+        << (three + id3v1.left(100)) << false << Offsets{0, 417};
     // At the change the first stream's last frame is followed by another
     // stream's header; the walk picks up the new stream unless held to the first.
     const QByteArray change = frames(Mpeg1L3, 2) + frames(Mpeg2L3, 2);

@@ -8,13 +8,15 @@ namespace {
 
 // In a LAME tag: the encoder delay and padding, 12 bits each, this far after "LAME".
 constexpr int LameDelayOffset = 21;
+// A song file larger than this is not read for its length.
+constexpr qint64 MaxFileBytes = qint64(1) << 30;
 
 } // namespace
 
 Mp3Length Mp3Length::scan(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || file.size() > MaxFileBytes)
         return Mp3Length();
     if (const uchar *mapped = file.map(0, file.size())) {
         const Mp3Length length = scan(mapped, file.size());
@@ -61,4 +63,9 @@ Mp3Length Mp3Length::scan(const uchar *data, qint64 size)
         length.m_sampleFrames += (taggedFrames - length.m_frames) * length.m_samplesPerFrame;
     length.m_sampleFrames = qMax<qint64>(0, length.m_sampleFrames - delayAndPadding);
     return length;
+}
+
+qint64 Mp3Length::milliseconds() const
+{
+    return m_sampleRate > 0 ? m_sampleFrames * 1000 / m_sampleRate : -1;
 }
