@@ -1,6 +1,7 @@
 #include "PositionDisplay.h"
 
 #include "BeatPosition.h"
+#include "PlayTimeText.h"
 
 #include <QHBoxLayout>
 #include <QLCDNumber>
@@ -9,11 +10,7 @@
 #include <algorithm>
 
 namespace {
-constexpr qint64 MsPerMinute = 60000;
 constexpr qint64 MsPerSecond = 1000;
-constexpr qint64 MsPerTenth = 100;
-constexpr int SecondsPerMinute = 60;
-constexpr int TenthsPerSecond = 10;
 // Wide enough for "999.4", so the row does not shift as the bars go by.
 constexpr char WidestBarBeat[] = "999.4";
 } // namespace
@@ -50,15 +47,6 @@ PositionDisplay::PositionDisplay(QWidget *parent)
     showTime(0);
 }
 
-QString PositionDisplay::timeText(qint64 ms)
-{
-    const qint64 time = std::max<qint64>(ms, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(time / MsPerMinute, 2, 10, QLatin1Char('0'))
-        .arg(int((time / MsPerSecond) % SecondsPerMinute), 2, 10, QLatin1Char('0'))
-        .arg(int((time / MsPerTenth) % TenthsPerSecond));
-}
-
 QString PositionDisplay::barBeatText(const BeatGrid &grid, qint64 ms)
 {
     const qint64 sample = ms * grid.sampleRate() / MsPerSecond;
@@ -75,7 +63,7 @@ void PositionDisplay::setBeatGrid(const BeatGrid &grid)
 void PositionDisplay::showTime(qint64 ms)
 {
     m_ms = ms;
-    const QString text = timeText(ms);
+    const QString text = PlayTimeText::format(ms);
     m_time->setDigitCount(std::max(MinimumDigits, int(text.size())));
     m_time->display(text);
     m_barBeat->setText(m_grid.isEmpty() ? QString() : barBeatText(m_grid, ms));

@@ -21,9 +21,6 @@ public:
 
     explicit PositionDisplay(QWidget *parent = nullptr);
 
-    // "mm:ss:z" of a play time in ms: minutes (all of them, at least two
-    // digits), seconds, tenths.
-    static QString timeText(qint64 ms);
     // "bar.beat" of a position, "0.0" before the first beat.
     static QString barBeatText(const BeatGrid &grid, qint64 ms);
 

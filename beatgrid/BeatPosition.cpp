@@ -1,6 +1,7 @@
 #include "BeatPosition.h"
 
 #include "BeatGrid.h"
+#include "BeatList.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +12,21 @@ int BeatPosition::beatsReached(const BeatGrid &grid, qint64 sample)
     return int(std::upper_bound(beats.begin(), beats.end(), sample,
                                 [](qint64 s, qint32 beat) { return s < beat; }) -
                beats.begin());
+}
+
+int BeatPosition::beatsReached(const BeatList &beats, qint64 sample)
+{
+    // The first beat after `sample`, by bisection over the sorted list.
+    quint32 low = 0;
+    quint32 high = beats.count();
+    while (low < high) {
+        const quint32 middle = low + (high - low) / 2;
+        if (beats.beat(middle) <= sample)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return int(low);
 }
 
 BeatPosition::BarBeat BeatPosition::barBeatAt(const BeatGrid &grid, qint64 sample)

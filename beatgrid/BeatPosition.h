@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class BeatGrid;
+class BeatList;
 
 // Where a sample lies in a song's beats, counted as a musician does (bars of
 // four beats from the first beat), and the song's tempo.
@@ -21,6 +22,7 @@ public:
 
     // Number of beats at or before `sample`.
     static int beatsReached(const BeatGrid &grid, qint64 sample);
+    static int beatsReached(const BeatList &beats, qint64 sample);
     static BarBeat barBeatAt(const BeatGrid &grid, qint64 sample);
     // The tempo of the median beat interval, so a few missed or doubled beats
     // do not move it; 0 with fewer than two beats or no sample rate.

@@ -1,6 +1,7 @@
 // The play position display: every digit of the time, segments that read on
 // the grey display, and the bar and beat beside it.
 #include "BeatGrid.h"
+#include "PlayTimeText.h"
 #include "PositionDisplay.h"
 #include "PrimitivePainter.h"
 
@@ -55,7 +56,7 @@ void TestPositionDisplay::everyDigitShows()
 {
     QFETCH(qint64, ms);
     QFETCH(QString, text);
-    QCOMPARE(PositionDisplay::timeText(ms), text);
+    QCOMPARE(PlayTimeText::format(ms), text);
     PositionDisplay display;
     display.resize(300, 40);
     display.show();

@@ -2,6 +2,7 @@
 // are counted by hand.
 #include "BeatPosition.h"
 #include "BeatGrid.h"
+#include "BeatList.h"
 
 #include <QTest>
 
@@ -47,6 +48,11 @@ void TestBeatPosition::barBeat()
         beats.push_back(100 * i);
     const BeatGrid grid(beats, 1200, 1000);
     QCOMPARE(BeatPosition::beatsReached(grid, sample), reached);
+    // The beat list the timeline keeps counts the same.
+    BeatList list(16);
+    for (qint32 beat : beats)
+        list.addBeat(beat);
+    QCOMPARE(BeatPosition::beatsReached(list, sample), reached);
     const BeatPosition::BarBeat at = BeatPosition::barBeatAt(grid, sample);
     QCOMPARE(at.bar, bar);
     QCOMPARE(at.beat, beat);
