@@ -9,6 +9,7 @@
 #include "GridCommand.h"
 #include "GridLoadCommand.h"
 #include "PrimitiveRemap.h"
+#include "SaveFileDialog.h"
 #include "TimeRuler.h"
 #include "WaveData.h"
 #include "WaveformLane.h"
@@ -36,6 +37,7 @@ const char *const BeatGridActions::MetronomeFile = "./metronome.wav";
 namespace {
 
 constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
+const QString LabelFileSuffix = QStringLiteral("txt");
 constexpr int MsPerSecond = 1000;
 // Clicks are written again this long after the last grid change, so that a
 // run of quick edits costs one rewrite and no edit waits for it.
@@ -434,8 +436,8 @@ void BeatGridActions::exportLabels()
 {
     if (!m_beats)
         return;
-    const QString fileName = QFileDialog::getSaveFileName(m_window, tr("Export Beat Labels"),
-                                                          QString(), tr(LabelFileFilter));
+    const QString fileName = SaveFileDialog::ask(m_window, tr("Export Beat Labels"),
+                                                 tr(LabelFileFilter), LabelFileSuffix);
     if (fileName.isEmpty())
         return;
     const QByteArray bytes = BeatLabels::write(grid()).toUtf8();

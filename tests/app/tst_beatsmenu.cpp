@@ -542,6 +542,15 @@ void BeatsMenuTest::labelFiles()
     const QString text = QString::fromUtf8(readAll(exported));
     QCOMPARE(text.count(QLatin1Char('\n')), before.count());
     QVERIFY(text.startsWith(QStringLiteral("%1\t").arg(before.beat(0) / 44100.0, 0, 'f', 6)));
+    // A name typed without an extension gets the label file's.
+    {
+        ModalDriver driver;
+        driver.thenFile(m_dir.filePath(QStringLiteral("typed")));
+        action("exportLabels")->trigger();
+        QCOMPARE(driver.pending(), 0);
+    }
+    QCOMPARE(readAll(m_dir.filePath(QStringLiteral("typed.txt"))), readAll(exported));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("typed"))));
 
     // Another tool's labels: beats every 0.25 s between 1 s and 3 s.
     QString labels;
