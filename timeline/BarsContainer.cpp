@@ -5,6 +5,7 @@
 #include "TimeRuler.h"
 #include "WaveformLane.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDataStream>
 #include <QLabel>
@@ -19,6 +20,8 @@ namespace {
 // The cursor stays this share of the view away from its edges after a page.
 constexpr double PageLead = 0.1;
 constexpr int HintInset = 10;
+// Angle delta of one notch of a mouse wheel, in eighths of a degree.
+constexpr int WheelNotch = 120;
 
 QLabel *trackLabel(const QString &text, const char *colorName, QWidget *parent)
 {
@@ -69,7 +72,8 @@ BarsContainer::BarsContainer(QWidget *parent)
         "QLabel { background: rgba(255, 255, 255, 230); color: black; padding: 4px; }"));
     m_hint->hide();
     for (QObject *watched : {static_cast<QObject *>(m_motorBar), static_cast<QObject *>(m_ledBar),
-                             static_cast<QObject *>(m_content)})
+                             static_cast<QObject *>(m_content), static_cast<QObject *>(m_ruler),
+                             static_cast<QObject *>(m_waveform)})
         watched->installEventFilter(this);
     placeTrackLabels();
 }
@@ -256,11 +260,42 @@ bool BarsContainer::emptyHintShown() const
 
 void BarsContainer::wheelEvent(QWheelEvent *event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+    handleWheel(event, int(event->position().x()));
+}
+
+void BarsContainer::handleWheel(QWheelEvent *event, int viewportX)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        scrollSideways(event);
+        return;
+    }
+    if (event->angleDelta().y() == 0) {
         QScrollArea::wheelEvent(event);
         return;
     }
-    zoomAround(event->angleDelta().y() > 0 ? ZoomStep : 1.0 / ZoomStep, int(event->position().x()));
+    zoomAround(event->angleDelta().y() > 0 ? ZoomStep : 1.0 / ZoomStep, viewportX);
+    event->accept();
+}
+
+void BarsContainer::scrollSideways(QWheelEvent *event)
+{
+    // The timeline runs sideways only, so every wheel (with Shift or
+    // without, up and down or sideways) moves it along the song.
+    QScrollBar *bar = horizontalScrollBar();
+    int pixels = 0;
+    if (!event->pixelDelta().isNull()) {
+        const QPoint delta = event->pixelDelta();
+        pixels = delta.x() != 0 ? delta.x() : delta.y();
+    } else {
+        const QPoint delta = event->angleDelta();
+        const int eighths = delta.x() != 0 ? delta.x() : delta.y();
+        pixels = eighths * bar->singleStep() * QApplication::wheelScrollLines() / WheelNotch;
+    }
+    if (pixels == 0) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    bar->setValue(bar->value() - pixels);
     event->accept();
 }
 
@@ -283,6 +318,15 @@ void BarsContainer::placeTrackLabels()
 
 bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The lanes take the wheel here: a wheel event a lane ignores reaches
+    // the view only when the window system sent it, not when it was sent.
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint at =
+            static_cast<QWidget *>(watched)->mapTo(viewport(), wheel->position().toPoint());
+        handleWheel(wheel, at.x());
+        return wheel->isAccepted();
+    }
     if ((watched == m_motorBar || watched == m_ledBar || watched == m_content) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTrackLabels();

@@ -102,6 +102,9 @@ private:
     void placeTrackLabels();
     void keepCursorVisible(double seconds);
     void zoomAroundCursor(double factor);
+    // Scrolls, or with Ctrl zooms around viewport column `viewportX`.
+    void handleWheel(QWheelEvent *event, int viewportX);
+    void scrollSideways(QWheelEvent *event);
 
     QLabel *m_motorLabel = nullptr;
     QLabel *m_ledLabel = nullptr;

@@ -4,7 +4,9 @@
 #include "RobotTopView.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
+#include "TimeRuler.h"
 #include "WaveData.h"
+#include "WaveformLane.h"
 
 #include <QDockWidget>
 #include <QScrollBar>
@@ -48,6 +50,7 @@ private slots:
     void zoomKeepsDropsOnTheirBeats_data();
     void zoomKeepsDropsOnTheirBeats();
     void zoomKeysAndWheel();
+    void wheelScrollsSideways();
     void viewFollowsTheCursor_data();
     void viewFollowsTheCursor();
     void statusAfterGenerate();
@@ -322,6 +325,62 @@ void TimelineViewTest::zoomKeysAndWheel()
     QApplication::sendEvent(bars->viewport(), &wheel);
     QCOMPARE(bars->timeScale().pixelsPerSecond(), 100.0);
     QVERIFY(std::abs(bars->secondsAtViewportX(at.x()) - under) < 0.02);
+}
+
+// Over any lane of the timeline, the wheel moves the view along the song:
+// down or sideways to the right, up or sideways back, with Shift as well.
+void TimelineViewTest::wheelScrollsSideways()
+{
+    testDrop window;
+    window.resize(1024, 580);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadSong(window));
+    BarsContainer *bars = testDropProbe(window).bars();
+    bars->setTimeScale(TimeScale(80.0, 44100));
+    QScrollBar *scroll = bars->horizontalScrollBar();
+    QVERIFY(scroll->maximum() > 1000);
+    // One notch moves as many pixels as the scroll bar's arrow does in the
+    // lines one notch scrolls elsewhere.
+    const int notch = scroll->singleStep() * QApplication::wheelScrollLines();
+    QVERIFY(notch > 0);
+    struct Case
+    {
+        const char *name;
+        QWidget *target;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int moved;
+    };
+    const Case cases[] = {
+        {"viewport, down", bars->viewport(), {0, -120}, Qt::NoModifier, notch},
+        {"motor track, down", bars->motorBar(), {0, -120}, Qt::NoModifier, notch},
+        {"LED track, up", bars->ledBar(), {0, 120}, Qt::NoModifier, -notch},
+        {"ruler, two notches down", bars->timeRuler(), {0, -240}, Qt::NoModifier, 2 * notch},
+        {"waveform, Shift and down", bars->waveformLane(), {0, -120}, Qt::ShiftModifier, notch},
+        {"motor track, Shift and up", bars->motorBar(), {0, 120}, Qt::ShiftModifier, -notch},
+        {"LED track, sideways", bars->ledBar(), {-120, 0}, Qt::NoModifier, notch},
+    };
+    for (const Case &c : cases) {
+        scroll->setValue(500);
+        const QPoint at(c.target->width() / 2, c.target->height() / 2);
+        QWheelEvent wheel(at, c.target->mapToGlobal(at), QPoint(), c.angle, Qt::NoButton,
+                          c.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c.target, &wheel);
+        QVERIFY2(
+            scroll->value() == 500 + c.moved,
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name)).arg(scroll->value())));
+        QCOMPARE(bars->timeScale().pixelsPerSecond(), 80.0);
+    }
+    // Ctrl and the wheel over a track zoom around the instant under the pointer.
+    scroll->setValue(500);
+    const QPoint on = bars->motorBar()->mapFrom(bars->viewport(), QPoint(300, 10));
+    const double under = bars->secondsAtViewportX(300);
+    QWheelEvent zoom(on, bars->motorBar()->mapToGlobal(on), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bars->motorBar(), &zoom);
+    QCOMPARE(bars->timeScale().pixelsPerSecond(), 100.0);
+    QVERIFY(std::abs(bars->secondsAtViewportX(300) - under) < 0.02);
 }
 
 void TimelineViewTest::viewFollowsTheCursor_data()
