@@ -228,6 +228,21 @@ void BarsContainer::resetZoom()
     zoomAroundCursor(TimeScale::DefaultPixelsPerSecond / m_pixelsPerSecond);
 }
 
+void BarsContainer::zoomToFit()
+{
+    const BeatGrid beats = grid();
+    if (beats.sampleRate() <= 0 || beats.length() <= 0)
+        return;
+    const QMargins margins = m_content->layout()->contentsMargins();
+    const int room = viewport()->width() - margins.left() - margins.right();
+    if (room <= 0)
+        return;
+    // Rounded down a little so the song's last column stays inside the view.
+    const double seconds = double(beats.length()) / beats.sampleRate();
+    setTimeScale(TimeScale(std::floor(room / seconds * 1000.0) / 1000.0, timeScale().sampleRate()));
+    horizontalScrollBar()->setValue(0);
+}
+
 void BarsContainer::keepCursorVisible(double seconds)
 {
     const int x = contentX(seconds);

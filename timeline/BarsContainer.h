@@ -69,6 +69,8 @@ public:
     void zoomIn();
     void zoomOut();
     void resetZoom();
+    // The whole song in the view, within the zoom's bounds.
+    void zoomToFit();
     // Content column of an instant, and the instant at a viewport column.
     int contentX(double seconds) const;
     double secondsAtViewportX(int x) const;
