@@ -75,7 +75,22 @@ BarsContainer::BarsContainer(QWidget *parent)
                              static_cast<QObject *>(m_content), static_cast<QObject *>(m_ruler),
                              static_cast<QObject *>(m_waveform)})
         watched->installEventFilter(this);
+    for (QLabel **hint : {&m_motorDropHint, &m_ledDropHint}) {
+        *hint = new QLabel(tr("Drag patterns here"), this);
+        (*hint)->setStyleSheet(QStringLiteral("QLabel { color: black; font-style: italic; }"));
+        // Drags and clicks go through to the track below.
+        (*hint)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*hint)->adjustSize();
+        (*hint)->hide();
+    }
     placeTrackLabels();
+}
+
+void BarsContainer::updateDropHints()
+{
+    const bool loaded = slotCount() > 0;
+    m_motorDropHint->setVisible(loaded && !m_motorBar->hasPrimitives());
+    m_ledDropHint->setVisible(loaded && !m_ledBar->hasPrimitives());
 }
 
 void BarsContainer::setBeats(BeatList *beats)
@@ -88,6 +103,7 @@ void BarsContainer::setBeats(BeatList *beats)
     updateLanes();
     fitContent();
     m_hint->setVisible(slotCount() == 0 && !m_hint->text().isEmpty());
+    updateDropHints();
     emit timeScaleChanged(timeScale());
 }
 
@@ -329,6 +345,12 @@ void BarsContainer::placeTrackLabels()
                               m_motorBar->height());
     m_ledLabel->setGeometry(origin.x(), origin.y() + m_ledBar->y(), TrackLabelWidth,
                             m_ledBar->height());
+    // At the left of the view, whichever part of the track it shows.
+    const int hintX = origin.x() + TrackLabelWidth + HintInset;
+    m_motorDropHint->move(hintX, origin.y() + m_motorBar->y() +
+                                     (m_motorBar->height() - m_motorDropHint->height()) / 2);
+    m_ledDropHint->move(hintX, origin.y() + m_ledBar->y() +
+                                   (m_ledBar->height() - m_ledDropHint->height()) / 2);
 }
 
 bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
@@ -345,6 +367,12 @@ bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_motorBar || watched == m_ledBar || watched == m_content) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTrackLabels();
+    // Placed primitives are the tracks' children; checked once the change is
+    // complete (a child being removed is still half there).
+    if ((watched == m_motorBar || watched == m_ledBar) &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+        QMetaObject::invokeMethod(
+            this, [this] { updateDropHints(); }, Qt::QueuedConnection);
     return QScrollArea::eventFilter(watched, event);
 }
 

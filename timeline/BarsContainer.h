@@ -87,6 +87,10 @@ public:
     static constexpr int TrackLabelWidth = 56;
     QLabel *motorLabel() const { return m_motorLabel; }
     QLabel *ledLabel() const { return m_ledLabel; }
+    // "Drag patterns here", over each track of a loaded song that holds no
+    // primitive.
+    QLabel *motorDropHint() const { return m_motorDropHint; }
+    QLabel *ledDropHint() const { return m_ledDropHint; }
 
 signals:
     // The play cursor moved (playback, a seek or a scrub on the ruler).
@@ -111,11 +115,14 @@ private:
     QLabel *m_motorLabel = nullptr;
     QLabel *m_ledLabel = nullptr;
     QLabel *m_hint = nullptr;
+    QLabel *m_motorDropHint = nullptr;
+    QLabel *m_ledDropHint = nullptr;
     double m_pixelsPerSecond = PixelsPerSecond;
     bool m_followCursor = false;
 
 private:
     void updateLanes();
+    void updateDropHints();
 
     TimeRuler *m_ruler;
     WaveformLane *m_waveform;

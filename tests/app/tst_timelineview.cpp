@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -51,6 +52,7 @@ private slots:
     void zoomKeepsDropsOnTheirBeats();
     void zoomKeysAndWheel();
     void wheelScrollsSideways();
+    void emptyTracksInviteDrops();
     void viewFollowsTheCursor_data();
     void viewFollowsTheCursor();
     void statusAfterGenerate();
@@ -381,6 +383,36 @@ void TimelineViewTest::wheelScrollsSideways()
     QApplication::sendEvent(bars->motorBar(), &zoom);
     QCOMPARE(bars->timeScale().pixelsPerSecond(), 100.0);
     QVERIFY(std::abs(bars->secondsAtViewportX(300) - under) < 0.02);
+}
+
+// Once a song is loaded, a track without primitives says "Drag patterns
+// here"; a drop on it hides the words, undoing the drop brings them back.
+void TimelineViewTest::emptyTracksInviteDrops()
+{
+    testDrop window;
+    window.resize(1024, 580);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BarsContainer *bars = testDropProbe(window).bars();
+    QVERIFY(!bars->motorDropHint()->isVisible());
+    QVERIFY(!bars->ledDropHint()->isVisible());
+    QVERIFY(loadSong(window));
+    for (QLabel *hint : {bars->motorDropHint(), bars->ledDropHint()}) {
+        QTRY_VERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Drag patterns here"));
+        QVERIFY(bars->viewport()->geometry().contains(hint->geometry()));
+    }
+    // Over its own track.
+    const QRect motorTrack(bars->motorBar()->mapTo(bars, QPoint(0, 0)), bars->motorBar()->size());
+    QVERIFY(motorTrack.contains(bars->motorDropHint()->geometry().center()));
+    const QRect ledTrack(bars->ledBar()->mapTo(bars, QPoint(0, 0)), bars->ledBar()->size());
+    QVERIFY(ledTrack.contains(bars->ledDropHint()->geometry().center()));
+
+    QVERIFY(TestWindow::dropMotor(window, 2));
+    QTRY_VERIFY(!bars->motorDropHint()->isVisible());
+    QVERIFY(bars->ledDropHint()->isVisible());
+    window.findChild<QUndoStack *>()->undo();
+    QTRY_VERIFY(bars->motorDropHint()->isVisible());
 }
 
 void TimelineViewTest::viewFollowsTheCursor_data()
