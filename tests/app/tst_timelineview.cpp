@@ -113,6 +113,7 @@ void TimelineViewTest::layoutWithPreview_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::newRow("1024x580") << QSize(1024, 580);
+    QTest::newRow("1024x600") << QSize(1024, 600);
     QTest::newRow("1600x1000") << QSize(1600, 1000);
 }
 
