@@ -4,10 +4,11 @@
 #include "BeatGridSection.h"
 #include "BeatLabels.h"
 #include "BeatList.h"
-#include "ClickTrack.h"
 #include "Constants.h"
 #include "GridCommand.h"
 #include "GridLoadCommand.h"
+#include "Metronome.h"
+#include "PlayerSeek.h"
 #include "PrimitiveRemap.h"
 #include "SaveFileDialog.h"
 #include "TimeRuler.h"
@@ -24,24 +25,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
-#include <QTimer>
 #include <QUndoStack>
-#include <QUrl>
 #include <phonon/MediaObject>
-#include <phonon/MediaSource>
 
 #include <memory>
-
-const char *const BeatGridActions::MetronomeFile = "./metronome.wav";
 
 namespace {
 
 constexpr char LabelFileFilter[] = "Label Files (*.txt);;All Files (*)";
 const QString LabelFileSuffix = QStringLiteral("txt");
 constexpr int MsPerSecond = 1000;
-// Clicks are written again this long after the last grid change, so that a
-// run of quick edits costs one rewrite and no edit waits for it.
-constexpr int MetronomeDelayMs = 250;
 // Nudges in a row are one undo step.
 constexpr int NudgeMergeId = 1;
 
@@ -50,12 +43,10 @@ constexpr int NudgeMergeId = 1;
 BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
                                  QUndoStack *undoStack)
     : QObject(window), m_window(window), m_bars(bars), m_media(media), m_undoStack(undoStack),
-      m_metronomeTimer(new QTimer(this))
+      m_seek(new PlayerSeek(media, this)), m_metronome(new Metronome(m_seek, this))
 {
-    m_metronomeTimer->setSingleShot(true);
-    m_metronomeTimer->setInterval(MetronomeDelayMs);
-    connect(m_metronomeTimer, &QTimer::timeout, this, &BeatGridActions::refreshMetronome);
-    connect(m_media, &Phonon::MediaObject::stateChanged, this, &BeatGridActions::mediaStateChanged);
+    connect(m_seek, &PlayerSeek::positionChosen, this, &BeatGridActions::positionChosen);
+    connect(m_metronome, &Metronome::message, this, &BeatGridActions::say);
     TimeRuler *ruler = m_bars->timeRuler();
     connect(ruler, &TimeRuler::seekRequested, this, &BeatGridActions::seekToSample);
     connect(ruler, &TimeRuler::beatMoveRequested, this, &BeatGridActions::moveBeat);
@@ -149,11 +140,11 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
                       tr("Write the beats as a label file for an audio editor")),
             &QAction::triggered, this, &BeatGridActions::exportLabels);
     menu->addSeparator();
-    m_metronomeAct = addAction(menu, tr("&Metronome"), QStringLiteral("metronome"),
-                               QKeySequence(tr("Ctrl+Shift+K")),
-                               tr("Hear a click on every beat while the song plays"));
-    m_metronomeAct->setCheckable(true);
-    connect(m_metronomeAct, &QAction::toggled, this, &BeatGridActions::setMetronome);
+    QAction *metronome = addAction(menu, tr("&Metronome"), QStringLiteral("metronome"),
+                                   QKeySequence(tr("Ctrl+Shift+K")),
+                                   tr("Hear a click on every beat while the song plays"));
+    metronome->setCheckable(true);
+    connect(metronome, &QAction::toggled, m_metronome, &Metronome::setOn);
     return menu;
 }
 
@@ -161,7 +152,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
 {
     m_beats = beats;
     m_wave = wave;
-    m_songFile = songFile;
+    m_metronome->setSong(wave, beats, songFile);
     m_trackedGrid = grid();
     for (QAction *action : qAsConst(m_songActions))
         action->setEnabled(beats != nullptr);
@@ -173,7 +164,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     // The history belongs to the tracks of the song before.
     m_undoStack->clear();
     // After the player has taken the new song.
-    scheduleMetronome();
+    m_metronome->schedule();
 }
 
 BeatGrid BeatGridActions::grid() const
@@ -183,7 +174,7 @@ BeatGrid BeatGridActions::grid() const
 
 bool BeatGridActions::isMetronomeOn() const
 {
-    return m_metronomeAct && m_metronomeAct->isChecked();
+    return m_metronome->isOn();
 }
 
 void BeatGridActions::say(const QString &text)
@@ -220,7 +211,7 @@ void BeatGridActions::moveGrid(const BeatGrid &grid, const std::vector<Placement
     grid.copyTo(*m_beats);
     m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces);
     emit gridChanged();
-    scheduleMetronome();
+    m_metronome->schedule();
 }
 
 int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
@@ -262,7 +253,7 @@ void BeatGridActions::restoreGrid(const BeatGrid &grid, const std::vector<TrackP
     m_bars->motorBar()->applyChange(TrackChange{{}, motor});
     m_bars->ledBar()->applyChange(TrackChange{{}, led});
     emit gridChanged();
-    scheduleMetronome();
+    m_metronome->schedule();
 }
 
 std::vector<TrackPlacement> BeatGridActions::motorRecords() const
@@ -349,29 +340,8 @@ QUndoCommand *BeatGridActions::withGrid(QUndoCommand *step, const BeatGrid &grid
 void BeatGridActions::seekToSample(qint64 sample)
 {
     const BeatGrid current = grid();
-    if (current.sampleRate() <= 0)
-        return;
-    const qint64 ms = sample * MsPerSecond / current.sampleRate();
-    const Phonon::State state = m_media->state();
-    if (state == Phonon::PlayingState || state == Phonon::PausedState) {
-        m_media->seek(ms);
-    } else {
-        // A stopped player cannot seek; it is readied first.
-        m_pendingSeekMs = ms;
-        m_resumePlaying = false;
-        m_media->pause();
-    }
-    emit positionChosen(ms);
-}
-
-void BeatGridActions::mediaStateChanged(Phonon::State state)
-{
-    if (m_pendingSeekMs >= 0 && (state == Phonon::PausedState || state == Phonon::PlayingState)) {
-        const qint64 ms = m_pendingSeekMs;
-        m_pendingSeekMs = -1;
-        m_media->seek(ms);
-        emit positionChosen(ms);
-    }
+    if (current.sampleRate() > 0)
+        m_seek->seekTo(sample * MsPerSecond / current.sampleRate());
 }
 
 void BeatGridActions::tapBeat()
@@ -450,67 +420,9 @@ void BeatGridActions::exportLabels()
                 .arg(QDir::toNativeSeparators(fileName)));
 }
 
-void BeatGridActions::setMetronome(bool on)
-{
-    if (on) {
-        refreshMetronome();
-        say(tr("Metronome on"));
-        return;
-    }
-    m_metronomeTimer->stop();
-    if (!m_songFile.isEmpty())
-        switchSource(m_songFile);
-    say(tr("Metronome off"));
-}
-
-void BeatGridActions::refreshMetronome()
-{
-    if (!isMetronomeOn() || !m_wave || !m_beats || m_wave->sampleCount() == 0)
-        return;
-    QString error;
-    if (!ClickTrack::write(QString::fromLatin1(MetronomeFile), m_wave->song(),
-                           m_wave->sampleCount(), m_beats->sampleRate(), grid().beats(), &error)) {
-        say(tr("The metronome could not be prepared: %1").arg(error));
-        return;
-    }
-    switchSource(QString::fromLatin1(MetronomeFile));
-}
-
 void BeatGridActions::songSourceRestored()
 {
-    scheduleMetronome();
-}
-
-void BeatGridActions::scheduleMetronome()
-{
-    if (isMetronomeOn())
-        m_metronomeTimer->start();
-}
-
-void BeatGridActions::switchSource(const QString &fileName)
-{
-    // The player takes the other file at the same place and in the same
-    // state; a switch while the last one is still loading keeps its aim.
-    const Phonon::State state = m_media->state();
-    const bool settled = state == Phonon::PlayingState || state == Phonon::PausedState;
-    if (settled) {
-        m_resumePlaying = state == Phonon::PlayingState;
-        m_pendingSeekMs = m_media->currentTime();
-    } else if (m_pendingSeekMs < 0) {
-        return switchStopped(fileName);
-    }
-    m_media->setCurrentSource(
-        Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath())));
-    if (m_resumePlaying)
-        m_media->play();
-    else
-        m_media->pause();
-}
-
-void BeatGridActions::switchStopped(const QString &fileName)
-{
-    m_media->setCurrentSource(
-        Phonon::MediaSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath())));
+    m_metronome->schedule();
 }
 
 void BeatGridActions::moveBeat(int index, qint64 sample)

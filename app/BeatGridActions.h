@@ -4,13 +4,13 @@
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
 #include "ChoreographyFile.h"
+#include "Metronome.h"
 #include "PrimitiveRemap.h"
 #include "TrackChange.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <phonon/phononnamespace.h>
 
 #include <vector>
 
@@ -21,10 +21,10 @@ class QDataStream;
 class QIODevice;
 class QMenu;
 class QMenuBar;
-class QTimer;
 class QUndoCommand;
 class QUndoStack;
 class QWidget;
+class PlayerSeek;
 class WaveData;
 
 namespace Phonon {
@@ -41,7 +41,7 @@ class BeatGridActions : public QObject
 public:
     // The song with a click on every beat, played instead of the decoded song
     // while the metronome is on.
-    static const char *const MetronomeFile;
+    static constexpr const char *MetronomeFile = Metronome::ClickFile;
     static constexpr double NudgeMs = 10.0;
 
     BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
@@ -106,21 +106,15 @@ private slots:
     void findBeatsAgain();
     void importLabels();
     void exportLabels();
-    void setMetronome(bool on);
     void moveBeat(int index, qint64 sample);
     void addBeat(qint64 sample);
     void deleteBeat(int index);
-    void mediaStateChanged(Phonon::State state);
 
 private:
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,
                        const QKeySequence &shortcut, const QString &tip);
     bool run(const GridChange &change, const QString &text, int mergeId = -1);
     void say(const QString &text);
-    void refreshMetronome();
-    void scheduleMetronome();
-    void switchSource(const QString &fileName);
-    void switchStopped(const QString &fileName);
 
     QWidget *m_window;
     BarsContainer *m_bars;
@@ -128,15 +122,11 @@ private:
     QUndoStack *m_undoStack;
     BeatList *m_beats = nullptr;
     WaveData *m_wave = nullptr;
-    QString m_songFile;
     BeatGrid m_trackedGrid;
     std::vector<qint32> m_taps;
     QList<QAction *> m_songActions;
-    QAction *m_metronomeAct = nullptr;
-    QTimer *m_metronomeTimer;
-    qint64 m_pendingSeekMs = -1;
-    // Whether the player goes on playing once a switched file is ready.
-    bool m_resumePlaying = false;
+    PlayerSeek *m_seek;
+    Metronome *m_metronome;
     QString m_lastMessage;
 };
 

@@ -5,58 +5,39 @@
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
-#include "BeatList.h"
+#include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
-#include "ChoreographyFile.h"
-#include "ChoreographyRecovery.h"
+#include "DanceExport.h"
 #include "LedBox.h"
 #include "MotorBox.h"
-#include "PrimitiveToWav.h"
+#include "OkBox.h"
 #include "RobotPreview.h"
-#include "SignalRateCheck.h"
-#include "WaveData.h"
+#include "SongSession.h"
+#include "Transport.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
-#include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
 #include <phonon/AudioOutput>
 #include <phonon/MediaObject>
-#include <phonon/MediaSource>
 #include <phonon/Path>
 #include <phonon/SeekSlider>
 #include <phonon/VolumeSlider>
-
-#include <cstdlib>
-#include <memory>
 
 const char *const testDrop::DecodedSongFile = SongLoader::DecodedSongFile;
 
 namespace {
 
-constexpr int TickIntervalMs = 50;
-constexpr int PausedClockMs = 100;
 // Bounds the memory the undo history can hold.
 constexpr int UndoLimit = 500;
 constexpr int MinimumWindowWidth = 1024;
@@ -65,11 +46,7 @@ constexpr int CentralMargin = 5;
 constexpr int InfoBoxMinimumWidth = 200;
 constexpr int InfoBoxMaximumWidth = 250;
 constexpr int MotorBoxMinimumWidth = 250;
-constexpr int TimeDisplayDigits = 6;
-constexpr char StoppedTimeText[] = "00:00:0";
 constexpr char VolumeImageFile[] = "images/volume.png";
-constexpr char DanceFileFilter[] = "Zumbo File (*.dat *.DAT)";
-constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
 
 QFont infoFont()
 {
@@ -85,117 +62,30 @@ QLabel *infoLabel(const QString &text, const QFont &font)
     return label;
 }
 
-// A modal box without parent and a single OK button, as the file commands show.
-void showOkBox(const QString &title, const QString &text,
-               const QString &informativeText = QString(),
-               QMessageBox::Icon icon = QMessageBox::NoIcon)
-{
-    QMessageBox box;
-    box.setIcon(icon);
-    box.setText(text);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setWindowTitle(title);
-    box.exec();
-}
-
-// A paused player reports no tick after a seek, so the position slider is
-// told quietly (it must not seek again). A player that has just got ready may
-// not know the song's length yet; the position is then shown once it does.
-void showSliderPosition(QSlider *slider, qint64 ms)
-{
-    const auto show = [slider, ms] {
-        const QSignalBlocker quiet(slider);
-        slider->setValue(int(ms));
-    };
-    show();
-    if (slider->maximum() >= ms)
-        return;
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(slider, &QSlider::rangeChanged, slider, [show, once] {
-        QObject::disconnect(*once);
-        show();
-    });
-}
-
-// Where the dance went and how long it plays, for the status bar.
-QString danceWrittenText(const QString &fileName, const WaveData *song)
-{
-    const int rate = song->frequency();
-    const qint64 seconds = rate > 0 ? qint64(song->sampleCount()) / rate : 0;
-    return testDrop::tr("Dance file written: %1 (%2:%3 min)")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(seconds / 60)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
-testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), m_songLoader(nullptr), m_motorBox(nullptr), m_ledBox(nullptr),
-      m_bars(nullptr), m_wave(nullptr), m_beatList(nullptr)
+testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
     m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     m_mediaObject = new Phonon::MediaObject(this);
-    m_wave = new WaveData(this);
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(UndoLimit);
-    m_mediaObject->setTickInterval(TickIntervalMs);
     Phonon::createPath(m_mediaObject, m_audioOutput);
-    connect(m_mediaObject, &Phonon::MediaObject::tick, this, &testDrop::tick);
-    connect(m_mediaObject, &Phonon::MediaObject::stateChanged, this, &testDrop::stateChanged);
-    m_pausedClock = new QTimer(this);
-    m_pausedClock->setInterval(PausedClockMs);
-    connect(m_pausedClock, &QTimer::timeout, this, [this] {
-        // Only a seek moves the paused position by more than a tick; the
-        // display otherwise holds still where the pause left it.
-        const qint64 time = m_mediaObject->currentTime();
-        if (std::abs(time - m_pausedTime) > TickIntervalMs) {
-            m_pausedTime = time;
-            tick(time);
-        }
-    });
     createActions();
     createLayout();
-    m_songLoader = new SongLoader(this, m_mediaObject, m_songLabel, m_artistLabel, m_beatsLabel);
-    connect(m_songLoader, &SongLoader::songAnalysed, this, &testDrop::takeSong);
+    m_song = std::make_unique<SongSession>(this, m_mediaObject, m_songLabel, m_artistLabel,
+                                           m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
-    // A selected primitive shows in its palette, and the palette edits it.
-    connect(m_editor, &ChoreographyEditor::motorSelected, m_motorBox, &MotorBox::showRecord);
-    connect(m_editor, &ChoreographyEditor::ledSelected, m_ledBox, &LedBox::showRecord);
-    connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
-    connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
     m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
-    connect(m_songLoader, &SongLoader::returnedToLoadedSong, m_beatActions,
-            &BeatGridActions::songSourceRestored);
-    connect(m_beatActions, &BeatGridActions::message, statusBar(),
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(m_beatActions, &BeatGridActions::gridChanged, this,
-            [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
-    connect(m_beatActions, &BeatGridActions::positionChosen, this, [this](qint64 ms) {
-        tick(ms);
-        if (auto *slider = m_seekSlider->findChild<QSlider *>())
-            showSliderPosition(slider, ms);
-    });
+    m_document = new ChoreographyDocument(
+        this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
+    m_export =
+        new DanceExport(this, m_mediaObject, m_song.get(), m_bars, m_artistLabel, m_songLabel);
+    connectControllers();
     createMenus();
-    m_recovery = new ChoreographyRecovery(this);
-    connect(m_recovery, &ChoreographyRecovery::copyDue, this, &testDrop::writeRecoveryCopy);
-    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
-        if (!m_undoStack->isClean())
-            m_recovery->changed();
-    });
-    connect(m_undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
-        setWindowModified(!clean);
-        // Saved, loaded, or back where it was saved: the file holds it all.
-        if (clean)
-            m_recovery->discard();
-    });
-    updateTitle();
+    setWindowTitle(m_document->windowTitle());
     m_loadMp3Act->setStatusTip(tr("Load an MP3 Music File to Use for Dance Performance"));
-    m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
     setFocusPolicy(Qt::StrongFocus);
-    m_beatList = nullptr;
 }
 
 testDrop::~testDrop()
@@ -203,12 +93,43 @@ testDrop::~testDrop()
     // The stack clears itself as it dies; that is no save, and the window
     // being taken down must not hear of it (the copy stays for a crash).
     m_undoStack->disconnect(this);
+    m_undoStack->disconnect(m_document);
     // The editor goes first so that no track hands it anything while the
     // widgets are taken down.
     delete m_editor;
     m_editor = nullptr;
-    // The bars die with the window after this body; nothing uses the list then.
-    delete m_beatList;
+}
+
+void testDrop::connectControllers()
+{
+    connect(m_transport, &Transport::cursorMoved, m_bars, &BarsContainer::setPosition);
+    connect(m_transport, &Transport::playingChanged, this, [this](bool playing) {
+        m_preview->setPlaying(playing);
+        m_bars->setFollowCursor(playing);
+    });
+    connect(m_song.get(), &SongSession::songChanged, this, &testDrop::takeSong);
+    // A selected primitive shows in its palette, and the palette edits it.
+    connect(m_editor, &ChoreographyEditor::motorSelected, m_motorBox, &MotorBox::showRecord);
+    connect(m_editor, &ChoreographyEditor::ledSelected, m_ledBox, &LedBox::showRecord);
+    connect(m_motorBox, &MotorBox::recordEdited, m_editor, &ChoreographyEditor::editMotorSelection);
+    connect(m_ledBox, &LedBox::recordEdited, m_editor, &ChoreographyEditor::editLedSelection);
+    connect(m_song->loader(), &SongLoader::returnedToLoadedSong, m_beatActions,
+            &BeatGridActions::songSourceRestored);
+    connect(m_beatActions, &BeatGridActions::message, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    connect(m_beatActions, &BeatGridActions::gridChanged, this,
+            [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
+    connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
+            &Transport::showChosenPosition);
+    connect(m_saveDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::save);
+    connect(m_loadDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::load);
+    connect(m_document, &ChoreographyDocument::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_document, &ChoreographyDocument::songRequested, m_song.get(), &SongSession::open);
+    connect(m_undoStack, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
+    connect(m_generateAct, &QAction::triggered, m_export, &DanceExport::generate);
+    connect(m_export, &DanceExport::message, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
 }
 
 void testDrop::createActions()
@@ -218,24 +139,11 @@ void testDrop::createActions()
     m_redoAct = m_undoStack->createRedoAction(this, tr("&Redo"));
     m_redoAct->setShortcut(QKeySequence::Redo);
 
-    m_playAct = new QAction(style()->standardIcon(QStyle::SP_MediaPlay), tr("Play"), this);
-    m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
-    m_playAct->setDisabled(true);
-    connect(m_playAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::play);
-
-    m_pauseAct = new QAction(style()->standardIcon(QStyle::SP_MediaPause), tr("Pause"), this);
-    m_pauseAct->setDisabled(true);
-    connect(m_pauseAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::pause);
-
-    m_stopAct = new QAction(style()->standardIcon(QStyle::SP_MediaStop), tr("Stop"), this);
-    m_stopAct->setShortcut(QKeySequence(Qt::Key_X));
-    m_stopAct->setDisabled(true);
-    connect(m_stopAct, &QAction::triggered, m_mediaObject, &Phonon::MediaObject::stop);
-
     m_exitAct = new QAction(tr("E&xit"), this);
     m_exitAct->setShortcut(QKeySequence::Quit);
     m_exitAct->setStatusTip(tr("Close the Application"));
-    connect(m_exitAct, &QAction::triggered, this, &testDrop::exitApp);
+    // The question about an unsaved choreography is asked by closeEvent.
+    connect(m_exitAct, &QAction::triggered, this, &QWidget::close);
 
     m_loadMp3Act = new QAction(tr("&Load MP3"), this);
     m_loadMp3Act->setShortcut(QKeySequence(tr("Ctrl+M")));
@@ -244,17 +152,14 @@ void testDrop::createActions()
     m_generateAct = new QAction(tr("&Generate Dance File"), this);
     m_generateAct->setShortcut(QKeySequence(tr("Ctrl+G")));
     m_generateAct->setDisabled(true);
-    connect(m_generateAct, &QAction::triggered, this, &testDrop::generateWave);
 
     m_saveDanceAct = new QAction(tr("&Save Choreography"), this);
     m_saveDanceAct->setShortcut(QKeySequence(tr("Ctrl+S")));
     m_saveDanceAct->setDisabled(true);
-    connect(m_saveDanceAct, &QAction::triggered, this, &testDrop::saveDance);
 
     m_loadDanceAct = new QAction(tr("&Load Choreography"), this);
     m_loadDanceAct->setShortcut(QKeySequence(tr("Ctrl+L")));
     m_loadDanceAct->setDisabled(true);
-    connect(m_loadDanceAct, &QAction::triggered, this, &testDrop::loadDance);
 
     // Zoom keys work wherever the focus is in the window.
     m_zoomInAct = new QAction(tr("Zoom &In"), this);
@@ -270,13 +175,17 @@ void testDrop::createActions()
 
 void testDrop::createLayout()
 {
+    m_transport = new Transport(this, m_mediaObject);
+    m_playAct = m_transport->playAction();
+    m_pauseAct = m_transport->pauseAction();
+    m_stopAct = m_transport->stopAction();
+    m_seekSlider = m_transport->seekSlider();
+    m_timeLcd = m_transport->timeDisplay();
     auto *transport = new QToolBar(this);
     transport->addAction(m_playAct);
     transport->addAction(m_pauseAct);
     transport->addAction(m_stopAct);
 
-    m_seekSlider = new Phonon::SeekSlider(this);
-    m_seekSlider->setMediaObject(m_mediaObject);
     m_volumeSlider = new Phonon::VolumeSlider(this);
     m_volumeSlider->setAudioOutput(m_audioOutput);
     m_volumeSlider->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
@@ -291,12 +200,6 @@ void testDrop::createLayout()
     m_artistLabel = infoLabel(QString(), font);
     m_songLabel = infoLabel(QString(), font);
     m_beatsLabel = infoLabel(QString(), font);
-
-    QPalette displayPalette;
-    displayPalette.setBrush(QPalette::Light, QBrush(Qt::darkGray));
-    m_timeLcd = new QLCDNumber(this);
-    m_timeLcd->setDigitCount(TimeDisplayDigits);
-    m_timeLcd->setPalette(displayPalette);
 
     auto *infoBox = new QGroupBox(tr("MP3 Info"), this);
     infoBox->setFont(font);
@@ -389,340 +292,42 @@ void testDrop::createMenus()
     aboutMenu->addAction(m_aboutAct);
 }
 
-bool testDrop::confirmDropChoreography(const QString &text, const QString &informativeText,
-                                       const QString &title, bool *discarded)
-{
-    if (m_bars->isEmpty())
-        return true;
-    QMessageBox box;
-    box.setText(text);
-    box.setInformativeText(informativeText);
-    box.setWindowTitle(title);
-    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Save:
-        saveDance();
-        return true;
-    case QMessageBox::Discard:
-        if (discarded)
-            *discarded = true;
-        return true;
-    default:
-        return false;
-    }
-}
-
 void testDrop::loadMP3()
 {
-    if (!confirmDropChoreography(tr("Confirm"),
-                                 tr("Do you want to save or discard your choreography?"),
-                                 tr("Confirm Dialog")))
-        return;
-    m_currentFile =
-        QFileDialog::getOpenFileName(this, tr("Select MP3 File"), QString(), tr(Mp3FileFilter));
-    if (m_currentFile.isEmpty())
-        return;
-    m_songLoader->open(m_currentFile);
+    if (m_document->confirmDrop(tr("Confirm"),
+                                tr("Do you want to save or discard your choreography?"),
+                                tr("Confirm Dialog")))
+        m_song->choose();
 }
 
-void testDrop::takeSong(WaveData *wave, BeatList *beats)
+void testDrop::takeSong()
 {
-    m_bars->setBeats(beats);
-    // The history speaks of the old song's beats.
-    m_undoStack->clear();
-    m_choreographyFile.clear();
-    updateTitle();
-    m_editor->updateActions();
-    delete m_beatList;
-    m_beatList = beats;
-    delete m_wave;
-    m_wave = wave;
+    m_bars->setBeats(m_song->beats());
+    m_document->songReplaced();
     m_motorBox->setEnabled(true);
     m_ledBox->setEnabled(true);
     m_loadDanceAct->setEnabled(true);
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
     m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
-    m_beatActions->setSong(m_beatList, m_wave, QString::fromLatin1(DecodedSongFile));
+    m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
     m_preview->setTimeline(m_bars);
     m_preview->show();
-    m_recovery->setSong(m_songLoader->fileName());
-    if (!m_recoverySong.isEmpty() && m_recoverySong == m_songLoader->fileName())
-        loadChoreography(m_recovery->copyFile(), tr("Restore Choreography"));
-    m_recoverySong.clear();
-}
-
-void testDrop::stateChanged(Phonon::State newState, Phonon::State)
-{
-    m_preview->setPlaying(newState == Phonon::PlayingState);
-    m_bars->setFollowCursor(newState == Phonon::PlayingState);
-    if (newState == Phonon::PausedState) {
-        // The player may come to rest after a seek it has already done (it
-        // passes through buffering), so the display takes its position now.
-        m_pausedTime = m_mediaObject->currentTime();
-        tick(m_pausedTime);
-        m_pausedClock->start();
-    } else
-        m_pausedClock->stop();
-    switch (newState) {
-    case Phonon::StoppedState:
-        m_stopAct->setEnabled(false);
-        m_pauseAct->setEnabled(false);
-        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Print));
-        m_playAct->setEnabled(true);
-        m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
-        m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
-        m_bars->setPosition(0.0);
-        break;
-    case Phonon::PlayingState:
-        m_playAct->setEnabled(false);
-        m_playAct->setShortcut(QKeySequence(Qt::Key_Print));
-        m_pauseAct->setEnabled(true);
-        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Space));
-        m_stopAct->setEnabled(true);
-        break;
-    case Phonon::PausedState:
-        m_pauseAct->setEnabled(false);
-        m_pauseAct->setShortcut(QKeySequence(Qt::Key_Print));
-        m_stopAct->setEnabled(true);
-        m_playAct->setEnabled(true);
-        m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
-        break;
-    case Phonon::ErrorState:
-        QMessageBox::warning(this,
-                             m_mediaObject->errorType() == Phonon::FatalError ? tr("Fatal Error")
-                                                                              : tr("Error"),
-                             m_mediaObject->errorString(), QMessageBox::Ok);
-        break;
-    default:
-        break;
-    }
-}
-
-void testDrop::tick(qint64 time)
-{
-    const int minutes = static_cast<int>((time / 60000) % 60);
-    const int seconds = static_cast<int>((time / 1000) % 60);
-    const int tenths = static_cast<int>((time / 100) % 10);
-    // "mm:ss" and then the tenths digit alone.
-    const QString text = QStringLiteral("%1:%2:%3")
-                             .arg(minutes, 2, 10, QLatin1Char('0'))
-                             .arg(seconds, 2, 10, QLatin1Char('0'))
-                             .arg(tenths);
-    m_timeLcd->display(text);
-    m_bars->setPosition(time / 1000.0);
-}
-
-void testDrop::saveDance()
-{
-    if (m_bars->isEmpty()) {
-        showOkBox(tr("Nothing to do..."), tr("Please Excuse"), tr("There is nothing to save."));
-        return;
-    }
-    m_currentFile = QFileDialog::getSaveFileName(this, tr("Select Filename to Save"), QString(),
-                                                 tr(DanceFileFilter));
-    if (m_currentFile.isEmpty())
-        return;
-    QString reason;
-    if (!ChoreographyFile::save(m_currentFile, choreographyBytes(), &reason)) {
-        showOkBox(tr("Save Error"), tr("The choreography could not be saved."),
-                  tr("%1: %2").arg(QDir::toNativeSeparators(m_currentFile), reason),
-                  QMessageBox::Warning);
-        return;
-    }
-    m_choreographyFile = m_currentFile;
-    m_undoStack->setClean();
-    updateTitle();
-}
-
-void testDrop::loadDance()
-{
-    if (!confirmDropChoreography(tr("Confirm"),
-                                 tr("Do you want to save or discard your existing choreography?"),
-                                 tr("Confirm Dialog")))
-        return;
-    m_currentFile = QFileDialog::getOpenFileName(this, tr("Select Zumbo to Load"), QString(),
-                                                 tr(DanceFileFilter));
-    if (!loadChoreography(m_currentFile, tr("Load Choreography")))
-        return;
-    m_choreographyFile = m_currentFile;
-    m_undoStack->setClean();
-    updateTitle();
-}
-
-bool testDrop::loadChoreography(const QString &fileName, const QString &stepText)
-{
-    ChoreographyFile file;
-    // A grid saved with the dance for this song decides the slots it is read for.
-    BeatGrid savedGrid;
-    QString gridError;
-    const auto result = m_beatActions->readChoreography(file, fileName, &savedGrid, &gridError);
-    if (!gridError.isEmpty()) {
-        showOkBox(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(fileName),
-                  QMessageBox::Warning);
-        return false;
-    }
-    switch (result) {
-    case ChoreographyFile::Result::NotOpened:
-        return false;
-    case ChoreographyFile::Result::TooLarge:
-        showOkBox(tr("Dance Load Error"),
-                  tr("The file is far too large to be a choreography and was not read."),
-                  tr("%1 (%2 bytes)")
-                      .arg(ChoreographyFile::shown(QDir::toNativeSeparators(fileName)))
-                      .arg(file.fileSize()),
-                  QMessageBox::Warning);
-        return false;
-    case ChoreographyFile::Result::OtherSong:
-        showOkBox(tr("Confirm Dialog"),
-                  tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
-                      .arg(ChoreographyFile::shown(file.header().artist),
-                           ChoreographyFile::shown(file.header().title)));
-        return false;
-    case ChoreographyFile::Result::Loaded:
-        break;
-    }
-    // One step: Undo brings the previous choreography back (and its grid).
-    QUndoCommand *load =
-        savedGrid.isEmpty()
-            ? m_editor->replacement(stepText, file.motor(), file.led())
-            : m_beatActions->withGrid(m_editor->replacement(stepText, {}, {}), savedGrid, file);
-    m_undoStack->push(load);
-    if (!file.isWhole())
-        reportPartialLoad(file);
-    return true;
-}
-
-void testDrop::reportPartialLoad(const ChoreographyFile &file)
-{
-    const QString text =
-        file.skipped() > 0
-            ? tr("The choreography file is damaged: %n record(s) could not be loaded; "
-                 "the rest was loaded. Undo brings the previous choreography back.",
-                 nullptr, int(std::min<qint64>(file.skipped(), INT_MAX)))
-            : tr("The choreography file is damaged; what could be read was loaded. "
-                 "Undo brings the previous choreography back.");
-    showOkBox(tr("Dance Load Error"), text, file.problems(), QMessageBox::Warning);
-}
-
-QByteArray testDrop::choreographyBytes() const
-{
-    const ChoreographyFile::Header header{m_artistLabel->text(), m_songLabel->text(),
-                                          static_cast<qint32>(m_bars->slotCount()),
-                                          static_cast<qint32>(m_bars->songLength())};
-    QByteArray bytes = ChoreographyFile::write(header, *m_bars);
-    m_beatActions->appendGridSection(bytes);
-    return bytes;
-}
-
-void testDrop::writeRecoveryCopy()
-{
-    // An emptied choreography is nothing to bring back.
-    if (m_undoStack->isClean() || m_bars->isEmpty()) {
-        m_recovery->discard();
-        return;
-    }
-    QString reason;
-    if (!m_recovery->write(choreographyBytes(), &reason))
-        qWarning() << "the unsaved choreography could not be copied:" << reason;
+    m_document->songShown(m_song->loader()->fileName());
 }
 
 void testDrop::offerRecovery()
 {
-    if (!m_recovery->hasCopy())
-        return;
-    const QString song = m_recovery->songFile();
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(tr("Recover Choreography"));
-    box.setText(tr("Zumbo closed before the last choreography was saved."));
-    if (song.isEmpty() || !QFileInfo::exists(song)) {
-        // Without its song it cannot be shown; it stays until dropped.
-        box.setInformativeText(tr("Its song is no longer at %1. The choreography is kept in %2.")
-                                   .arg(QDir::toNativeSeparators(song),
-                                        QDir::toNativeSeparators(m_recovery->copyFile())));
-        box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
-    } else {
-        box.setInformativeText(tr("Restore it? Its song %1 is loaded first.")
-                                   .arg(ChoreographyFile::shown(QFileInfo(song).fileName())));
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel);
-        box.button(QMessageBox::Yes)->setText(tr("Restore"));
-        box.setDefaultButton(QMessageBox::Yes);
-    }
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        m_recoverySong = song;
-        m_currentFile = song;
-        m_songLoader->open(song);
-        break;
-    case QMessageBox::Discard:
-        m_recovery->discard();
-        break;
-    default:
-        // Asked again at the next start.
-        break;
-    }
-}
-
-void testDrop::updateTitle()
-{
-    QString title = tr(AppInfo::WindowTitle);
-    if (!m_choreographyFile.isEmpty())
-        title += QStringLiteral(" - ") +
-                 ChoreographyFile::shown(QFileInfo(m_choreographyFile).fileName());
-    setWindowTitle(title + QStringLiteral("[*]"));
-}
-
-void testDrop::generateWave()
-{
-    m_mediaObject->stop();
-    const int rate = m_wave->frequency();
-    if (rate > 0 && !SignalRateCheck::isReliable(rate) &&
-        QMessageBox::warning(this, SignalRateCheck::warningTitle(), SignalRateCheck::warning(rate),
-                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    m_wave->fillControl();
-    m_currentFile = QFileDialog::getSaveFileName(this, tr("Select MP3 File to Save"), QString(),
-                                                 tr(Mp3FileFilter));
-    if (m_currentFile.isEmpty())
-        return;
-    auto *encoder = new PrimitiveToWav(this);
-    if (encoder->generate(m_currentFile, m_wave, m_bars, m_artistLabel->text(),
-                          m_songLabel->text())) {
-        delete encoder;
-        statusBar()->showMessage(danceWrittenText(m_currentFile, m_wave));
-    } else
-        qDebug() << "wave generation failed";
+    m_document->offerRecovery();
 }
 
 void testDrop::aboutApp()
 {
-    showOkBox(tr("About Zumbos"), tr(AppInfo::Credits),
-              tr("More information: ") + QLatin1String(AppInfo::WebAddress));
-}
-
-void testDrop::exitApp()
-{
-    // The question about an unsaved choreography is asked by closeEvent.
-    close();
+    OkBox::show(tr("About Zumbos"), tr(AppInfo::Credits),
+                tr("More information: ") + QLatin1String(AppInfo::WebAddress));
 }
 
 void testDrop::closeEvent(QCloseEvent *event)
 {
-    bool discarded = false;
-    if (confirmDropChoreography(tr("Before leaving,"),
-                                tr("do you want to save or discard your existing choreography?"),
-                                tr("Exit Dialog"), &discarded)) {
-        // Saved or dropped on purpose, nothing is left to recover; after a
-        // save that was cancelled or failed the copy is offered next time.
-        if (discarded || m_undoStack->isClean())
-            m_recovery->discard();
-        else
-            writeRecoveryCopy();
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    event->setAccepted(m_document->confirmClose());
 }

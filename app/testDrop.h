@@ -5,24 +5,23 @@
 #include <QMainWindow>
 
 #include <QString>
-#include <phonon/phononnamespace.h>
+#include <memory>
 
 class QAction;
 class QCloseEvent;
 class QLCDNumber;
 class QLabel;
-class QMessageBox;
-class QTimer;
 class QUndoStack;
 class RobotPreview;
 class BarsContainer;
 class BeatGridActions;
-class ChoreographyRecovery;
+class ChoreographyDocument;
 class ChoreographyEditor;
-class BeatList;
+class DanceExport;
 class LedBox;
 class MotorBox;
-class WaveData;
+class SongSession;
+class Transport;
 
 namespace Phonon {
 class AudioOutput;
@@ -32,7 +31,9 @@ class VolumeSlider;
 } // namespace Phonon
 
 // The editor's main window: player, song information, palettes, timeline and
-// every user command.
+// the menus. It lays them out and wires them to the controllers that do the
+// work: the song session, the transport, the choreography document, the dance
+// export and the Beats menu.
 class testDrop : public QMainWindow
 {
     Q_OBJECT
@@ -53,12 +54,6 @@ public slots:
 
 private slots:
     void loadMP3();
-    void saveDance();
-    void stateChanged(Phonon::State newState, Phonon::State oldState);
-    void tick(qint64 time);
-    void loadDance();
-    void generateWave();
-    void exitApp();
     void aboutApp();
 
 protected:
@@ -73,70 +68,50 @@ private:
     void createActions();
     void createLayout();
     void createMenus();
-    // Save/Discard/Cancel box before a choreography is replaced or dropped;
-    // true when the command may go on, and `discarded` tells whether the user
-    // chose to drop it.
-    bool confirmDropChoreography(const QString &text, const QString &informativeText,
-                                 const QString &title, bool *discarded = nullptr);
-    // Shows an analysed song: its beats become the timeline's.
-    void takeSong(WaveData *wave, BeatList *beats);
-    // The fixed title, the choreography file's name and the modified mark.
-    void updateTitle();
-    void reportPartialLoad(const class ChoreographyFile &file);
-    // The choreography as a choreography file holds it.
-    QByteArray choreographyBytes() const;
-    // Reads a choreography file for the loaded song into the tracks as one
-    // undoable step named `stepText`; false if nothing was loaded.
-    bool loadChoreography(const QString &fileName, const QString &stepText);
-    void writeRecoveryCopy();
+    void connectControllers();
+    // Shows the analysed song: its beats become the timeline's.
+    void takeSong();
 
-    SongLoader *m_songLoader;
-    MotorBox *m_motorBox;
-    LedBox *m_ledBox;
-    BarsContainer *m_bars;
-    WaveData *m_wave;
-    BeatList *m_beatList;
-    QAction *m_generateAct;
-    QAction *m_loadDanceAct;
-    QAction *m_loadMp3Act;
-    QAction *m_saveDanceAct;
-    QAction *m_exitAct;
-    QAction *m_aboutAct;
-    Phonon::SeekSlider *m_seekSlider;
+    // The song being edited; its beats go before the widgets that showed them.
+    std::unique_ptr<SongSession> m_song;
+    MotorBox *m_motorBox = nullptr;
+    LedBox *m_ledBox = nullptr;
+    BarsContainer *m_bars = nullptr;
+    QAction *m_generateAct = nullptr;
+    QAction *m_loadDanceAct = nullptr;
+    QAction *m_loadMp3Act = nullptr;
+    QAction *m_saveDanceAct = nullptr;
+    QAction *m_exitAct = nullptr;
+    QAction *m_aboutAct = nullptr;
     Phonon::MediaObject *m_mediaObject;
     Phonon::AudioOutput *m_audioOutput;
-    Phonon::VolumeSlider *m_volumeSlider;
-    QAction *m_playAct;
-    QAction *m_pauseAct;
-    QAction *m_stopAct;
-    QLCDNumber *m_timeLcd;
-    QString m_currentFile;
-    QLabel *m_artistLabel;
-    QLabel *m_songLabel;
-    QLabel *m_beatsLabel;
+    Phonon::VolumeSlider *m_volumeSlider = nullptr;
+    // Play, Pause, Stop, the time display and the position slider.
+    Transport *m_transport = nullptr;
+    QAction *m_playAct = nullptr;
+    QAction *m_pauseAct = nullptr;
+    QAction *m_stopAct = nullptr;
+    QLCDNumber *m_timeLcd = nullptr;
+    Phonon::SeekSlider *m_seekSlider = nullptr;
+    QLabel *m_artistLabel = nullptr;
+    QLabel *m_songLabel = nullptr;
+    QLabel *m_beatsLabel = nullptr;
     // Every change to the choreography and the beat grid is a command here.
     QUndoStack *m_undoStack;
-    QAction *m_undoAct;
-    QAction *m_redoAct;
+    QAction *m_undoAct = nullptr;
+    QAction *m_redoAct = nullptr;
     // The robot preview panel, shown once a song is loaded.
-    RobotPreview *m_preview;
-    QAction *m_zoomInAct;
-    QAction *m_zoomOutAct;
-    QAction *m_zoomResetAct;
-    // While paused the player sends no ticks; a seek (slider, ruler) still
-    // moves the time display and the cursor through this clock.
-    QTimer *m_pausedClock;
-    qint64 m_pausedTime = 0;
+    RobotPreview *m_preview = nullptr;
+    QAction *m_zoomInAct = nullptr;
+    QAction *m_zoomOutAct = nullptr;
+    QAction *m_zoomResetAct = nullptr;
     // Turns the tracks' gestures and the Edit menu into commands on the stack.
     ChoreographyEditor *m_editor = nullptr;
-    // The choreography file last saved or loaded; empty before.
-    QString m_choreographyFile;
     // The "&Beats" menu and everything the ruler and the waveform ask for.
     BeatGridActions *m_beatActions = nullptr;
-    // The copy of the unsaved choreography, and the song whose loading
-    // brings it back.
-    ChoreographyRecovery *m_recovery = nullptr;
-    QString m_recoverySong;
+    // The file the choreography is saved to and loaded from, and its recovery.
+    ChoreographyDocument *m_document = nullptr;
+    DanceExport *m_export = nullptr;
 };
 
 #endif

@@ -4,7 +4,11 @@
 #include "RobotPreview.h"
 #include "testDrop.h"
 
+#include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
+#include "DanceExport.h"
+#include "SongSession.h"
+#include "Transport.h"
 
 #include <QLCDNumber>
 #include <QLabel>
@@ -41,18 +45,22 @@ struct testDropProbe
     MotorBox *motorBox() const { return w.m_motorBox; }
     LedBox *ledBox() const { return w.m_ledBox; }
     BarsContainer *bars() const { return w.m_bars; }
-    WaveData *wave() const { return w.m_wave; }
-    BeatList *beatList() const { return w.m_beatList; }
-    QString currentFile() const { return w.m_currentFile; }
-    bool newSong() const { return w.m_songLoader->newSong(); }
+    WaveData *wave() const { return w.m_song->wave(); }
+    BeatList *beatList() const { return w.m_song->beats(); }
+    // The names chosen in the last dialog of each command.
+    QString songFile() const { return w.m_song->fileName(); }
+    QString saveFile() const { return w.m_document->saveFile(); }
+    QString loadFile() const { return w.m_document->loadFile(); }
+    QString exportFile() const { return w.m_export->fileName(); }
+    bool newSong() const { return w.m_song->loader()->newSong(); }
     BeatGridActions *beatActions() const { return w.m_beatActions; }
     RobotPreview *preview() const { return w.m_preview; }
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
     QAction *zoomReset() const { return w.m_zoomResetAct; }
 
-    void stateChanged(Phonon::State state) { w.stateChanged(state, Phonon::StoppedState); }
-    void tick(qint64 time) { w.tick(time); }
+    void stateChanged(Phonon::State state) { w.m_transport->stateChanged(state); }
+    void tick(qint64 time) { w.m_transport->showPosition(time); }
 };
 
 #endif

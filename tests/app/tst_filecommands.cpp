@@ -139,7 +139,7 @@ void FileCommandsTest::headerAndSections()
     probe.saveDance()->trigger();
     QCOMPARE(driver.titles, QStringList({"Select Filename to Save"}));
     QCOMPARE(driver.filters, QStringList({"Zumbo File (*.dat *.DAT)"}));
-    QCOMPARE(probe.currentFile(), fileName);
+    QCOMPARE(probe.saveFile(), fileName);
 
     const QByteArray bytes = readAll(fileName);
     QCOMPARE(bytes.left(12), QByteArray::fromHex("000000020041"
@@ -204,7 +204,7 @@ void FileCommandsTest::saveAndLoadRoundTrip()
     QCOMPARE(ledBar->primitiveAt(2)->ledMask(), ledMask);
     QCOMPARE(probe.artistLabel()->text(), QStringLiteral("File Artist"));
     QCOMPARE(probe.songLabel()->text(), QStringLiteral("File Song"));
-    QCOMPARE(probe.currentFile(), fileName);
+    QCOMPARE(probe.loadFile(), fileName);
 }
 
 // The title names the choreography file; the modified mark follows the undo
@@ -578,7 +578,7 @@ void FileCommandsTest::failedSaveKeepsOldFileAndTells()
     third.thenButton(QMessageBox::Ok);
     probe.saveDance()->trigger();
     QCOMPARE(third.pending(), 0);
-    QCOMPARE(probe.currentFile(), nowhere);
+    QCOMPARE(probe.saveFile(), nowhere);
     QCOMPARE(third.titles.size(), 2);
     QVERIFY(third.texts.last().contains(QLatin1String("could not be saved")));
     QVERIFY(!QFile::exists(nowhere));
@@ -599,7 +599,7 @@ void FileCommandsTest::cancelledDanceFileStillStopsAndResets()
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
                               TestSongs::PlayerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
-    QVERIFY(probe.currentFile().isEmpty());
+    QVERIFY(probe.exportFile().isEmpty());
     const qint16 *control = probe.wave()->control();
     QVERIFY(control);
     const quint32 count = probe.wave()->sampleCount();

@@ -208,7 +208,9 @@ void MainWindowTest::labelsDisplayAndTitle()
     QCOMPARE(probe.seekSlider()->parentWidget(), window.centralWidget());
     QCOMPARE(probe.mediaObject()->tickInterval(), 50);
     QCOMPARE(window.focusPolicy(), Qt::StrongFocus);
-    QVERIFY(probe.currentFile().isEmpty());
+    for (const QString &chosen :
+         {probe.songFile(), probe.saveFile(), probe.loadFile(), probe.exportFile()})
+        QVERIFY(chosen.isEmpty());
     QVERIFY(!probe.newSong());
 }
 
@@ -401,7 +403,7 @@ void MainWindowTest::loadShortcutOpensMp3Dialog()
     QCOMPARE(driver.filters, QStringList({"MP3 Files (*.mp3 *.MP3)"}));
     QCOMPARE(driver.parents.first(), static_cast<QWidget *>(&window));
     // A cancelled dialog leaves the player without a source.
-    QVERIFY(probe.currentFile().isEmpty());
+    QVERIFY(probe.songFile().isEmpty());
     QVERIFY(!probe.newSong());
     QCOMPARE(probe.mediaObject()->currentSource().type(), Phonon::MediaSource::Empty);
 }

@@ -202,7 +202,7 @@ void SongLoadingTest::loadsSong()
 
     QCOMPARE(probe.songLabel()->text(), title);
     QCOMPARE(probe.artistLabel()->text(), artist);
-    QCOMPARE(probe.currentFile(), file);
+    QCOMPARE(probe.songFile(), file);
     QCOMPARE(g_decoderLines,
              QStringList({QStringLiteral("calling with (\"-w\", \"./temp.wav\", \"%1\")").arg(file),
                           QStringLiteral("work dir: \"\"")}));
@@ -248,7 +248,7 @@ void SongLoadingTest::cancelledDialogKeepsSong()
     probe.loadMp3()->trigger();
     QCOMPARE(driver.pending(), 0);
     QTest::qWait(300);
-    QVERIFY(probe.currentFile().isEmpty());
+    QVERIFY(probe.songFile().isEmpty());
     QCOMPARE(probe.songLabel()->text(), QStringLiteral("Test Beat"));
     QCOMPARE(probe.beatsLabel()->text(), slotText);
     QCOMPARE(probe.beatList(), beats);

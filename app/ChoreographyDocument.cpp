@@ -1,0 +1,265 @@
+#include "ChoreographyDocument.h"
+
+#include "AppInfo.h"
+#include "BarsContainer.h"
+#include "BeatGridActions.h"
+#include "ChoreographyEditor.h"
+#include "ChoreographyFile.h"
+#include "ChoreographyRecovery.h"
+#include "OkBox.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr char DanceFileFilter[] = "Zumbo File (*.dat *.DAT)";
+
+} // namespace
+
+ChoreographyDocument::ChoreographyDocument(QWidget *window, const Parts &parts)
+    : QObject(window), m_window(window), m_parts(parts), m_recovery(new ChoreographyRecovery(this))
+{
+    connect(m_recovery, &ChoreographyRecovery::copyDue, this,
+            &ChoreographyDocument::writeRecoveryCopy);
+    connect(m_parts.undoStack, &QUndoStack::indexChanged, this, [this] {
+        if (!m_parts.undoStack->isClean())
+            m_recovery->changed();
+    });
+    connect(m_parts.undoStack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        // Saved, loaded, or back where it was saved: the file holds it all.
+        if (clean)
+            m_recovery->discard();
+    });
+}
+
+QString ChoreographyDocument::windowTitle() const
+{
+    QString title = tr(AppInfo::WindowTitle);
+    if (!m_file.isEmpty())
+        title += QStringLiteral(" - ") + ChoreographyFile::shown(QFileInfo(m_file).fileName());
+    return title + QStringLiteral("[*]");
+}
+
+void ChoreographyDocument::setFile(const QString &fileName)
+{
+    m_file = fileName;
+    emit titleChanged(windowTitle());
+}
+
+bool ChoreographyDocument::confirmDrop(const QString &text, const QString &informativeText,
+                                       const QString &title, bool *discarded)
+{
+    if (m_parts.bars->isEmpty())
+        return true;
+    QMessageBox box;
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setWindowTitle(title);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        save();
+        return true;
+    case QMessageBox::Discard:
+        if (discarded)
+            *discarded = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ChoreographyDocument::confirmClose()
+{
+    bool discarded = false;
+    if (!confirmDrop(tr("Before leaving,"),
+                     tr("do you want to save or discard your existing choreography?"),
+                     tr("Exit Dialog"), &discarded))
+        return false;
+    // Saved or dropped on purpose, nothing is left to recover; after a save
+    // that was cancelled or failed the copy is offered next time.
+    if (discarded || m_parts.undoStack->isClean())
+        m_recovery->discard();
+    else
+        writeRecoveryCopy();
+    return true;
+}
+
+void ChoreographyDocument::songReplaced()
+{
+    // The history speaks of the old song's beats.
+    m_parts.undoStack->clear();
+    setFile(QString());
+    m_parts.editor->updateActions();
+}
+
+void ChoreographyDocument::songShown(const QString &songFile)
+{
+    m_recovery->setSong(songFile);
+    if (!m_recoverySong.isEmpty() && m_recoverySong == songFile)
+        loadChoreography(m_recovery->copyFile(), tr("Restore Choreography"));
+    m_recoverySong.clear();
+}
+
+void ChoreographyDocument::save()
+{
+    if (m_parts.bars->isEmpty()) {
+        OkBox::show(tr("Nothing to do..."), tr("Please Excuse"), tr("There is nothing to save."));
+        return;
+    }
+    m_saveFile = QFileDialog::getSaveFileName(m_window, tr("Select Filename to Save"), QString(),
+                                              tr(DanceFileFilter));
+    if (m_saveFile.isEmpty())
+        return;
+    QString reason;
+    if (!ChoreographyFile::save(m_saveFile, choreographyBytes(), &reason)) {
+        OkBox::show(tr("Save Error"), tr("The choreography could not be saved."),
+                    tr("%1: %2").arg(QDir::toNativeSeparators(m_saveFile), reason),
+                    QMessageBox::Warning);
+        return;
+    }
+    m_parts.undoStack->setClean();
+    setFile(m_saveFile);
+}
+
+void ChoreographyDocument::load()
+{
+    if (!confirmDrop(tr("Confirm"),
+                     tr("Do you want to save or discard your existing choreography?"),
+                     tr("Confirm Dialog")))
+        return;
+    m_loadFile = QFileDialog::getOpenFileName(m_window, tr("Select Zumbo to Load"), QString(),
+                                              tr(DanceFileFilter));
+    if (!loadChoreography(m_loadFile, tr("Load Choreography")))
+        return;
+    m_parts.undoStack->setClean();
+    setFile(m_loadFile);
+}
+
+bool ChoreographyDocument::loadChoreography(const QString &fileName, const QString &stepText)
+{
+    ChoreographyFile file;
+    // A grid saved with the dance for this song decides the slots it is read for.
+    BeatGrid savedGrid;
+    QString gridError;
+    const auto result =
+        m_parts.beatActions->readChoreography(file, fileName, &savedGrid, &gridError);
+    if (!gridError.isEmpty()) {
+        OkBox::show(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(fileName),
+                    QMessageBox::Warning);
+        return false;
+    }
+    switch (result) {
+    case ChoreographyFile::Result::NotOpened:
+        return false;
+    case ChoreographyFile::Result::TooLarge:
+        OkBox::show(tr("Dance Load Error"),
+                    tr("The file is far too large to be a choreography and was not read."),
+                    tr("%1 (%2 bytes)")
+                        .arg(ChoreographyFile::shown(QDir::toNativeSeparators(fileName)))
+                        .arg(file.fileSize()),
+                    QMessageBox::Warning);
+        return false;
+    case ChoreographyFile::Result::OtherSong:
+        OkBox::show(tr("Confirm Dialog"),
+                    tr("Dance Load Error, this file is for\n Artist: %1\n Title: %2")
+                        .arg(ChoreographyFile::shown(file.header().artist),
+                             ChoreographyFile::shown(file.header().title)));
+        return false;
+    case ChoreographyFile::Result::Loaded:
+        break;
+    }
+    // One step: Undo brings the previous choreography back (and its grid).
+    ChoreographyEditor *editor = m_parts.editor;
+    QUndoCommand *step =
+        savedGrid.isEmpty()
+            ? editor->replacement(stepText, file.motor(), file.led())
+            : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}), savedGrid, file);
+    m_parts.undoStack->push(step);
+    if (!file.isWhole())
+        reportPartialLoad(file);
+    return true;
+}
+
+void ChoreographyDocument::reportPartialLoad(const ChoreographyFile &file)
+{
+    const QString text =
+        file.skipped() > 0
+            ? tr("The choreography file is damaged: %n record(s) could not be loaded; "
+                 "the rest was loaded. Undo brings the previous choreography back.",
+                 nullptr, int(std::min<qint64>(file.skipped(), INT_MAX)))
+            : tr("The choreography file is damaged; what could be read was loaded. "
+                 "Undo brings the previous choreography back.");
+    OkBox::show(tr("Dance Load Error"), text, file.problems(), QMessageBox::Warning);
+}
+
+QByteArray ChoreographyDocument::choreographyBytes() const
+{
+    BarsContainer &bars = *m_parts.bars;
+    const ChoreographyFile::Header header{m_parts.artistLabel->text(), m_parts.titleLabel->text(),
+                                          static_cast<qint32>(bars.slotCount()),
+                                          static_cast<qint32>(bars.songLength())};
+    QByteArray bytes = ChoreographyFile::write(header, bars);
+    m_parts.beatActions->appendGridSection(bytes);
+    return bytes;
+}
+
+void ChoreographyDocument::writeRecoveryCopy()
+{
+    // An emptied choreography is nothing to bring back.
+    if (m_parts.undoStack->isClean() || m_parts.bars->isEmpty()) {
+        m_recovery->discard();
+        return;
+    }
+    QString reason;
+    if (!m_recovery->write(choreographyBytes(), &reason))
+        qWarning() << "the unsaved choreography could not be copied:" << reason;
+}
+
+void ChoreographyDocument::offerRecovery()
+{
+    if (!m_recovery->hasCopy())
+        return;
+    const QString song = m_recovery->songFile();
+    QMessageBox box(m_window);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(tr("Recover Choreography"));
+    box.setText(tr("Zumbo closed before the last choreography was saved."));
+    if (song.isEmpty() || !QFileInfo::exists(song)) {
+        // Without its song it cannot be shown; it stays until dropped.
+        box.setInformativeText(tr("Its song is no longer at %1. The choreography is kept in %2.")
+                                   .arg(QDir::toNativeSeparators(song),
+                                        QDir::toNativeSeparators(m_recovery->copyFile())));
+        box.setStandardButtons(QMessageBox::Discard | QMessageBox::Cancel);
+    } else {
+        box.setInformativeText(tr("Restore it? Its song %1 is loaded first.")
+                                   .arg(ChoreographyFile::shown(QFileInfo(song).fileName())));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(tr("Restore"));
+        box.setDefaultButton(QMessageBox::Yes);
+    }
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        m_recoverySong = song;
+        emit songRequested(song);
+        break;
+    case QMessageBox::Discard:
+        m_recovery->discard();
+        break;
+    default:
+        // Asked again at the next start.
+        break;
+    }
+}

@@ -1,0 +1,94 @@
+#ifndef ZUMBO_CHOREOGRAPHYDOCUMENT_H
+#define ZUMBO_CHOREOGRAPHYDOCUMENT_H
+
+#include <QObject>
+#include <QString>
+
+class BarsContainer;
+class BeatGridActions;
+class ChoreographyEditor;
+class ChoreographyFile;
+class ChoreographyRecovery;
+class QLabel;
+class QUndoStack;
+class QWidget;
+
+// The choreography as a file: the file last saved or loaded, the clean state
+// the undo stack keeps for it, the Save and Load commands, the question asked
+// before it is dropped, and the copy of unsaved work that a crash leaves.
+class ChoreographyDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the file is made from and read into.
+    struct Parts
+    {
+        BarsContainer *bars;
+        QUndoStack *undoStack;
+        ChoreographyEditor *editor;
+        BeatGridActions *beatActions;
+        QLabel *artistLabel;
+        QLabel *titleLabel;
+    };
+
+    // `window` parents the file dialogs and the recovery question.
+    ChoreographyDocument(QWidget *window, const Parts &parts);
+
+    // The fixed title, the choreography file's name and the modified mark.
+    QString windowTitle() const;
+    // The names chosen in the last Save and Load dialogs (empty when
+    // cancelled or before).
+    QString saveFile() const { return m_saveFile; }
+    QString loadFile() const { return m_loadFile; }
+
+    // Save/Discard/Cancel box before a choreography is replaced or dropped;
+    // true when the command may go on, and `discarded` tells whether the user
+    // chose to drop it.
+    bool confirmDrop(const QString &text, const QString &informativeText, const QString &title,
+                     bool *discarded = nullptr);
+    // The question before the window closes; true when it may.
+    bool confirmClose();
+
+    // A new song is on the timeline: the history and the file were the old
+    // song's.
+    void songReplaced();
+    // The new song is shown; a recovered choreography waiting for it is
+    // loaded now.
+    void songShown(const QString &songFile);
+
+public slots:
+    void save();
+    void load();
+    // At start: a choreography that a crash or a power cut left unsaved is
+    // offered back, its song loaded first.
+    void offerRecovery();
+
+signals:
+    void titleChanged(const QString &title);
+    // The recovered choreography needs this song loaded first.
+    void songRequested(const QString &songFile);
+
+private:
+    // Reads a choreography file for the loaded song into the tracks as one
+    // undoable step named `stepText`; false if nothing was loaded.
+    bool loadChoreography(const QString &fileName, const QString &stepText);
+    void reportPartialLoad(const ChoreographyFile &file);
+    // The choreography as a choreography file holds it.
+    QByteArray choreographyBytes() const;
+    void writeRecoveryCopy();
+    void setFile(const QString &fileName);
+
+    QWidget *m_window;
+    Parts m_parts;
+    // The choreography file last saved or loaded; empty before.
+    QString m_file;
+    QString m_saveFile;
+    QString m_loadFile;
+    // The copy of the unsaved choreography, and the song whose loading
+    // brings it back.
+    ChoreographyRecovery *m_recovery;
+    QString m_recoverySong;
+};
+
+#endif

@@ -1,0 +1,68 @@
+#ifndef ZUMBO_TRANSPORT_H
+#define ZUMBO_TRANSPORT_H
+
+#include <QObject>
+#include <phonon/phononnamespace.h>
+
+class QAction;
+class QLCDNumber;
+class QTimer;
+class QWidget;
+
+namespace Phonon {
+class MediaObject;
+class SeekSlider;
+} // namespace Phonon
+
+// The player's controls: Play, Pause and Stop follow the player's state, the
+// time display and the play cursor follow its position, also while paused,
+// when only a seek moves it. The controls are made here; the window lays them
+// out.
+class Transport : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TickIntervalMs = 50;
+
+    // `window` parents the controls and the player's error box.
+    Transport(QWidget *window, Phonon::MediaObject *player);
+
+    QAction *playAction() const { return m_playAct; }
+    QAction *pauseAction() const { return m_pauseAct; }
+    QAction *stopAction() const { return m_stopAct; }
+    QLCDNumber *timeDisplay() const { return m_timeLcd; }
+    Phonon::SeekSlider *seekSlider() const { return m_seekSlider; }
+
+public slots:
+    void stateChanged(Phonon::State newState);
+    // The player's position in milliseconds, on the display and the cursor.
+    void showPosition(qint64 ms);
+    // A position the user chose (a click on the ruler or the waveform): the
+    // position slider shows it too, without seeking again.
+    void showChosenPosition(qint64 ms);
+
+signals:
+    // The play cursor's place in seconds.
+    void cursorMoved(double seconds);
+    // Whether the song is playing (the cursor is followed, the preview runs).
+    void playingChanged(bool playing);
+
+private:
+    void createActions();
+    void showPausedPosition();
+
+    QWidget *m_window;
+    Phonon::MediaObject *m_player;
+    QAction *m_playAct = nullptr;
+    QAction *m_pauseAct = nullptr;
+    QAction *m_stopAct = nullptr;
+    QLCDNumber *m_timeLcd = nullptr;
+    Phonon::SeekSlider *m_seekSlider = nullptr;
+    // While paused the player sends no ticks; a seek (slider, ruler) still
+    // moves the time display and the cursor through this clock.
+    QTimer *m_pausedClock;
+    qint64 m_pausedTime = 0;
+};
+
+#endif
