@@ -59,6 +59,9 @@ public:
 
 public slots:
     void save();
+    // "Save As...": as save, with the dialog starting on the current file's
+    // name, selected.
+    void saveAs();
     void load();
     // At start: a choreography that a crash or a power cut left unsaved is
     // offered back, its song loaded first.
@@ -78,6 +81,8 @@ private:
     QByteArray choreographyBytes() const;
     void writeRecoveryCopy();
     void setFile(const QString &fileName);
+    // Asks for the file (offering `startName`) and writes the choreography.
+    void saveAsking(const QString &caption, const QString &startName);
 
     QWidget *m_window;
     Parts m_parts;

@@ -15,6 +15,8 @@
 #include "SongSession.h"
 #include "Transport.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -117,11 +119,11 @@ void testDrop::connectControllers()
             &BeatGridActions::songSourceRestored);
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(m_beatActions, &BeatGridActions::gridChanged, this,
-            [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
+    connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
             &Transport::showChosenPosition);
     connect(m_saveDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::save);
+    connect(m_saveAsAct, &QAction::triggered, m_document, &ChoreographyDocument::saveAs);
     connect(m_loadDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::load);
     connect(m_document, &ChoreographyDocument::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_document, &ChoreographyDocument::songRequested, m_song.get(), &SongSession::open);
@@ -157,6 +159,12 @@ void testDrop::createActions()
     m_saveDanceAct->setShortcut(QKeySequence(tr("Ctrl+S")));
     m_saveDanceAct->setDisabled(true);
 
+    m_saveAsAct = new QAction(tr("Save &As..."), this);
+    m_saveAsAct->setObjectName(QStringLiteral("saveAs"));
+    m_saveAsAct->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+    m_saveAsAct->setStatusTip(tr("Save the choreography under another name"));
+    m_saveAsAct->setDisabled(true);
+
     m_loadDanceAct = new QAction(tr("&Load Choreography"), this);
     m_loadDanceAct->setShortcut(QKeySequence(tr("Ctrl+L")));
     m_loadDanceAct->setDisabled(true);
@@ -168,6 +176,10 @@ void testDrop::createActions()
     m_zoomOutAct->setShortcut(QKeySequence(tr("Ctrl+-")));
     m_zoomResetAct = new QAction(tr("&Reset Zoom"), this);
     m_zoomResetAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+    m_zoomFitAct = new QAction(tr("Zoom to &Fit"), this);
+    m_zoomFitAct->setObjectName(QStringLiteral("zoomFit"));
+    m_zoomFitAct->setShortcut(QKeySequence(tr("Ctrl+9")));
+    m_zoomFitAct->setStatusTip(tr("Show the whole song in the timeline"));
 
     m_aboutAct = new QAction(tr("About"), this);
     connect(m_aboutAct, &QAction::triggered, this, &testDrop::aboutApp);
@@ -245,6 +257,7 @@ void testDrop::createLayout()
     connect(m_zoomInAct, &QAction::triggered, m_bars, &BarsContainer::zoomIn);
     connect(m_zoomOutAct, &QAction::triggered, m_bars, &BarsContainer::zoomOut);
     connect(m_zoomResetAct, &QAction::triggered, m_bars, &BarsContainer::resetZoom);
+    connect(m_zoomFitAct, &QAction::triggered, m_bars, &BarsContainer::zoomToFit);
     auto *filler = new QWidget;
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
@@ -267,6 +280,7 @@ void testDrop::createMenus()
     QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->addAction(m_loadMp3Act);
     fileMenu->addAction(m_saveDanceAct);
+    fileMenu->addAction(m_saveAsAct);
     fileMenu->addAction(m_loadDanceAct);
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
@@ -284,8 +298,8 @@ void testDrop::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
-    // The zoom keys act anywhere in the window, without a menu of their own.
-    addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});
+    QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct, m_zoomFitAct});
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -309,11 +323,22 @@ void testDrop::takeSong()
     m_loadDanceAct->setEnabled(true);
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
-    m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
+    m_saveAsAct->setEnabled(true);
+    showBeatCount();
     m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());
+}
+
+void testDrop::showBeatCount()
+{
+    // The beats themselves, the number every other message gives too; the
+    // track's beat intervals are one more than the beats inside the song.
+    const int beats = m_bars->grid().count();
+    m_beatsLabel->setText(QString::number(beats));
+    m_beatsLabel->setToolTip(tr("%n beat(s); the tracks have %1 beat intervals", nullptr, beats)
+                                 .arg(std::max(0, int(m_bars->slotCount()) - 2)));
 }
 
 void testDrop::offerRecovery()

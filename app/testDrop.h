@@ -71,6 +71,8 @@ private:
     void connectControllers();
     // Shows the analysed song: its beats become the timeline's.
     void takeSong();
+    // "Number of Beats Detected": the beats of the grid the tracks use.
+    void showBeatCount();
 
     // The song being edited; its beats go before the widgets that showed them.
     std::unique_ptr<SongSession> m_song;
@@ -81,6 +83,7 @@ private:
     QAction *m_loadDanceAct = nullptr;
     QAction *m_loadMp3Act = nullptr;
     QAction *m_saveDanceAct = nullptr;
+    QAction *m_saveAsAct = nullptr;
     QAction *m_exitAct = nullptr;
     QAction *m_aboutAct = nullptr;
     Phonon::MediaObject *m_mediaObject;
@@ -105,6 +108,7 @@ private:
     QAction *m_zoomInAct = nullptr;
     QAction *m_zoomOutAct = nullptr;
     QAction *m_zoomResetAct = nullptr;
+    QAction *m_zoomFitAct = nullptr;
     // Turns the tracks' gestures and the Edit menu into commands on the stack.
     ChoreographyEditor *m_editor = nullptr;
     // The "&Beats" menu and everything the ruler and the waveform ask for.

@@ -143,9 +143,9 @@ void MainWindowTest::menus()
             inMenu << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
         entries << inMenu.join(QLatin1Char(','));
     }
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&Generate", "&About"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&View", "&Generate", "&About"}));
     QCOMPARE(entries,
-             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,|,E&xit",
+             QStringList({"&Load MP3,&Save Choreography,Save &As...,&Load Choreography,|,E&xit",
                           "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
                           "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
                           "Robot Preview &Settings...",
@@ -155,7 +155,8 @@ void MainWindowTest::menus()
                           "Halve Tempo (Keep E&ven Beats),|,&Nudge +10 ms,N&udge -10 ms,|,"
                           "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
                           "&Import Beat Labels...,E&xport Beat Labels...,|,&Metronome",
-                          "&Generate Dance File", "About"}));
+                          "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit", "&Generate Dance File",
+                          "About"}));
     // The robot settings in the Edit menu are the preview panel's own.
     testDropProbe probe(window);
     QCOMPARE(menus.at(1)->menu()->actions().last(), probe.preview()->settingsAction());

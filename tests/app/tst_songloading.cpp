@@ -212,7 +212,7 @@ void SongLoadingTest::loadsSong()
     QCOMPARE(probe.beatList()->sampleRate(), 44100);
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
     QCOMPARE(probe.bars()->ledBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
     QVERIFY(probe.bars()->slotCount() >= probe.beatList()->count() + 1);
     QVERIFY(probe.motorBox()->isEnabled());
     QVERIFY(probe.ledBox()->isEnabled());
@@ -356,7 +356,7 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QVERIFY(TestWindow::loadSong(window, m_untagged, QMessageBox::Discard));
     QVERIFY(probe.bars()->isEmpty());
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
 }
 
 void SongLoadingTest::missingDecoderIsReported()
