@@ -1,7 +1,10 @@
 #include "testDrop.h"
 
 #include "AppInfo.h"
+#include "BeatPosition.h"
 #include "Constants.h"
+#include "ElidedLabel.h"
+#include "PositionDisplay.h"
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
@@ -127,6 +130,9 @@ void testDrop::connectControllers()
     connect(m_loadDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::load);
     connect(m_document, &ChoreographyDocument::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_document, &ChoreographyDocument::songRequested, m_song.get(), &SongSession::open);
+    // A message about the step just undone or redone would be stale.
+    for (QAction *step : {m_undoAct, m_redoAct})
+        connect(step, &QAction::triggered, statusBar(), &QStatusBar::clearMessage);
     connect(m_undoStack, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     connect(m_generateAct, &QAction::triggered, m_export, &DanceExport::generate);
@@ -139,7 +145,12 @@ void testDrop::createActions()
     m_undoAct = m_undoStack->createUndoAction(this, tr("&Undo"));
     m_undoAct->setShortcut(QKeySequence::Undo);
     m_redoAct = m_undoStack->createRedoAction(this, tr("&Redo"));
-    m_redoAct->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as well, as many editors have it.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence ctrlY(tr("Ctrl+Y"));
+    if (!redoKeys.contains(ctrlY))
+        redoKeys << ctrlY;
+    m_redoAct->setShortcuts(redoKeys);
 
     m_exitAct = new QAction(tr("E&xit"), this);
     m_exitAct->setShortcut(QKeySequence::Quit);
@@ -209,15 +220,21 @@ void testDrop::createLayout()
     QLabel *artistCaption = infoLabel(tr("Artist:"), font);
     QLabel *songCaption = infoLabel(tr("Song:"), font);
     QLabel *beatsCaption = infoLabel(tr("Number of Beats Detected:"), font);
+    QLabel *tempoCaption = infoLabel(tr("Tempo:"), font);
     m_artistLabel = infoLabel(QString(), font);
-    m_songLabel = infoLabel(QString(), font);
+    // An untagged song's title is its whole path: drawn elided, so it cannot
+    // widen the box and push the palettes aside; the tool tip shows it all.
+    m_songLabel = new ElidedLabel;
+    m_songLabel->setFont(font);
+    m_songLabel->setFixedHeight(QFontMetrics(font).size(Qt::TextSingleLine, QString()).height());
     m_beatsLabel = infoLabel(QString(), font);
+    m_tempoLabel = infoLabel(QString(), font);
 
     auto *infoBox = new QGroupBox(tr("MP3 Info"), this);
     infoBox->setFont(font);
     auto *infoLayout = new QVBoxLayout(infoBox);
-    for (QLabel *label :
-         {artistCaption, m_artistLabel, songCaption, m_songLabel, beatsCaption, m_beatsLabel})
+    for (QLabel *label : {artistCaption, m_artistLabel, songCaption, m_songLabel, beatsCaption,
+                          m_beatsLabel, tempoCaption, m_tempoLabel})
         infoLayout->addWidget(label);
     infoLayout->setAlignment(Qt::AlignTop);
     infoBox->setMinimumWidth(InfoBoxMinimumWidth);
@@ -245,7 +262,7 @@ void testDrop::createLayout()
 
     auto *transportRow = new QHBoxLayout;
     transportRow->addWidget(transport);
-    transportRow->addWidget(m_timeLcd);
+    transportRow->addWidget(m_transport->positionDisplay());
     transportRow->addStretch();
     transportRow->addWidget(volumeIcon);
     transportRow->addWidget(m_volumeSlider);
@@ -316,6 +333,8 @@ void testDrop::loadMP3()
 
 void testDrop::takeSong()
 {
+    // Messages about the previous song are stale.
+    statusBar()->clearMessage();
     m_bars->setBeats(m_song->beats());
     m_document->songReplaced();
     m_motorBox->setEnabled(true);
@@ -336,7 +355,12 @@ void testDrop::showBeatCount()
     // The beats themselves, the number every other message gives too; the
     // track's beat intervals are one more than the beats inside the song.
     const int beats = m_bars->grid().count();
+    // The tempo and the bar.beat display count on the same beats.
     m_beatsLabel->setText(QString::number(beats));
+    const BeatGrid grid = m_bars->grid();
+    const double bpm = BeatPosition::beatsPerMinute(grid);
+    m_tempoLabel->setText(bpm > 0.0 ? tr("%1 BPM").arg(bpm, 0, 'f', 1) : QString());
+    m_transport->positionDisplay()->setBeatGrid(grid);
     m_beatsLabel->setToolTip(tr("%n beat(s); the tracks have %1 beat intervals", nullptr, beats)
                                  .arg(std::max(0, int(m_bars->slotCount()) - 2)));
 }

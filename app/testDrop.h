@@ -98,6 +98,7 @@ private:
     Phonon::SeekSlider *m_seekSlider = nullptr;
     QLabel *m_artistLabel = nullptr;
     QLabel *m_songLabel = nullptr;
+    QLabel *m_tempoLabel = nullptr;
     QLabel *m_beatsLabel = nullptr;
     // Every change to the choreography and the beat grid is a command here.
     QUndoStack *m_undoStack;

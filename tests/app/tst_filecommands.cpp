@@ -245,6 +245,17 @@ void FileCommandsTest::titleAndModifiedMark()
     QVERIFY(!m_window->isWindowModified());
     probe.redo()->trigger();
     QVERIFY(m_window->isWindowModified());
+    // Ctrl+Y redoes too; undoing and redoing clear the status bar's message,
+    // which spoke of the step before.
+    m_window->statusBar()->showMessage(QStringLiteral("about the deleted primitive"));
+    probe.undo()->trigger();
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!probe.bars()->isEmpty());
+    QVERIFY(probe.redo()->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    QVERIFY(probe.redo()->shortcuts().contains(QKeySequence(QKeySequence::Redo)));
+    probe.redo()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
+    QVERIFY(m_window->isWindowModified());
 
     // A load is clean and one step away from the choreography before it.
     ModalDriver loading;

@@ -28,6 +28,7 @@ QImage lcdShowing(const QLCDNumber *like, const QString &text)
 {
     QLCDNumber reference(like->digitCount());
     reference.setPalette(like->palette());
+    reference.setSegmentStyle(like->segmentStyle());
     reference.resize(like->size());
     reference.display(text);
     return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
