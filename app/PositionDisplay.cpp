@@ -20,9 +20,9 @@ PositionDisplay::PositionDisplay(QWidget *parent)
 {
     m_time->setObjectName(QStringLiteral("timeDisplay"));
     m_time->setDigitCount(MinimumDigits);
-    // Filled segments in the text colour: the hollow outline style draws
-    // grey on grey.
-    m_time->setSegmentStyle(QLCDNumber::Filled);
+    // Flat segments in the text colour: the raised outline styles draw
+    // light edges that read as hollow grey on grey at this size.
+    m_time->setSegmentStyle(QLCDNumber::Flat);
     QPalette colors;
     colors.setBrush(QPalette::Light, QBrush(Qt::darkGray));
     m_time->setPalette(colors);

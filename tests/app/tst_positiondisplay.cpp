@@ -79,7 +79,7 @@ void TestPositionDisplay::segmentsAreReadable()
     QVERIFY(QTest::qWaitForWindowExposed(&display));
     display.showTime(665300);
     QLCDNumber *lcd = display.timeNumber();
-    QCOMPARE(lcd->segmentStyle(), QLCDNumber::Filled);
+    QCOMPARE(lcd->segmentStyle(), QLCDNumber::Flat);
     const QImage image = lcdImage(lcd);
     const QColor background = image.pixelColor(1, image.height() / 2);
     QColor darkest = background;
