@@ -517,7 +517,7 @@ void SongLoadingTest::failedLoadReturnsToLoadedSong()
     QVERIFY(loadFailing(window, file, Failure(failure)));
     // A file the player cannot open never reaches the decoder or the tracker.
     QCOMPARE(probe.beatsLabel()->text(), Failure(failure) == Failure::NotMp3
-                                             ? QString::number(probe.bars()->slotCount())
+                                             ? QString::number(probe.bars()->grid().count())
                                              : QStringLiteral("No beats found or canceled"));
     QCOMPARE(probe.songLabel()->text(), m_untagged);
     // The player holds the decoded file of the song the timeline shows, as it
