@@ -614,8 +614,8 @@ void FileCommandsTest::typedNameGetsTheExtension_data()
                                          << "kept.DAT";
     QTest::newRow("save, other extension kept") << false << "my.dance"
                                                 << "my.dance";
-    QTest::newRow("save as, no extension") << true << "other"
-                                           << "other.dat";
+    QTest::newRow("save as, no extension") << true << "saved-as"
+                                           << "saved-as.dat";
 }
 
 // A name typed without an extension is saved with ".dat", so the Load
