@@ -10,6 +10,7 @@
 #include "Metronome.h"
 #include "PlayerSeek.h"
 #include "PrimitiveRemap.h"
+#include "SaveFileDialog.h"
 #include "TimeRuler.h"
 #include "WaveData.h"
 #include "WaveformLane.h"
@@ -447,8 +448,8 @@ void BeatGridActions::exportGrid(const BeatGridFormat &format)
 {
     if (!m_beats)
         return;
-    QString fileName = QFileDialog::getSaveFileName(m_window, tr("Export %1").arg(format.name()),
-                                                    QString(), format.filter());
+    const QString fileName = SaveFileDialog::ask(m_window, tr("Export %1").arg(format.name()),
+                                                 format.filter(), format.suffix());
     if (fileName.isEmpty())
         return;
     // A device or a pipe would be replaced by a regular file (or block the
@@ -459,9 +460,6 @@ void BeatGridActions::exportGrid(const BeatGridFormat &format)
                 .arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    // A name the dialog confirmed as an existing file stays as it is.
-    if (!target.exists() && target.suffix().isEmpty())
-        fileName += QLatin1Char('.') + format.suffix();
     // The grid has no meter yet: the files say 4/4.
     const BeatGridFormat::Export out = format.write(grid(), BeatMeter());
     if (!out.error.isEmpty()) {

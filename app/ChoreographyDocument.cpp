@@ -7,6 +7,7 @@
 #include "ChoreographyFile.h"
 #include "ChoreographyRecovery.h"
 #include "OkBox.h"
+#include "SaveFileDialog.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr char DanceFileFilter[] = "Zumbo File (*.dat *.DAT)";
+// Added to a name typed without an extension, so the Load dialog shows it.
+const QString DanceFileSuffix = QStringLiteral("dat");
 
 } // namespace
 
@@ -126,8 +129,22 @@ void ChoreographyDocument::save()
         OkBox::show(tr("Nothing to do..."), tr("Please Excuse"), tr("There is nothing to save."));
         return;
     }
-    m_saveFile = QFileDialog::getSaveFileName(m_window, tr("Select Filename to Save"), QString(),
-                                              tr(DanceFileFilter));
+    saveAsking(tr("Select Filename to Save"), QString());
+}
+
+void ChoreographyDocument::saveAs()
+{
+    if (m_parts.bars->isEmpty()) {
+        OkBox::show(tr("Nothing to do..."), tr("Please Excuse"), tr("There is nothing to save."));
+        return;
+    }
+    saveAsking(tr("Save Choreography As"), m_file);
+}
+
+void ChoreographyDocument::saveAsking(const QString &caption, const QString &startName)
+{
+    m_saveFile =
+        SaveFileDialog::ask(m_window, caption, tr(DanceFileFilter), DanceFileSuffix, startName);
     if (m_saveFile.isEmpty())
         return;
     QString reason;

@@ -67,6 +67,9 @@ public:
 
 public slots:
     void save();
+    // "Save As...": as save, with the dialog starting on the current file's
+    // name, selected.
+    void saveAs();
     void load();
     // At start: a choreography that a crash or a power cut left unsaved is
     // offered back, its song loaded first.
@@ -90,6 +93,8 @@ private:
     // The question about one copy left by an editor that is gone.
     int askRecovery(const QString &copy);
     void setFile(const QString &fileName);
+    // Asks for the file (offering `startName`) and writes the choreography.
+    void saveAsking(const QString &caption, const QString &startName);
 
     QWidget *m_window;
     Parts m_parts;

@@ -1,8 +1,10 @@
 #include "DanceExport.h"
 
 #include "BarsContainer.h"
+#include "DanceWrittenBox.h"
 #include "PrimitiveToWav.h"
 #include "ProgressDialogReporter.h"
+#include "SaveFileDialog.h"
 #include "SignalRateCheck.h"
 #include "SongSession.h"
 #include "WaveData.h"
@@ -19,16 +21,8 @@ namespace {
 
 constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
 
-// Where the dance went and how long it plays, for the status bar.
-QString danceWrittenText(const QString &fileName, const WaveData *song)
-{
-    const int rate = song->frequency();
-    const qint64 seconds = rate > 0 ? qint64(song->sampleCount()) / rate : 0;
-    return DanceExport::tr("Dance file written: %1 (%2:%3 min)")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(seconds / 60)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+const QString Mp3FileSuffix = QStringLiteral("mp3");
+constexpr qint64 MsPerSecond = 1000;
 
 } // namespace
 
@@ -53,14 +47,20 @@ void DanceExport::generate()
                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     wave->fillControl();
-    m_file = QFileDialog::getSaveFileName(m_window, tr("Select MP3 File to Save"), QString(),
-                                          tr(Mp3FileFilter));
+    m_file = SaveFileDialog::ask(m_window, tr("Select MP3 File to Save"), tr(Mp3FileFilter),
+                                 Mp3FileSuffix);
     if (m_file.isEmpty())
         return;
     PrimitiveToWav encoder(m_window);
     encoder.setProgressReporter(m_progress.get());
-    if (encoder.generate(m_file, wave, m_bars, m_artistLabel->text(), m_titleLabel->text()))
-        emit message(danceWrittenText(m_file, wave));
-    else
+    if (encoder.generate(m_file, wave, m_bars, m_artistLabel->text(), m_titleLabel->text())) {
+        const qint64 ms = rate > 0 ? qint64(wave->sampleCount()) * MsPerSecond / rate : 0;
+        emit message(DanceWrittenBox::summary(m_file, ms));
+        // Not modal: the user reads it or opens the folder while going on.
+        auto *box = new DanceWrittenBox(m_window, m_file, ms);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    } else
         qDebug() << "wave generation failed";
 }

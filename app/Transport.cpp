@@ -1,5 +1,7 @@
 #include "Transport.h"
 
+#include "PositionDisplay.h"
+
 #include <QAction>
 #include <QLCDNumber>
 #include <QMessageBox>
@@ -19,8 +21,6 @@
 namespace {
 
 constexpr int PausedClockMs = 100;
-constexpr int TimeDisplayDigits = 6;
-constexpr char StoppedTimeText[] = "00:00:0";
 
 // A paused player reports no tick after a seek, so the position slider is
 // told quietly (it must not seek again). A player that has just got ready may
@@ -63,12 +63,12 @@ Transport::Transport(QWidget *window, Phonon::MediaObject *player)
     createActions();
     m_seekSlider = new Phonon::SeekSlider(window);
     m_seekSlider->setMediaObject(m_player);
-    QPalette displayPalette;
-    displayPalette.setBrush(QPalette::Light, QBrush(Qt::darkGray));
-    m_timeLcd = new QLCDNumber(window);
-    m_timeLcd->setDigitCount(TimeDisplayDigits);
-    m_timeLcd->setPalette(displayPalette);
-    m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
+    m_position = new PositionDisplay(window);
+}
+
+QLCDNumber *Transport::timeDisplay() const
+{
+    return m_position->timeNumber();
 }
 
 void Transport::createActions()
@@ -116,7 +116,7 @@ void Transport::stateChanged(Phonon::State newState)
         m_stopAct->setEnabled(false);
         setOffered(m_pauseAct, false);
         setOffered(m_playAct, true);
-        m_timeLcd->display(QString::fromLatin1(StoppedTimeText));
+        m_position->showTime(0);
         emit cursorMoved(0.0);
         break;
     case Phonon::PlayingState:
@@ -141,15 +141,7 @@ void Transport::stateChanged(Phonon::State newState)
 
 void Transport::showPosition(qint64 ms)
 {
-    const int minutes = static_cast<int>((ms / 60000) % 60);
-    const int seconds = static_cast<int>((ms / 1000) % 60);
-    const int tenths = static_cast<int>((ms / 100) % 10);
-    // "mm:ss" and then the tenths digit alone.
-    const QString text = QStringLiteral("%1:%2:%3")
-                             .arg(minutes, 2, 10, QLatin1Char('0'))
-                             .arg(seconds, 2, 10, QLatin1Char('0'))
-                             .arg(tenths);
-    m_timeLcd->display(text);
+    m_position->showTime(ms);
     emit cursorMoved(ms / 1000.0);
 }
 

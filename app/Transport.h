@@ -5,6 +5,7 @@
 #include <phonon/phononnamespace.h>
 
 class QAction;
+class PositionDisplay;
 class QLCDNumber;
 class QTimer;
 class QWidget;
@@ -31,7 +32,9 @@ public:
     QAction *playAction() const { return m_playAct; }
     QAction *pauseAction() const { return m_pauseAct; }
     QAction *stopAction() const { return m_stopAct; }
-    QLCDNumber *timeDisplay() const { return m_timeLcd; }
+    // The time and bar.beat display; its time digits are timeDisplay().
+    PositionDisplay *positionDisplay() const { return m_position; }
+    QLCDNumber *timeDisplay() const;
     Phonon::SeekSlider *seekSlider() const { return m_seekSlider; }
 
 public slots:
@@ -57,7 +60,7 @@ private:
     QAction *m_playAct = nullptr;
     QAction *m_pauseAct = nullptr;
     QAction *m_stopAct = nullptr;
-    QLCDNumber *m_timeLcd = nullptr;
+    PositionDisplay *m_position = nullptr;
     Phonon::SeekSlider *m_seekSlider = nullptr;
     // While paused the player sends no ticks; a seek (slider, ruler) still
     // moves the time display and the cursor through this clock.

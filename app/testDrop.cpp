@@ -1,7 +1,10 @@
 #include "testDrop.h"
 
 #include "AppInfo.h"
+#include "BeatPosition.h"
 #include "Constants.h"
+#include "ElidedLabel.h"
+#include "PositionDisplay.h"
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
@@ -16,6 +19,8 @@
 #include "RobotPreview.h"
 #include "SongSession.h"
 #include "Transport.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -120,14 +125,17 @@ void testDrop::connectControllers()
             &BeatGridActions::songSourceRestored);
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(m_beatActions, &BeatGridActions::gridChanged, this,
-            [this] { m_beatsLabel->setText(QString::number(m_bars->slotCount())); });
+    connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
             &Transport::showChosenPosition);
     connect(m_saveDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::save);
+    connect(m_saveAsAct, &QAction::triggered, m_document, &ChoreographyDocument::saveAs);
     connect(m_loadDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::load);
     connect(m_document, &ChoreographyDocument::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_document, &ChoreographyDocument::songRequested, m_song.get(), &SongSession::open);
+    // A message about the step just undone or redone would be stale.
+    for (QAction *step : {m_undoAct, m_redoAct})
+        connect(step, &QAction::triggered, statusBar(), &QStatusBar::clearMessage);
     connect(m_undoStack, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     connect(m_generateAct, &QAction::triggered, m_export, &DanceExport::generate);
@@ -142,7 +150,12 @@ void testDrop::createActions()
     m_undoAct = m_undoStack->createUndoAction(this, tr("&Undo"));
     m_undoAct->setShortcut(QKeySequence::Undo);
     m_redoAct = m_undoStack->createRedoAction(this, tr("&Redo"));
-    m_redoAct->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as well, as many editors have it.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence ctrlY(tr("Ctrl+Y"));
+    if (!redoKeys.contains(ctrlY))
+        redoKeys << ctrlY;
+    m_redoAct->setShortcuts(redoKeys);
 
     m_exitAct = new QAction(tr("E&xit"), this);
     m_exitAct->setShortcut(QKeySequence::Quit);
@@ -162,6 +175,12 @@ void testDrop::createActions()
     m_saveDanceAct->setShortcut(QKeySequence(tr("Ctrl+S")));
     m_saveDanceAct->setDisabled(true);
 
+    m_saveAsAct = new QAction(tr("Save &As..."), this);
+    m_saveAsAct->setObjectName(QStringLiteral("saveAs"));
+    m_saveAsAct->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
+    m_saveAsAct->setStatusTip(tr("Save the choreography under another name"));
+    m_saveAsAct->setDisabled(true);
+
     m_loadDanceAct = new QAction(tr("&Load Choreography"), this);
     m_loadDanceAct->setShortcut(QKeySequence(tr("Ctrl+L")));
     m_loadDanceAct->setDisabled(true);
@@ -173,6 +192,10 @@ void testDrop::createActions()
     m_zoomOutAct->setShortcut(QKeySequence(tr("Ctrl+-")));
     m_zoomResetAct = new QAction(tr("&Reset Zoom"), this);
     m_zoomResetAct->setShortcut(QKeySequence(tr("Ctrl+0")));
+    m_zoomFitAct = new QAction(tr("Zoom to &Fit"), this);
+    m_zoomFitAct->setObjectName(QStringLiteral("zoomFit"));
+    m_zoomFitAct->setShortcut(QKeySequence(tr("Ctrl+9")));
+    m_zoomFitAct->setStatusTip(tr("Show the whole song in the timeline"));
 
     m_aboutAct = new QAction(tr("About"), this);
     connect(m_aboutAct, &QAction::triggered, this, &testDrop::aboutApp);
@@ -202,15 +225,21 @@ void testDrop::createLayout()
     QLabel *artistCaption = infoLabel(tr("Artist:"), font);
     QLabel *songCaption = infoLabel(tr("Song:"), font);
     QLabel *beatsCaption = infoLabel(tr("Number of Beats Detected:"), font);
+    QLabel *tempoCaption = infoLabel(tr("Tempo:"), font);
     m_artistLabel = infoLabel(QString(), font);
-    m_songLabel = infoLabel(QString(), font);
+    // An untagged song's title is its whole path: drawn elided, so it cannot
+    // widen the box and push the palettes aside; the tool tip shows it all.
+    m_songLabel = new ElidedLabel;
+    m_songLabel->setFont(font);
+    m_songLabel->setFixedHeight(QFontMetrics(font).size(Qt::TextSingleLine, QString()).height());
     m_beatsLabel = infoLabel(QString(), font);
+    m_tempoLabel = infoLabel(QString(), font);
 
     auto *infoBox = new QGroupBox(tr("MP3 Info"), this);
     infoBox->setFont(font);
     auto *infoLayout = new QVBoxLayout(infoBox);
-    for (QLabel *label :
-         {artistCaption, m_artistLabel, songCaption, m_songLabel, beatsCaption, m_beatsLabel})
+    for (QLabel *label : {artistCaption, m_artistLabel, songCaption, m_songLabel, beatsCaption,
+                          m_beatsLabel, tempoCaption, m_tempoLabel})
         infoLayout->addWidget(label);
     infoLayout->setAlignment(Qt::AlignTop);
     infoBox->setMinimumWidth(InfoBoxMinimumWidth);
@@ -238,7 +267,7 @@ void testDrop::createLayout()
 
     auto *transportRow = new QHBoxLayout;
     transportRow->addWidget(transport);
-    transportRow->addWidget(m_timeLcd);
+    transportRow->addWidget(m_transport->positionDisplay());
     transportRow->addStretch();
     transportRow->addWidget(volumeIcon);
     transportRow->addWidget(m_volumeSlider);
@@ -250,6 +279,7 @@ void testDrop::createLayout()
     connect(m_zoomInAct, &QAction::triggered, m_bars, &BarsContainer::zoomIn);
     connect(m_zoomOutAct, &QAction::triggered, m_bars, &BarsContainer::zoomOut);
     connect(m_zoomResetAct, &QAction::triggered, m_bars, &BarsContainer::resetZoom);
+    connect(m_zoomFitAct, &QAction::triggered, m_bars, &BarsContainer::zoomToFit);
     auto *filler = new QWidget;
     filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
@@ -272,6 +302,7 @@ void testDrop::createMenus()
     QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
     fileMenu->addAction(m_loadMp3Act);
     fileMenu->addAction(m_saveDanceAct);
+    fileMenu->addAction(m_saveAsAct);
     fileMenu->addAction(m_loadDanceAct);
     fileMenu->addMenu(m_files->recentMenu());
     fileMenu->addSeparator();
@@ -290,8 +321,8 @@ void testDrop::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
-    // The zoom keys act anywhere in the window, without a menu of their own.
-    addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct});
+    QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct, m_zoomFitAct});
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));
@@ -306,6 +337,8 @@ void testDrop::loadMP3()
 
 void testDrop::takeSong()
 {
+    // Messages about the previous song are stale.
+    statusBar()->clearMessage();
     m_bars->setBeats(m_song->beats());
     m_document->songReplaced();
     m_motorBox->setEnabled(true);
@@ -313,12 +346,28 @@ void testDrop::takeSong()
     m_loadDanceAct->setEnabled(true);
     m_generateAct->setEnabled(true);
     m_saveDanceAct->setEnabled(true);
-    m_beatsLabel->setText(QStringLiteral("%1").arg(m_bars->slotCount()));
+    m_saveAsAct->setEnabled(true);
+    showBeatCount();
     m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());
     m_files->songShown(m_song->loader()->fileName());
+}
+
+void testDrop::showBeatCount()
+{
+    // The beats themselves, the number every other message gives too; the
+    // track's beat intervals are one more than the beats inside the song.
+    const int beats = m_bars->grid().count();
+    // The tempo and the bar.beat display count on the same beats.
+    m_beatsLabel->setText(QString::number(beats));
+    const BeatGrid grid = m_bars->grid();
+    const double bpm = BeatPosition::beatsPerMinute(grid);
+    m_tempoLabel->setText(bpm > 0.0 ? tr("%1 BPM").arg(bpm, 0, 'f', 1) : QString());
+    m_transport->positionDisplay()->setBeatGrid(grid);
+    m_beatsLabel->setToolTip(tr("%n beat(s); the tracks have %1 beat intervals", nullptr, beats)
+                                 .arg(std::max(0, int(m_bars->slotCount()) - 2)));
 }
 
 void testDrop::offerRecovery()

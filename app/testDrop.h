@@ -75,6 +75,8 @@ private:
     void connectControllers();
     // Shows the analysed song: its beats become the timeline's.
     void takeSong();
+    // "Number of Beats Detected": the beats of the grid the tracks use.
+    void showBeatCount();
 
     // The song being edited; its beats go before the widgets that showed them.
     std::unique_ptr<SongSession> m_song;
@@ -85,6 +87,7 @@ private:
     QAction *m_loadDanceAct = nullptr;
     QAction *m_loadMp3Act = nullptr;
     QAction *m_saveDanceAct = nullptr;
+    QAction *m_saveAsAct = nullptr;
     QAction *m_exitAct = nullptr;
     QAction *m_aboutAct = nullptr;
     Phonon::MediaObject *m_mediaObject;
@@ -99,6 +102,7 @@ private:
     Phonon::SeekSlider *m_seekSlider = nullptr;
     QLabel *m_artistLabel = nullptr;
     QLabel *m_songLabel = nullptr;
+    QLabel *m_tempoLabel = nullptr;
     QLabel *m_beatsLabel = nullptr;
     // Every change to the choreography and the beat grid is a command here.
     QUndoStack *m_undoStack;
@@ -109,6 +113,7 @@ private:
     QAction *m_zoomInAct = nullptr;
     QAction *m_zoomOutAct = nullptr;
     QAction *m_zoomResetAct = nullptr;
+    QAction *m_zoomFitAct = nullptr;
     // Turns the tracks' gestures and the Edit menu into commands on the stack.
     ChoreographyEditor *m_editor = nullptr;
     // The "&Beats" menu and everything the ruler and the waveform ask for.

@@ -50,6 +50,15 @@ const PaletteBox::FrequencyChoice Frequencies[LedBox::FrequencyCount] = {
 };
 constexpr int InitialFrequency = 4; // "1"
 
+// What each pattern does, for its button's tool tip; indexed by kind code.
+const char *const PatternHints[LedPrimitive::KindCount] = {
+    QT_TRANSLATE_NOOP("LedBox", "Two neighbouring LEDs sweep back and forth, one sweep per period"),
+    QT_TRANSLATE_NOOP("LedBox", "LEDs change at random twice per period"),
+    QT_TRANSLATE_NOOP("LedBox", "The other LEDs and the chosen ones light in turn"),
+    QT_TRANSLATE_NOOP("LedBox", "The chosen LEDs blink on and off"),
+    QT_TRANSLATE_NOOP("LedBox", "The chosen LEDs stay lit"),
+};
+
 } // namespace
 
 LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
@@ -71,6 +80,7 @@ LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
         m_ledCheckBoxes[k] = new QCheckBox(this);
         m_ledCheckBoxes[k]->setObjectName(QStringLiteral("led%1").arg(k + 1));
         m_ledCheckBoxes[k]->setChecked(true);
+        m_ledCheckBoxes[k]->setToolTip(tr("Light LED %1").arg(k + Zumbo::FirstLedNumber));
         connect(m_ledCheckBoxes[k], &QCheckBox::clicked, this, &LedBox::announce);
         ledCaptionRow->addWidget(new QLabel(QString::number(k + Zumbo::FirstLedNumber), this));
         ledBoxRow->addWidget(m_ledCheckBoxes[k]);
@@ -82,6 +92,9 @@ LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
     primitiveChanged();
 
     QLabel *dragCaption = createCaption(tr("Drag Me:"));
+    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind)
+        kindButton(kind)->setToolTip(tr(PatternHints[kind]));
+    m_preview->setToolTip(tr("Drag this pattern onto the LED track"));
 
     setLedCheckBoxesEnabled(false);
 

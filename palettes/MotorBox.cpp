@@ -47,6 +47,15 @@ const PaletteBox::FrequencyChoice Frequencies[MotorBox::FrequencyCount] = {
 };
 constexpr int InitialFrequency = 0; // "1"
 
+// What each move does, for its button's tool tip; indexed by kind code.
+const char *const MoveHints[MotorPrimitive::KindCount] = {
+    QT_TRANSLATE_NOOP("MotorBox", "Both wheels at the velocity: the robot drives straight"),
+    QT_TRANSLATE_NOOP("MotorBox", "The wheels turn in opposite directions: the robot spins"),
+    QT_TRANSLATE_NOOP("MotorBox", "The robot twists left and right, one twist per period"),
+    QT_TRANSLATE_NOOP("MotorBox", "The robot rolls forward and back, once per period"),
+    QT_TRANSLATE_NOOP("MotorBox", "Each wheel at a velocity of its own"),
+};
+
 constexpr int VelocityMinimum = -100;
 constexpr int VelocityMaximum = 100;
 constexpr int VelocityTickInterval = 10;
@@ -103,6 +112,12 @@ MotorBox::MotorBox(QWidget *parent) : PaletteBox(parent, Zumbo::MotorTrackColor)
     primitiveChanged();
 
     QLabel *dragCaption = createCaption(tr("Drag Me:"));
+    for (int kind = 0; kind < MotorPrimitive::KindCount; ++kind)
+        kindButton(kind)->setToolTip(tr(MoveHints[kind]));
+    m_velSlider->setToolTip(tr("Wheel velocity, -100 (backwards) to 100 (forwards); the left "
+                               "wheel's for Drive Custom"));
+    m_velRightSlider->setToolTip(tr("Right wheel velocity, for Drive Custom only"));
+    m_preview->setToolTip(tr("Drag this move onto the motor track"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(moveCaption, 0, 0, Qt::AlignLeft);

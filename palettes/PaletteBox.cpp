@@ -68,6 +68,9 @@ QGridLayout *PaletteBox::createFrequencyButtons(const FrequencyChoice *choices, 
     for (int i = 0; i < count; ++i) {
         m_frequencyButtons[size_t(i)] = new QRadioButton(translated(choices[i].caption), this);
         m_frequencyButtons[size_t(i)]->setFont(PaletteLook::captionFont());
+        m_frequencyButtons[size_t(i)]->setToolTip(
+            QCoreApplication::translate("PaletteBox", "%1 periods of the pattern per beat")
+                .arg(translated(choices[i].caption)));
     }
     m_frequencyButtons[size_t(initial)]->setChecked(true);
     frequencyChanged();
@@ -114,13 +117,15 @@ void PaletteBox::announce()
 
 void PaletteBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_previewWidget->geometry().contains(event->pos()))
+    m_pressedOnPreview =
+        event->button() == Qt::LeftButton && m_previewWidget->geometry().contains(event->pos());
+    if (m_pressedOnPreview)
         m_dragStart = event->pos();
 }
 
 void PaletteBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (PaletteLook::startsDrag(this, m_previewWidget, m_dragStart, event))
+    if (PaletteLook::startsDrag(this, m_pressedOnPreview, m_dragStart, event))
         startDrag(event->pos());
 }
 
@@ -136,5 +141,6 @@ void PaletteBox::startDrag(const QPoint &pointer)
 
 void PaletteBox::paintEvent(QPaintEvent *)
 {
-    PaletteLook::paintBackground(this, m_backgroundColor);
+    PaletteLook::paintBackground(this, isEnabled() ? m_backgroundColor
+                                                   : PaletteLook::disabledBackgroundColor());
 }

@@ -99,6 +99,8 @@ private:
     const FrequencyChoice *m_frequencies = nullptr;
     std::vector<QRadioButton *> m_frequencyButtons;
     QPoint m_dragStart;
+    // True from a left press on the preview until the next press.
+    bool m_pressedOnPreview = false;
     QColor m_backgroundColor;
     // True while the palette shows a record.
     bool m_showing = false;

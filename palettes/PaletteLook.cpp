@@ -42,12 +42,15 @@ void PaletteLook::keepDisabledTextReadable(QWidget *palette)
     palette->setPalette(colors);
 }
 
-bool PaletteLook::startsDrag(const QWidget *palette, const QWidget *preview,
-                             const QPoint &dragStart, const QMouseEvent *event)
+QColor PaletteLook::disabledBackgroundColor()
 {
-    if (!(event->buttons() & Qt::LeftButton) || !palette->isEnabled())
+    return QColor(Qt::gray);
+}
+
+bool PaletteLook::startsDrag(const QWidget *palette, bool pressedOnPreview, const QPoint &dragStart,
+                             const QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !palette->isEnabled() || !pressedOnPreview)
         return false;
-    if ((event->pos() - dragStart).manhattanLength() < QApplication::startDragDistance())
-        return false;
-    return preview->geometry().contains(event->pos());
+    return (event->pos() - dragStart).manhattanLength() >= QApplication::startDragDistance();
 }

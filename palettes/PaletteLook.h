@@ -27,9 +27,14 @@ public:
     // Gives the palette and its children that disabled text colour.
     static void keepDisabledTextReadable(QWidget *palette);
     // True when a move should start dragging the preview: left button down,
-    // palette enabled, far enough from the press point and still on the preview.
-    static bool startsDrag(const QWidget *palette, const QWidget *preview, const QPoint &dragStart,
+    // palette enabled, the press on the preview and the pointer far enough
+    // from it. Where the pointer is after moving does not matter: it leaves
+    // the small preview easily within the drag distance.
+    static bool startsDrag(const QWidget *palette, bool pressedOnPreview, const QPoint &dragStart,
                            const QMouseEvent *event);
+    // Tint of a disabled palette's background: grey, so a palette that cannot
+    // be used yet does not look like one that can.
+    static QColor disabledBackgroundColor();
 };
 
 #endif

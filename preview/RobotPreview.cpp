@@ -1,7 +1,10 @@
 #include "RobotPreview.h"
 
 #include "BarsContainer.h"
+#include "BeatList.h"
+#include "BeatPosition.h"
 #include "FloorView.h"
+#include "PlayTimeText.h"
 #include "PreviewSettings.h"
 #include "PreviewSettingsDialog.h"
 #include "RobotTopView.h"
@@ -17,6 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+constexpr qint64 MsPerSecond = 1000;
+} // namespace
 
 RobotPreview::RobotPreview(QWidget *parent)
     : QDockWidget(tr("Robot Preview"), parent), m_top(new RobotTopView), m_floor(new FloorView),
@@ -140,12 +147,21 @@ void RobotPreview::showSample(quint32 sample)
         frame = frames[size_t(m_shown)];
     m_top->setFrame(frame);
     m_floor->setProgress(size_t(m_shown + 1), m_path.poseAt(frames, sample));
+    m_status->setText(positionText());
+}
+
+QString RobotPreview::positionText() const
+{
+    // Time and beat as the user counts them, not the dance file's frames.
     const int rate = m_frames.sampleRate();
-    m_status->setText(rate > 0 ? tr("%1 s, frame %2 of %3")
-                                     .arg(double(sample) / rate, 0, 'f', 2)
-                                     .arg(m_shown + 1)
-                                     .arg(frames.size())
-                               : QString());
+    const BeatList *beats = m_bars ? m_bars->motorBar()->beatList() : nullptr;
+    if (rate <= 0 || !beats)
+        return QString();
+    const qint64 ms = qint64(m_sample) * MsPerSecond / rate;
+    return tr("%1, beat %2 of %3")
+        .arg(PlayTimeText::format(ms))
+        .arg(BeatPosition::beatsReached(*beats, m_sample))
+        .arg(beats->count());
 }
 
 void RobotPreview::onTimer()

@@ -58,6 +58,9 @@ public:
     // Index of the shown frame, -1 before the first.
     int shownFrame() const { return m_shown; }
     quint32 shownSample() const { return m_sample; }
+    // What the panel says under the views: the shown time and the beat it
+    // has reached, "mm:ss:z, beat n of m".
+    QString positionText() const;
     RobotTopView *topView() const { return m_top; }
     FloorView *floorView() const { return m_floor; }
 

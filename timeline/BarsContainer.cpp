@@ -5,6 +5,7 @@
 #include "TimeRuler.h"
 #include "WaveformLane.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDataStream>
 #include <QLabel>
@@ -19,6 +20,8 @@ namespace {
 // The cursor stays this share of the view away from its edges after a page.
 constexpr double PageLead = 0.1;
 constexpr int HintInset = 10;
+// Angle delta of one notch of a mouse wheel, in eighths of a degree.
+constexpr int WheelNotch = 120;
 
 QLabel *trackLabel(const QString &text, const char *colorName, QWidget *parent)
 {
@@ -69,9 +72,25 @@ BarsContainer::BarsContainer(QWidget *parent)
         "QLabel { background: rgba(255, 255, 255, 230); color: black; padding: 4px; }"));
     m_hint->hide();
     for (QObject *watched : {static_cast<QObject *>(m_motorBar), static_cast<QObject *>(m_ledBar),
-                             static_cast<QObject *>(m_content)})
+                             static_cast<QObject *>(m_content), static_cast<QObject *>(m_ruler),
+                             static_cast<QObject *>(m_waveform)})
         watched->installEventFilter(this);
+    for (QLabel **hint : {&m_motorDropHint, &m_ledDropHint}) {
+        *hint = new QLabel(tr("Drag patterns here"), this);
+        (*hint)->setStyleSheet(QStringLiteral("QLabel { color: black; font-style: italic; }"));
+        // Drags and clicks go through to the track below.
+        (*hint)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*hint)->adjustSize();
+        (*hint)->hide();
+    }
     placeTrackLabels();
+}
+
+void BarsContainer::updateDropHints()
+{
+    const bool loaded = slotCount() > 0;
+    m_motorDropHint->setVisible(loaded && !m_motorBar->hasPrimitives());
+    m_ledDropHint->setVisible(loaded && !m_ledBar->hasPrimitives());
 }
 
 void BarsContainer::setBeats(BeatList *beats)
@@ -84,6 +103,7 @@ void BarsContainer::setBeats(BeatList *beats)
     updateLanes();
     fitContent();
     m_hint->setVisible(slotCount() == 0 && !m_hint->text().isEmpty());
+    updateDropHints();
     emit timeScaleChanged(timeScale());
 }
 
@@ -224,6 +244,21 @@ void BarsContainer::resetZoom()
     zoomAroundCursor(TimeScale::DefaultPixelsPerSecond / m_pixelsPerSecond);
 }
 
+void BarsContainer::zoomToFit()
+{
+    const BeatGrid beats = grid();
+    if (beats.sampleRate() <= 0 || beats.length() <= 0)
+        return;
+    const QMargins margins = m_content->layout()->contentsMargins();
+    const int room = viewport()->width() - margins.left() - margins.right();
+    if (room <= 0)
+        return;
+    // Rounded down a little so the song's last column stays inside the view.
+    const double seconds = double(beats.length()) / beats.sampleRate();
+    setTimeScale(TimeScale(std::floor(room / seconds * 1000.0) / 1000.0, timeScale().sampleRate()));
+    horizontalScrollBar()->setValue(0);
+}
+
 void BarsContainer::keepCursorVisible(double seconds)
 {
     const int x = contentX(seconds);
@@ -256,11 +291,42 @@ bool BarsContainer::emptyHintShown() const
 
 void BarsContainer::wheelEvent(QWheelEvent *event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+    handleWheel(event, int(event->position().x()));
+}
+
+void BarsContainer::handleWheel(QWheelEvent *event, int viewportX)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        scrollSideways(event);
+        return;
+    }
+    if (event->angleDelta().y() == 0) {
         QScrollArea::wheelEvent(event);
         return;
     }
-    zoomAround(event->angleDelta().y() > 0 ? ZoomStep : 1.0 / ZoomStep, int(event->position().x()));
+    zoomAround(event->angleDelta().y() > 0 ? ZoomStep : 1.0 / ZoomStep, viewportX);
+    event->accept();
+}
+
+void BarsContainer::scrollSideways(QWheelEvent *event)
+{
+    // The timeline runs sideways only, so every wheel (with Shift or
+    // without, up and down or sideways) moves it along the song.
+    QScrollBar *bar = horizontalScrollBar();
+    int pixels = 0;
+    if (!event->pixelDelta().isNull()) {
+        const QPoint delta = event->pixelDelta();
+        pixels = delta.x() != 0 ? delta.x() : delta.y();
+    } else {
+        const QPoint delta = event->angleDelta();
+        const int eighths = delta.x() != 0 ? delta.x() : delta.y();
+        pixels = eighths * bar->singleStep() * QApplication::wheelScrollLines() / WheelNotch;
+    }
+    if (pixels == 0) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    bar->setValue(bar->value() - pixels);
     event->accept();
 }
 
@@ -279,13 +345,34 @@ void BarsContainer::placeTrackLabels()
                               m_motorBar->height());
     m_ledLabel->setGeometry(origin.x(), origin.y() + m_ledBar->y(), TrackLabelWidth,
                             m_ledBar->height());
+    // At the left of the view, whichever part of the track it shows.
+    const int hintX = origin.x() + TrackLabelWidth + HintInset;
+    m_motorDropHint->move(hintX, origin.y() + m_motorBar->y() +
+                                     (m_motorBar->height() - m_motorDropHint->height()) / 2);
+    m_ledDropHint->move(hintX, origin.y() + m_ledBar->y() +
+                                   (m_ledBar->height() - m_ledDropHint->height()) / 2);
 }
 
 bool BarsContainer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The lanes take the wheel here: a wheel event a lane ignores reaches
+    // the view only when the window system sent it, not when it was sent.
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint at =
+            static_cast<QWidget *>(watched)->mapTo(viewport(), wheel->position().toPoint());
+        handleWheel(wheel, at.x());
+        return wheel->isAccepted();
+    }
     if ((watched == m_motorBar || watched == m_ledBar || watched == m_content) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeTrackLabels();
+    // Placed primitives are the tracks' children; checked once the change is
+    // complete (a child being removed is still half there).
+    if ((watched == m_motorBar || watched == m_ledBar) &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+        QMetaObject::invokeMethod(
+            this, [this] { updateDropHints(); }, Qt::QueuedConnection);
     return QScrollArea::eventFilter(watched, event);
 }
 

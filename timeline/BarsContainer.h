@@ -69,6 +69,8 @@ public:
     void zoomIn();
     void zoomOut();
     void resetZoom();
+    // The whole song in the view, within the zoom's bounds.
+    void zoomToFit();
     // Content column of an instant, and the instant at a viewport column.
     int contentX(double seconds) const;
     double secondsAtViewportX(int x) const;
@@ -85,6 +87,10 @@ public:
     static constexpr int TrackLabelWidth = 56;
     QLabel *motorLabel() const { return m_motorLabel; }
     QLabel *ledLabel() const { return m_ledLabel; }
+    // "Drag patterns here", over each track of a loaded song that holds no
+    // primitive.
+    QLabel *motorDropHint() const { return m_motorDropHint; }
+    QLabel *ledDropHint() const { return m_ledDropHint; }
 
 signals:
     // The play cursor moved (playback, a seek or a scrub on the ruler).
@@ -102,15 +108,21 @@ private:
     void placeTrackLabels();
     void keepCursorVisible(double seconds);
     void zoomAroundCursor(double factor);
+    // Scrolls, or with Ctrl zooms around viewport column `viewportX`.
+    void handleWheel(QWheelEvent *event, int viewportX);
+    void scrollSideways(QWheelEvent *event);
 
     QLabel *m_motorLabel = nullptr;
     QLabel *m_ledLabel = nullptr;
     QLabel *m_hint = nullptr;
+    QLabel *m_motorDropHint = nullptr;
+    QLabel *m_ledDropHint = nullptr;
     double m_pixelsPerSecond = PixelsPerSecond;
     bool m_followCursor = false;
 
 private:
     void updateLanes();
+    void updateDropHints();
 
     TimeRuler *m_ruler;
     WaveformLane *m_waveform;

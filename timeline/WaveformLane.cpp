@@ -84,7 +84,7 @@ void WaveformLane::renderCache(int left, int right)
     QPainter painter(&m_cache);
     painter.setPen(PeakColor);
     const double mid = height() / 2.0;
-    const double scale = mid / 32768.0;
+    const double scale = mid / std::max(1, m_summary->peak());
     for (int x = left; x < right; ++x) {
         const WaveformSummary::Range r =
             m_summary->range(m_scale.sampleForX(x), m_scale.sampleForX(x + 1));

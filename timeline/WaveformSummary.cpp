@@ -15,6 +15,7 @@ WaveformSummary::WaveformSummary(const qint16 *mono, quint32 frames)
             high = std::max(high, *p);
         }
         m_blocks[b] = Range{low, high};
+        m_peak = std::max({m_peak, -int(low), int(high)});
     }
 }
 

@@ -12,6 +12,8 @@
 #include "WaveData.h"
 #include "WaveformLane.h"
 
+#include <sys/stat.h>
+
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -246,7 +248,7 @@ void BeatsMenuTest::commands()
     QCOMPARE(after.count(), expected[countChange]);
     // The list the encoder reads and the label follow the grid.
     QCOMPARE(BeatGrid::fromBeatList(*probe.beatList()), after);
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
     QCOMPARE(int(probe.bars()->slotCount()), int(after.boundaries().size()));
     if (name.startsWith(QLatin1String("nudge"))) {
         const qint32 step = before.samplesForMs(10);
@@ -545,6 +547,15 @@ void BeatsMenuTest::labelFiles()
     const QString text = QString::fromUtf8(readAll(exported));
     QCOMPARE(text.count(QLatin1Char('\n')), before.count());
     QVERIFY(text.startsWith(QStringLiteral("%1\t").arg(before.beat(0) / 44100.0, 0, 'f', 6)));
+    // A name typed without an extension gets the label file's.
+    {
+        ModalDriver driver;
+        driver.thenFile(m_dir.filePath(QStringLiteral("typed")));
+        action("exportLabels")->trigger();
+        QCOMPARE(driver.pending(), 0);
+    }
+    QCOMPARE(readAll(m_dir.filePath(QStringLiteral("typed.txt"))), readAll(exported));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("typed"))));
 
     // Another tool's labels: beats every 0.25 s between 1 s and 3 s.
     QString labels;
@@ -586,7 +597,7 @@ void BeatsMenuTest::labelFileMessages_data()
     QTest::newRow("every label outside the song")
         << "all" << false << "no label inside the song: all 2 lie outside it";
     QTest::newRow("a 3 GB file") << "huge" << false << "far too large to be a beat grid file";
-    QTest::newRow("export to a device") << "device" << false << "is not a regular file";
+    QTest::newRow("export to a pipe") << "device" << false << "is not a regular file";
 }
 
 void BeatsMenuTest::labelFileMessages()
@@ -595,8 +606,12 @@ void BeatsMenuTest::labelFileMessages()
     QFETCH(bool, changed);
     QFETCH(QString, told);
     const BeatGrid before = grid();
+    // A pipe stands for every file that is not a regular one (a device
+    // typed without an extension would be given the dialog's own).
     const QString fileName =
-        kind == QLatin1String("device") ? QStringLiteral("/dev/null") : m_dir.filePath("l.txt");
+        m_dir.filePath(kind == QLatin1String("device") ? "pipe.txt" : "l.txt");
+    if (kind == QLatin1String("device"))
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
     if (kind == QLatin1String("partly")) {
         QVERIFY(writeAll(fileName, "1.0\t1.0\n1.5\t1.5\n99999\t99999\n100000\t100000\n"));
     } else if (kind == QLatin1String("all")) {
@@ -623,7 +638,7 @@ void BeatsMenuTest::labelFileMessages()
         QCOMPARE(grid().count(), 2);
     if (kind == QLatin1String("device"))
         QVERIFY(!QFileInfo(fileName).isFile());
-    QFile::remove(m_dir.filePath("l.txt"));
+    QFile::remove(fileName);
 }
 
 void BeatsMenuTest::tempoMapAndCsvFiles()
@@ -798,7 +813,7 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QCOMPARE(grid(), saved);
         QCOMPARE(probe.bars()->motorBar()->placements(), placed);
         if (kind == QLatin1String("changed"))
-            QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+            QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
         // The load is one step: undo brings the grid and tracks before it back.
         const QByteArray loadedTracks = probe.beatActions()->trackSections();
         stack->undo();

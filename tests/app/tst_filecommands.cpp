@@ -1,6 +1,7 @@
 // Saving and loading the choreography, the confirm boxes, leaving the program
 // and the dance-file command, on a song loaded through the real parts.
 #include "Constants.h"
+#include "DanceWrittenBox.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
 #include "WaveData.h"
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -64,6 +66,10 @@ private slots:
     void leavingAsksFirst();
     void failedSaveKeepsOldFileAndTells();
     void cancelledDanceFileStillStopsAndResets();
+    void typedNameGetsTheExtension_data();
+    void typedNameGetsTheExtension();
+    void saveAsOffersTheCurrentName();
+    void generateSaysWhereItWrote();
 
 private:
     // A window with the test song loaded.
@@ -239,6 +245,17 @@ void FileCommandsTest::titleAndModifiedMark()
     QVERIFY(!probe.bars()->isEmpty());
     QVERIFY(!m_window->isWindowModified());
     probe.redo()->trigger();
+    QVERIFY(m_window->isWindowModified());
+    // Ctrl+Y redoes too; undoing and redoing clear the status bar's message,
+    // which spoke of the step before.
+    m_window->statusBar()->showMessage(QStringLiteral("about the deleted primitive"));
+    probe.undo()->trigger();
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!probe.bars()->isEmpty());
+    QVERIFY(probe.redo()->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    QVERIFY(probe.redo()->shortcuts().contains(QKeySequence(QKeySequence::Redo)));
+    probe.redo()->trigger();
+    QVERIFY(probe.bars()->isEmpty());
     QVERIFY(m_window->isWindowModified());
 
     // A load is clean and one step away from the choreography before it.
@@ -624,6 +641,124 @@ void FileCommandsTest::failedSaveKeepsOldFileAndTells()
     QCOMPARE(third.titles.size(), 2);
     QVERIFY(third.texts.last().contains(QLatin1String("could not be saved")));
     QVERIFY(!QFile::exists(nowhere));
+}
+
+void FileCommandsTest::typedNameGetsTheExtension_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("save, no extension") << false << "mydance"
+                                        << "mydance.dat";
+    QTest::newRow("save, own extension") << false << "kept.dat"
+                                         << "kept.dat";
+    QTest::newRow("save, capitals kept") << false << "kept.DAT"
+                                         << "kept.DAT";
+    QTest::newRow("save, other extension kept") << false << "my.dance"
+                                                << "my.dance";
+    QTest::newRow("save as, no extension") << true << "saved-as"
+                                           << "saved-as.dat";
+}
+
+// A name typed without an extension is saved with ".dat", so the Load
+// dialog's filter shows it; a name with one is kept as typed.
+void FileCommandsTest::typedNameGetsTheExtension()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    QAction *command =
+        saveAs ? m_window->findChild<QAction *>(QStringLiteral("saveAs")) : probe.saveDance();
+    QVERIFY(command && command->isEnabled());
+    ModalDriver driver;
+    driver.thenFile(m_dir.filePath(typed));
+    command->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QVERIFY(QFile::exists(m_dir.filePath(written)));
+    if (typed != written)
+        QVERIFY(!QFile::exists(m_dir.filePath(typed)));
+    QCOMPARE(driver.filters.first(), QStringLiteral("Zumbo File (*.dat *.DAT)"));
+    QVERIFY(m_window->windowTitle().contains(written));
+    QFile::remove(m_dir.filePath(written));
+}
+
+// "Save As..." (Ctrl+Shift+S) offers the current file's name, selected; Enter
+// saves there again. "Save Choreography" keeps its caption and empty name.
+void FileCommandsTest::saveAsOffersTheCurrentName()
+{
+    testDropProbe probe(*m_window);
+    QAction *saveAs = m_window->findChild<QAction *>(QStringLiteral("saveAs"));
+    QVERIFY(saveAs);
+    QCOMPARE(saveAs->text(), QStringLiteral("Save &As..."));
+    QCOMPARE(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    const QString first = m_dir.filePath(QStringLiteral("first.dat"));
+    {
+        ModalDriver driver;
+        driver.thenFile(first);
+        probe.saveDance()->trigger();
+        QCOMPARE(driver.titles, QStringList({"Select Filename to Save"}));
+    }
+    const auto fileBytes = [&first] {
+        QFile file(first);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    QVERIFY(!before.isEmpty());
+    QVERIFY(TestWindow::dropLed(*m_window, 3));
+    QString offered;
+    QString selected;
+    ModalDriver driver;
+    driver.then([&](QWidget *w) {
+        if (auto *edit = w->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            offered = edit->text();
+            selected = edit->selectedText();
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->accept();
+    });
+    // Accepting the offered name replaces the file after the usual question.
+    driver.thenButton(QMessageBox::Yes);
+    saveAs->trigger();
+    QCOMPARE(driver.pending(), 0);
+    QCOMPARE(driver.titles.first(), QStringLiteral("Save Choreography As"));
+    QCOMPARE(offered, QStringLiteral("first.dat"));
+    QCOMPARE(selected, QStringLiteral("first.dat"));
+    QVERIFY(!m_window->isWindowModified());
+    // The LED primitive placed after the first save is in the file now.
+    QVERIFY(fileBytes().size() > before.size());
+    QVERIFY(probe.bars()->ledBar()->primitiveAt(3));
+}
+
+// After "Generate Dance File" a box (not modal) names the file, its folder and
+// length, with "Open Folder"; a name typed without extension gets ".mp3".
+void FileCommandsTest::generateSaysWhereItWrote()
+{
+    testDropProbe probe(*m_window);
+    QVERIFY(TestWindow::dropMotor(*m_window, 2));
+    ModalDriver driver;
+    driver.thenFile(m_dir.filePath(QStringLiteral("dance")));
+    probe.generate()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    const QString written = m_dir.filePath(QStringLiteral("dance.mp3"));
+    QVERIFY(QFile::exists(written));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("dance"))));
+    DanceWrittenBox *box = nullptr;
+    QTRY_VERIFY((box = m_window->findChild<DanceWrittenBox *>()) != nullptr);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QVERIFY(box->informativeText().contains(QStringLiteral("dance.mp3")));
+    QVERIFY(box->informativeText().contains(
+        QDir::toNativeSeparators(QDir(m_dir.path()).absolutePath())));
+    // The test song lasts 16 beats at 120 per minute: 8 s.
+    QVERIFY2(box->informativeText().contains(QStringLiteral("0:08 min")),
+             qPrintable(box->informativeText()));
+    QCOMPARE(box->openFolderButton()->text(), QStringLiteral("Open Folder"));
+    QCOMPARE(m_window->statusBar()->currentMessage(), DanceWrittenBox::summary(written, 8000));
+    box->close();
+    QFile::remove(written);
 }
 
 void FileCommandsTest::cancelledDanceFileStillStopsAndResets()

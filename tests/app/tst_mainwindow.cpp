@@ -143,9 +143,9 @@ void MainWindowTest::menus()
             inMenu << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
         entries << inMenu.join(QLatin1Char(','));
     }
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&Generate", "&About"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&View", "&Generate", "&About"}));
     QCOMPARE(entries,
-             QStringList({"&Load MP3,&Save Choreography,&Load Choreography,Open &Recent,|,E&xit",
+             QStringList({"&Load MP3,&Save Choreography,Save &As...,&Load Choreography,Open &Recent,|,E&xit",
                           "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
                           "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
                           "Robot Preview &Settings...",
@@ -157,7 +157,8 @@ void MainWindowTest::menus()
                           "&Import Beat Labels...,E&xport Beat Labels...,Imp&ort MIDI Tempo Map...,"
                           "Export MIDI Tempo Map...,Import Beat &CSV...,Export Beat C&SV...,|,"
                           "&Metronome",
-                          "&Generate Dance File", "About"}));
+                          "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit", "&Generate Dance File",
+                          "About"}));
     // The robot settings in the Edit menu are the preview panel's own.
     testDropProbe probe(window);
     QCOMPARE(menus.at(1)->menu()->actions().last(), probe.preview()->settingsAction());
@@ -190,14 +191,16 @@ void MainWindowTest::labelsDisplayAndTitle()
     QStringList captions;
     for (QLabel *label : box->findChildren<QLabel *>())
         captions << label->text();
-    QCOMPARE(captions, QStringList({"Artist:", "", "Song:", "", "Number of Beats Detected:", ""}));
+    QCOMPARE(captions, QStringList({"Artist:", "", "Song:", "", "Number of Beats Detected:", "",
+                                    "Tempo:", ""}));
     // Value labels keep one line of height even while empty.
     QVERIFY(probe.songLabel()->height() > 0);
     QCOMPARE(probe.songLabel()->height(), QFontMetrics(box->font()).height());
     QCOMPARE(box->font().family(), QStringLiteral("SansSerif"));
     QCOMPARE(box->font().pointSize(), 10);
 
-    QCOMPARE(probe.timeLcd()->digitCount(), 6);
+    // Every character of "mm:ss:z" has a digit place.
+    QCOMPARE(probe.timeLcd()->digitCount(), 7);
     QCOMPARE(probe.timeLcd()->palette().color(QPalette::Light), QColor(Qt::darkGray));
     QCOMPARE(lcdImage(probe.timeLcd()), lcdShowing(probe.timeLcd(), "00:00:0"));
     QVERIFY(lcdImage(probe.timeLcd()) != lcdShowing(probe.timeLcd(), "00:00:1"));
@@ -259,10 +262,12 @@ void MainWindowTest::layoutOrder()
     QVERIFY(bars->geometry().bottom() < filler->geometry().top());
     QCOMPARE(bars->width(), window.centralWidget()->width() - 10);
     // Transport row: tool bar and display on the left, icon and volume on the right.
-    QVERIFY(transport->geometry().right() < probe.timeLcd()->geometry().left());
+    // The time digits sit in the position display, beside its bar.beat.
+    const QWidget *display = probe.timeLcd()->parentWidget();
+    QVERIFY(transport->geometry().right() < display->geometry().left());
     QLabel *icon = volumeIcon(window);
     QVERIFY(icon);
-    QVERIFY(probe.timeLcd()->geometry().right() < icon->geometry().left());
+    QVERIFY(display->geometry().right() < icon->geometry().left());
     QVERIFY(icon->geometry().right() < probe.volumeSlider()->geometry().left());
     QCOMPARE(probe.volumeSlider()->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     QCOMPARE(probe.volumeSlider()->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
@@ -417,7 +422,9 @@ void MainWindowTest::timeDisplay_data()
     QTest::newRow("start") << qint64(0) << "00:00:0";
     QTest::newRow("worked example") << qint64(75340) << "01:15:3";
     QTest::newRow("tenths truncate") << qint64(999) << "00:00:9";
-    QTest::newRow("one hour wraps") << qint64(3600000 + 61100) << "01:01:1";
+    // The minutes go on counting past an hour, every digit shown.
+    QTest::newRow("past an hour") << qint64(3600000 + 61100) << "61:01:1";
+    QTest::newRow("tens of minutes") << qint64(665300) << "11:05:3";
     QTest::newRow("59:59.9") << qint64(3599999) << "59:59:9";
 }
 

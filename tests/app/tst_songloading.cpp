@@ -28,6 +28,7 @@ QImage lcdShowing(const QLCDNumber *like, const QString &text)
 {
     QLCDNumber reference(like->digitCount());
     reference.setPalette(like->palette());
+    reference.setSegmentStyle(like->segmentStyle());
     reference.resize(like->size());
     reference.display(text);
     return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -212,7 +213,7 @@ void SongLoadingTest::loadsSong()
     QCOMPARE(probe.beatList()->sampleRate(), 44100);
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
     QCOMPARE(probe.bars()->ledBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
     QVERIFY(probe.bars()->slotCount() >= probe.beatList()->count() + 1);
     QVERIFY(probe.motorBox()->isEnabled());
     QVERIFY(probe.ledBox()->isEnabled());
@@ -356,7 +357,7 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QVERIFY(TestWindow::loadSong(window, m_untagged, QMessageBox::Discard));
     QVERIFY(probe.bars()->isEmpty());
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
 }
 
 void SongLoadingTest::missingDecoderIsReported()
@@ -516,7 +517,7 @@ void SongLoadingTest::failedLoadReturnsToLoadedSong()
     QVERIFY(loadFailing(window, file, Failure(failure)));
     // A file the player cannot open never reaches the decoder or the tracker.
     QCOMPARE(probe.beatsLabel()->text(), Failure(failure) == Failure::NotMp3
-                                             ? QString::number(probe.bars()->slotCount())
+                                             ? QString::number(probe.bars()->grid().count())
                                              : QStringLiteral("No beats found or canceled"));
     QCOMPARE(probe.songLabel()->text(), m_untagged);
     // The player holds the decoded file of the song the timeline shows, as it

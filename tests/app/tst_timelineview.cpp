@@ -4,13 +4,16 @@
 #include "RobotTopView.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
+#include "TimeRuler.h"
 #include "WaveData.h"
+#include "WaveformLane.h"
 
 #include <QDockWidget>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -48,6 +51,8 @@ private slots:
     void zoomKeepsDropsOnTheirBeats_data();
     void zoomKeepsDropsOnTheirBeats();
     void zoomKeysAndWheel();
+    void wheelScrollsSideways();
+    void emptyTracksInviteDrops();
     void viewFollowsTheCursor_data();
     void viewFollowsTheCursor();
     void statusAfterGenerate();
@@ -108,6 +113,7 @@ void TimelineViewTest::layoutWithPreview_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::newRow("1024x580") << QSize(1024, 580);
+    QTest::newRow("1024x600") << QSize(1024, 600);
     QTest::newRow("1600x1000") << QSize(1600, 1000);
 }
 
@@ -322,6 +328,92 @@ void TimelineViewTest::zoomKeysAndWheel()
     QApplication::sendEvent(bars->viewport(), &wheel);
     QCOMPARE(bars->timeScale().pixelsPerSecond(), 100.0);
     QVERIFY(std::abs(bars->secondsAtViewportX(at.x()) - under) < 0.02);
+}
+
+// Over any lane of the timeline, the wheel moves the view along the song:
+// down or sideways to the right, up or sideways back, with Shift as well.
+void TimelineViewTest::wheelScrollsSideways()
+{
+    testDrop window;
+    window.resize(1024, 580);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadSong(window));
+    BarsContainer *bars = testDropProbe(window).bars();
+    bars->setTimeScale(TimeScale(80.0, 44100));
+    QScrollBar *scroll = bars->horizontalScrollBar();
+    QVERIFY(scroll->maximum() > 1000);
+    // One notch moves as many pixels as the scroll bar's arrow does in the
+    // lines one notch scrolls elsewhere.
+    const int notch = scroll->singleStep() * QApplication::wheelScrollLines();
+    QVERIFY(notch > 0);
+    struct Case
+    {
+        const char *name;
+        QWidget *target;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int moved;
+    };
+    const Case cases[] = {
+        {"viewport, down", bars->viewport(), {0, -120}, Qt::NoModifier, notch},
+        {"motor track, down", bars->motorBar(), {0, -120}, Qt::NoModifier, notch},
+        {"LED track, up", bars->ledBar(), {0, 120}, Qt::NoModifier, -notch},
+        {"ruler, two notches down", bars->timeRuler(), {0, -240}, Qt::NoModifier, 2 * notch},
+        {"waveform, Shift and down", bars->waveformLane(), {0, -120}, Qt::ShiftModifier, notch},
+        {"motor track, Shift and up", bars->motorBar(), {0, 120}, Qt::ShiftModifier, -notch},
+        {"LED track, sideways", bars->ledBar(), {-120, 0}, Qt::NoModifier, notch},
+    };
+    for (const Case &c : cases) {
+        scroll->setValue(500);
+        const QPoint at(c.target->width() / 2, c.target->height() / 2);
+        QWheelEvent wheel(at, c.target->mapToGlobal(at), QPoint(), c.angle, Qt::NoButton,
+                          c.modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c.target, &wheel);
+        QVERIFY2(
+            scroll->value() == 500 + c.moved,
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name)).arg(scroll->value())));
+        QCOMPARE(bars->timeScale().pixelsPerSecond(), 80.0);
+    }
+    // Ctrl and the wheel over a track zoom around the instant under the pointer.
+    scroll->setValue(500);
+    const QPoint on = bars->motorBar()->mapFrom(bars->viewport(), QPoint(300, 10));
+    const double under = bars->secondsAtViewportX(300);
+    QWheelEvent zoom(on, bars->motorBar()->mapToGlobal(on), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bars->motorBar(), &zoom);
+    QCOMPARE(bars->timeScale().pixelsPerSecond(), 100.0);
+    QVERIFY(std::abs(bars->secondsAtViewportX(300) - under) < 0.02);
+}
+
+// Once a song is loaded, a track without primitives says "Drag patterns
+// here"; a drop on it hides the words, undoing the drop brings them back.
+void TimelineViewTest::emptyTracksInviteDrops()
+{
+    testDrop window;
+    window.resize(1024, 580);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BarsContainer *bars = testDropProbe(window).bars();
+    QVERIFY(!bars->motorDropHint()->isVisible());
+    QVERIFY(!bars->ledDropHint()->isVisible());
+    QVERIFY(loadSong(window));
+    for (QLabel *hint : {bars->motorDropHint(), bars->ledDropHint()}) {
+        QTRY_VERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Drag patterns here"));
+        QVERIFY(bars->viewport()->geometry().contains(hint->geometry()));
+    }
+    // Over its own track.
+    const QRect motorTrack(bars->motorBar()->mapTo(bars, QPoint(0, 0)), bars->motorBar()->size());
+    QVERIFY(motorTrack.contains(bars->motorDropHint()->geometry().center()));
+    const QRect ledTrack(bars->ledBar()->mapTo(bars, QPoint(0, 0)), bars->ledBar()->size());
+    QVERIFY(ledTrack.contains(bars->ledDropHint()->geometry().center()));
+
+    QVERIFY(TestWindow::dropMotor(window, 2));
+    QTRY_VERIFY(!bars->motorDropHint()->isVisible());
+    QVERIFY(bars->ledDropHint()->isVisible());
+    window.findChild<QUndoStack *>()->undo();
+    QTRY_VERIFY(bars->motorDropHint()->isVisible());
 }
 
 void TimelineViewTest::viewFollowsTheCursor_data()

@@ -245,8 +245,10 @@ void TestLedBox::noDrag_data()
                                   << 0;
     QTest::newRow("too short a move")
         << true << QPoint(20, 15) << QPoint(23, 18) << int(Qt::LeftButton) << 0;
-    QTest::newRow("pointer off the preview")
-        << true << QPoint(20, 15) << QPoint(60, 15) << int(Qt::LeftButton) << 0;
+    // The press decides: the pointer leaves the small preview easily while
+    // it moves the drag distance.
+    QTest::newRow("pointer leaves the preview")
+        << true << QPoint(20, 15) << QPoint(60, 15) << int(Qt::LeftButton) << 1;
 }
 
 void TestLedBox::noDrag()

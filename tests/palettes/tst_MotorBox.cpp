@@ -293,8 +293,10 @@ void TestMotorBox::noDrag_data()
     QTest::newRow("no button") << true << QPoint(35, 25) << QPoint(3, 2) << int(Qt::NoButton) << 0;
     QTest::newRow("too short a move")
         << true << QPoint(20, 15) << QPoint(23, 18) << int(Qt::LeftButton) << 0;
-    QTest::newRow("pointer off the preview")
-        << true << QPoint(20, 15) << QPoint(20, -20) << int(Qt::LeftButton) << 0;
+    // The press decides: the pointer leaves the small preview easily while
+    // it moves the drag distance.
+    QTest::newRow("pointer leaves the preview")
+        << true << QPoint(20, 15) << QPoint(20, -20) << int(Qt::LeftButton) << 1;
 }
 
 void TestMotorBox::noDrag()

@@ -12,8 +12,11 @@
 #include "DragPayload.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QtTest>
 
 #include <memory>
@@ -57,6 +60,12 @@ private slots:
     void frequencyButtons();
     void dragPayload_data();
     void dragPayload();
+    void dragFollowsThePress_data();
+    void dragFollowsThePress();
+    void everyControlHasAToolTip_data();
+    void everyControlHasAToolTip();
+    void disabledPaletteLooksDisabled_data();
+    void disabledPaletteLooksDisabled();
 };
 
 void TestPaletteBox::kindButtonsInLayoutOrder_data()
@@ -158,6 +167,116 @@ void TestPaletteBox::dragPayload()
     QCOMPARE(payload.hotSpot(), QPoint(7, 9));
     QCOMPARE(payload.width(), preview->width());
     QCOMPARE(edited.count(), 0);
+}
+
+void TestPaletteBox::dragFollowsThePress_data()
+{
+    // Offsets from the preview's top left corner (the preview is 40x30).
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("move");
+    QTest::addColumn<int>("drags");
+    for (int palette : {int(Led), int(Motor)}) {
+        const char *name = palette == Led ? "LED" : "motor";
+        QTest::addRow("%s: on the preview, off to the right", name)
+            << palette << QPoint(36, 15) << QPoint(50, 15) << 1;
+        QTest::addRow("%s: on the preview, off the top", name)
+            << palette << QPoint(20, 2) << QPoint(20, -12) << 1;
+        QTest::addRow("%s: on the preview, stays on it", name)
+            << palette << QPoint(5, 5) << QPoint(30, 25) << 1;
+        QTest::addRow("%s: beside the preview, onto it", name)
+            << palette << QPoint(-15, 15) << QPoint(10, 15) << 0;
+        QTest::addRow("%s: below the preview, onto it", name)
+            << palette << QPoint(20, 45) << QPoint(20, 20) << 0;
+    }
+}
+
+// A drag starts from a press on the preview wherever the pointer has gone
+// once it has moved the drag distance, and never from a press beside it.
+void TestPaletteBox::dragFollowsThePress()
+{
+    QFETCH(int, palette);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, move);
+    QFETCH(int, drags);
+    const auto box = makePalette(palette);
+    box->setEnabled(true);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    PaletteTestKit::flushDrags();
+    const QPoint origin = box->previewWidget()->pos();
+    const bool onPreview = box->previewWidget()->geometry().contains(origin + press);
+    if (palette == Led && onPreview)
+        QTest::ignoreMessage(QtDebugMsg, "recorded drag start pos, contains:  true");
+    PaletteTestKit::sendMouse(box.get(), QEvent::MouseButtonPress, origin + press, Qt::LeftButton,
+                              Qt::LeftButton);
+    PaletteTestKit::sendMouse(box.get(), QEvent::MouseMove, origin + move, Qt::NoButton,
+                              Qt::LeftButton);
+    QCOMPARE(PaletteTestKit::pendingDragCount(box.get()), drags);
+    PaletteTestKit::flushDrags();
+    // A later move of the same press starts no second drag from a stale press.
+    PaletteTestKit::sendMouse(box.get(), QEvent::MouseButtonPress, origin + QPoint(-15, 15),
+                              Qt::LeftButton, Qt::LeftButton);
+    PaletteTestKit::sendMouse(box.get(), QEvent::MouseMove, origin + QPoint(20, 15), Qt::NoButton,
+                              Qt::LeftButton);
+    QCOMPARE(PaletteTestKit::pendingDragCount(box.get()), 0);
+}
+
+void TestPaletteBox::everyControlHasAToolTip_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<int>("controls");
+    // Five kinds and the frequency grid; eight LED boxes or two sliders.
+    QTest::newRow("LED") << int(Led) << 5 + 9 + 8;
+    QTest::newRow("motor") << int(Motor) << 5 + 5 + 2;
+}
+
+void TestPaletteBox::everyControlHasAToolTip()
+{
+    QFETCH(int, palette);
+    QFETCH(int, controls);
+    const auto box = makePalette(palette);
+    QList<QWidget *> found;
+    for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+        found << button;
+    for (QSlider *slider : box->findChildren<QSlider *>())
+        found << slider;
+    QCOMPARE(found.size(), controls);
+    found << box->previewWidget();
+    QSet<QString> tips;
+    for (QWidget *control : found) {
+        QVERIFY2(!control->toolTip().trimmed().isEmpty(), qPrintable(control->objectName()));
+        tips << control->toolTip();
+    }
+    // Each control says what it does, not one text for all.
+    QCOMPARE(tips.size(), found.size());
+}
+
+void TestPaletteBox::disabledPaletteLooksDisabled_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::newRow("LED") << int(Led);
+    QTest::newRow("motor") << int(Motor);
+}
+
+// Disabled, as before a song is loaded, the palette's background loses its
+// track colour and turns grey; enabled it shows the track colour again.
+void TestPaletteBox::disabledPaletteLooksDisabled()
+{
+    QFETCH(int, palette);
+    const auto box = makePalette(palette);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QPoint spot(box->width() / 2, box->height() - 4);
+    box->setEnabled(false);
+    const QColor disabled = box->grab().toImage().pixelColor(spot);
+    box->setEnabled(true);
+    const QColor enabled = box->grab().toImage().pixelColor(spot);
+    const auto saturation = [](const QColor &c) {
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+    };
+    QVERIFY2(saturation(disabled) <= 3, qPrintable(disabled.name()));
+    QVERIFY2(saturation(enabled) >= 20, qPrintable(enabled.name()));
 }
 
 QTEST_MAIN(TestPaletteBox)

@@ -156,6 +156,15 @@ void TestRobotPreview::followsPositionAndSelection()
     const ControlFrame &shown = frames[size_t(preview.shownFrame())];
     QVERIFY(shown.start <= at && at < frames[size_t(preview.shownFrame()) + 1].start);
     QVERIFY(preview.topView()->frame().sameContent(shown));
+    // Beats every half second from 0.3 s to 11.8 s: 24; at 3.0 s the six up
+    // to 2.8 s have been reached.
+    QCOMPARE(preview.positionText(), QStringLiteral("00:03:0, beat 6 of 24"));
+    QCOMPARE(preview.findChild<QLabel *>()->text(), preview.positionText());
+    preview.showSample(quint32(std::lround(0.3 * f.rate())) - 1);
+    QCOMPARE(preview.positionText(), QStringLiteral("00:00:2, beat 0 of 24"));
+    preview.showSample(quint32(std::lround(0.3 * f.rate())));
+    QCOMPARE(preview.positionText(), QStringLiteral("00:00:3, beat 1 of 24"));
+    preview.showSample(at);
 
     // A click on the LED primitive of beats 6..9 selects it.
     auto *ledBar = f.bars()->ledBar();
@@ -169,6 +178,7 @@ void TestRobotPreview::followsPositionAndSelection()
     // Paused, a seek (slider or ruler) moves the play clock without a tick.
     preview.setPlayClock([] { return 6.0; });
     QTRY_COMPARE(preview.shownSample(), quint32(6.0 * f.rate()));
+    QCOMPARE(preview.positionText(), QStringLiteral("00:06:0, beat 12 of 24"));
 
     // Playing, the play clock drives the preview on its own timer (40 times a
     // second). The check leaves room for a loaded sanitizer run; a preview

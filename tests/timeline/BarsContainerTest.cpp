@@ -131,6 +131,8 @@ private slots:
     void isEmpty();
     void setPosition();
     void scrollsToTheEndOfTheSong();
+    void zoomToFit_data();
+    void zoomToFit();
     void sectionBytes_data();
     void sectionBytes();
     void saveThenLoadGivesBackEveryPrimitive();
@@ -249,6 +251,40 @@ void BarsContainerTest::scrollsToTheEndOfTheSong()
         const QPoint end = bar->mapTo(bars.viewport(), QPoint(bar->width() - 1, 0));
         QVERIFY(bars.viewport()->rect().contains(end));
     }
+}
+
+void BarsContainerTest::zoomToFit_data()
+{
+    QTest::addColumn<int>("beats");
+    QTest::addColumn<int>("viewWidth");
+    // evenBeats: half a second a beat. 40 s in 600 pixels: 15 per second.
+    QTest::newRow("40 s, wide view") << 80 << 600;
+    QTest::newRow("40 s, narrow view") << 80 << 300;
+    QTest::newRow("5 s, wide view: zoomed in") << 10 << 900;
+}
+
+// Zoom to Fit shows the whole song, start to end, without a scroll bar
+// range and with little room to spare.
+void BarsContainerTest::zoomToFit()
+{
+    QFETCH(int, beats);
+    QFETCH(int, viewWidth);
+    auto list = evenBeats(beats);
+    BarsContainer bars(nullptr);
+    bars.resize(viewWidth, bars.maximumHeight());
+    bars.setBeats(list.get());
+    bars.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bars));
+    bars.horizontalScrollBar()->setValue(bars.horizontalScrollBar()->maximum());
+    bars.zoomToFit();
+    QApplication::processEvents();
+    QCOMPARE(bars.horizontalScrollBar()->value(), 0);
+    QCOMPARE(bars.horizontalScrollBar()->maximum(), 0);
+    const QPoint end =
+        bars.motorBar()->mapTo(bars.viewport(), QPoint(bars.motorBar()->width() - 1, 0));
+    QVERIFY(bars.viewport()->rect().contains(end));
+    // Little to spare: the song's end lies in the view's last twentieth.
+    QVERIFY2(end.x() > bars.viewport()->width() * 19 / 20, qPrintable(QString::number(end.x())));
 }
 
 void BarsContainerTest::sectionBytes_data()

@@ -48,6 +48,8 @@ private slots:
     void rulerMarks_data();
     void rulerMarks();
     void laneClickSeeks();
+    void waveformScaledToPeak_data();
+    void waveformScaledToPeak();
     void trackKeepsItsPrimitives_data();
     void trackKeepsItsPrimitives();
 };
@@ -203,6 +205,37 @@ void BeatLanesTest::laneClickSeeks()
     lane.setTimeScale(TimeScale(40.0, Rate));
     QCOMPARE(lane.width(), 400);
     QCOMPARE(lane.cachedColumns().second, lane.cachedColumns().first);
+}
+
+void BeatLanesTest::waveformScaledToPeak_data()
+{
+    QTest::addColumn<int>("peak");
+    QTest::newRow("loud") << 32767;
+    QTest::newRow("quiet") << 3000;
+    QTest::newRow("very quiet") << 300;
+    QTest::newRow("negative peak") << -2000;
+}
+
+// The song's own peak reaches the lane's edge, however loud the song is, and
+// half of it reaches half way.
+void BeatLanesTest::waveformScaledToPeak()
+{
+    QFETCH(int, peak);
+    WaveformLane lane(nullptr);
+    lane.setTimeScale(Scale);
+    lane.setGrid(rulerGrid());
+    Samples song(10000, 0);
+    song[5000] = qint16(peak);     // column 100
+    song[7500] = qint16(peak / 2); // column 150
+    lane.setSummary(std::make_shared<const WaveformSummary>(song.data(), quint32(song.size())));
+    const QImage image = lane.grab().toImage();
+    const int mid = lane.height() / 2;
+    const int edge = peak > 0 ? 0 : lane.height() - 1;
+    const int half = peak > 0 ? mid / 2 : mid + mid / 2;
+    const QRgb silent = image.pixel(50, edge);
+    QVERIFY(image.pixel(100, edge) != silent);
+    QVERIFY(image.pixel(150, edge) == silent);
+    QVERIFY(image.pixel(150, half) != silent);
 }
 
 void BeatLanesTest::trackKeepsItsPrimitives_data()

@@ -1,0 +1,70 @@
+#include "PositionDisplay.h"
+
+#include "BeatPosition.h"
+#include "PlayTimeText.h"
+
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+constexpr qint64 MsPerSecond = 1000;
+// Wide enough for "999.4", so the row does not shift as the bars go by.
+constexpr char WidestBarBeat[] = "999.4";
+} // namespace
+
+PositionDisplay::PositionDisplay(QWidget *parent)
+    : QWidget(parent), m_time(new QLCDNumber(this)), m_barBeat(new QLabel(this))
+{
+    m_time->setObjectName(QStringLiteral("timeDisplay"));
+    m_time->setDigitCount(MinimumDigits);
+    // Flat segments in the text colour: the raised outline styles draw
+    // light edges that read as hollow grey on grey at this size.
+    m_time->setSegmentStyle(QLCDNumber::Flat);
+    QPalette colors;
+    colors.setBrush(QPalette::Light, QBrush(Qt::darkGray));
+    m_time->setPalette(colors);
+    m_time->setToolTip(tr("Play position: minutes, seconds and tenths"));
+
+    m_barBeat->setObjectName(QStringLiteral("barBeat"));
+    QFont font = m_barBeat->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    m_barBeat->setFont(font);
+    m_barBeat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_barBeat->setMinimumWidth(m_barBeat->fontMetrics()
+                                   .size(Qt::TextSingleLine, QString::fromLatin1(WidestBarBeat))
+                                   .width());
+    m_barBeat->setToolTip(
+        tr("Bar and beat of the play position, four beats a bar from the first beat"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_time);
+    layout->addWidget(m_barBeat);
+    showTime(0);
+}
+
+QString PositionDisplay::barBeatText(const BeatGrid &grid, qint64 ms)
+{
+    const qint64 sample = ms * grid.sampleRate() / MsPerSecond;
+    const BeatPosition::BarBeat at = BeatPosition::barBeatAt(grid, sample);
+    return QStringLiteral("%1.%2").arg(at.bar).arg(at.beat);
+}
+
+void PositionDisplay::setBeatGrid(const BeatGrid &grid)
+{
+    m_grid = grid;
+    showTime(m_ms);
+}
+
+void PositionDisplay::showTime(qint64 ms)
+{
+    m_ms = ms;
+    const QString text = PlayTimeText::format(ms);
+    m_time->setDigitCount(std::max(MinimumDigits, int(text.size())));
+    m_time->display(text);
+    m_barBeat->setText(m_grid.isEmpty() ? QString() : barBeatText(m_grid, ms));
+}
