@@ -1,6 +1,6 @@
 #include "AppInfo.h"
-#include "WorkingFolderLock.h"
 #include "FileArguments.h"
+#include "WorkingFolderLock.h"
 #include "testDrop.h"
 
 #include <QApplication>

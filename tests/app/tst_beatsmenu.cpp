@@ -608,8 +608,7 @@ void BeatsMenuTest::labelFileMessages()
     const BeatGrid before = grid();
     // A pipe stands for every file that is not a regular one (a device
     // typed without an extension would be given the dialog's own).
-    const QString fileName =
-        m_dir.filePath(kind == QLatin1String("device") ? "pipe.txt" : "l.txt");
+    const QString fileName = m_dir.filePath(kind == QLatin1String("device") ? "pipe.txt" : "l.txt");
     if (kind == QLatin1String("device"))
         QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
     if (kind == QLatin1String("partly")) {

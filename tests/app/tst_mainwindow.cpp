@@ -144,21 +144,22 @@ void MainWindowTest::menus()
         entries << inMenu.join(QLatin1Char(','));
     }
     QCOMPARE(titles, QStringList({"&File", "&Edit", "&Beats", "&View", "&Generate", "&About"}));
-    QCOMPARE(entries,
-             QStringList({"&Load MP3,&Save Choreography,Save &As...,&Load Choreography,Open &Recent,|,E&xit",
-                          "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
-                          "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
-                          "Robot Preview &Settings...",
-                          "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
-                          "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
-                          "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
-                          "Halve Tempo (Keep E&ven Beats),|,&Nudge +10 ms,N&udge -10 ms,|,"
-                          "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
-                          "&Import Beat Labels...,E&xport Beat Labels...,Imp&ort MIDI Tempo Map...,"
-                          "Export MIDI Tempo Map...,Import Beat &CSV...,Export Beat C&SV...,|,"
-                          "&Metronome",
-                          "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit", "&Generate Dance File",
-                          "About"}));
+    QCOMPARE(
+        entries,
+        QStringList(
+            {"&Load MP3,&Save Choreography,Save &As...,&Load Choreography,Open &Recent,|,E&xit",
+             "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
+             "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
+             "Robot Preview &Settings...",
+             "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
+             "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
+             "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
+             "Halve Tempo (Keep E&ven Beats),|,&Nudge +10 ms,N&udge -10 ms,|,"
+             "&Tap Beat,Use Ta&pped Beats,&Find Beats Again,|,"
+             "&Import Beat Labels...,E&xport Beat Labels...,Imp&ort MIDI Tempo Map...,"
+             "Export MIDI Tempo Map...,Import Beat &CSV...,Export Beat C&SV...,|,"
+             "&Metronome",
+             "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit", "&Generate Dance File", "About"}));
     // The robot settings in the Edit menu are the preview panel's own.
     testDropProbe probe(window);
     QCOMPARE(menus.at(1)->menu()->actions().last(), probe.preview()->settingsAction());
