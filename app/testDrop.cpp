@@ -357,17 +357,19 @@ void testDrop::takeSong()
 
 void testDrop::showBeatCount()
 {
-    // The beats themselves, the number every other message gives too; the
-    // track's beat intervals are one more than the beats inside the song.
-    const int beats = m_bars->grid().count();
-    // The tempo and the bar.beat display count on the same beats.
-    m_beatsLabel->setText(QString::number(beats));
+    // The label counts the timeline's beat slots (its boundaries); every
+    // other message counts the beats found. Both say what they count.
     const BeatGrid grid = m_bars->grid();
+    const int beats = grid.count();
+    m_beatsLabel->setText(QString::number(m_bars->slotCount()));
+    m_beatsLabel->setToolTip(tr("%1 beat slots on the timeline: the %n beat(s) found, "
+                                "the song's start and its end",
+                                nullptr, beats)
+                                 .arg(m_bars->slotCount()));
+    // The tempo and the bar.beat display count on the same beats.
     const double bpm = BeatPosition::beatsPerMinute(grid);
     m_tempoLabel->setText(bpm > 0.0 ? tr("%1 BPM").arg(bpm, 0, 'f', 1) : QString());
     m_transport->positionDisplay()->setBeatGrid(grid);
-    m_beatsLabel->setToolTip(tr("%n beat(s); the tracks have %1 beat intervals", nullptr, beats)
-                                 .arg(std::max(0, int(m_bars->slotCount()) - 2)));
 }
 
 void testDrop::offerRecovery()

@@ -248,7 +248,7 @@ void BeatsMenuTest::commands()
     QCOMPARE(after.count(), expected[countChange]);
     // The list the encoder reads and the label follow the grid.
     QCOMPARE(BeatGrid::fromBeatList(*probe.beatList()), after);
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
     QCOMPARE(int(probe.bars()->slotCount()), int(after.boundaries().size()));
     if (name.startsWith(QLatin1String("nudge"))) {
         const qint32 step = before.samplesForMs(10);
@@ -812,7 +812,7 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QCOMPARE(grid(), saved);
         QCOMPARE(probe.bars()->motorBar()->placements(), placed);
         if (kind == QLatin1String("changed"))
-            QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
+            QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
         // The load is one step: undo brings the grid and tracks before it back.
         const QByteArray loadedTracks = probe.beatActions()->trackSections();
         stack->undo();

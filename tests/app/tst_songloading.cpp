@@ -213,7 +213,7 @@ void SongLoadingTest::loadsSong()
     QCOMPARE(probe.beatList()->sampleRate(), 44100);
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
     QCOMPARE(probe.bars()->ledBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
     QVERIFY(probe.bars()->slotCount() >= probe.beatList()->count() + 1);
     QVERIFY(probe.motorBox()->isEnabled());
     QVERIFY(probe.ledBox()->isEnabled());
@@ -357,7 +357,7 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QVERIFY(TestWindow::loadSong(window, m_untagged, QMessageBox::Discard));
     QVERIFY(probe.bars()->isEmpty());
     QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->grid().count()));
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
 }
 
 void SongLoadingTest::missingDecoderIsReported()
@@ -517,7 +517,7 @@ void SongLoadingTest::failedLoadReturnsToLoadedSong()
     QVERIFY(loadFailing(window, file, Failure(failure)));
     // A file the player cannot open never reaches the decoder or the tracker.
     QCOMPARE(probe.beatsLabel()->text(), Failure(failure) == Failure::NotMp3
-                                             ? QString::number(probe.bars()->grid().count())
+                                             ? QString::number(probe.bars()->slotCount())
                                              : QStringLiteral("No beats found or canceled"));
     QCOMPARE(probe.songLabel()->text(), m_untagged);
     // The player holds the decoded file of the song the timeline shows, as it
