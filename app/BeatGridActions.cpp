@@ -378,6 +378,12 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
             choice->notice = unreadGrid(saved.unusable, tr("the current beat grid"));
         else if (saved.status == BeatGridSection::Status::Read && saved.grid != current)
             choice->grid = saved.grid;
+        else if (saved.status == BeatGridSection::Status::Absent && m_beats &&
+                 current != m_trackedGrid &&
+                 qint64(m_trackedGrid.boundaries().size()) == file.header().slotCount)
+            choice->gridChanged = true;
+        if (choice->gridChanged)
+            choice->grid = m_trackedGrid;
         return result;
     }
     // Another grid than the current one may give the file's slot count: read

@@ -84,8 +84,8 @@ public:
         QString error;
         // The saved grid could not be used: which grid was used instead.
         QString notice;
-        // The file has no grid section and fits the tracker's grid, not the
-        // current one: the grid was changed since it was made.
+        // The file has no grid section (it was made on the tracker's grid)
+        // and the current grid is another: the grid was changed since.
         bool gridChanged = false;
     };
 

@@ -877,13 +877,18 @@ void BeatsMenuTest::gridSavedWithTheDance()
 void BeatsMenuTest::olderDanceAfterGridChange_data()
 {
     QTest::addColumn<bool>("accept");
-    QTest::newRow("load on the tracker's grid") << true;
-    QTest::newRow("cancel") << false;
+    // Whether the change keeps the number of slots or not.
+    QTest::addColumn<bool>("moveOneBeat");
+    QTest::newRow("load on the tracker's grid") << true << false;
+    QTest::newRow("cancel") << false << false;
+    QTest::newRow("same slot count, load on the tracker's grid") << true << true;
+    QTest::newRow("same slot count, cancel") << false << true;
 }
 
 void BeatsMenuTest::olderDanceAfterGridChange()
 {
     QFETCH(bool, accept);
+    QFETCH(bool, moveOneBeat);
     testDropProbe probe(*m_window);
     const BeatGrid tracked = grid();
     QVERIFY(TestWindow::dropMotor(*m_window, 3));
@@ -896,12 +901,18 @@ void BeatsMenuTest::olderDanceAfterGridChange()
     QCOMPARE(readAll(fileName).size(),
              int(readAll(fileName).indexOf(probe.beatActions()->trackSections())) +
                  probe.beatActions()->trackSections().size());
-    action("halveKeepOdd")->trigger();
-    const BeatGrid halved = grid();
-    QVERIFY(halved.boundaries().size() != tracked.boundaries().size());
+    if (moveOneBeat) {
+        const std::vector<qint32> beats = tracked.beats();
+        emit probe.bars()->timeRuler()->beatMoveRequested(4, (3 * beats[4] + beats[5]) / 4);
+    } else {
+        action("halveKeepOdd")->trigger();
+    }
+    const BeatGrid changed = grid();
+    QVERIFY(changed != tracked);
+    QCOMPARE(changed.boundaries().size() == tracked.boundaries().size(), moveOneBeat);
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
     const int steps = stack->count();
-    const std::vector<TrackPlacement> halvedPlaced = probe.bars()->motorBar()->placements();
+    const std::vector<TrackPlacement> changedPlaced = probe.bars()->motorBar()->placements();
 
     ModalDriver driver;
     driver.thenButton(QMessageBox::Discard);
@@ -914,8 +925,8 @@ void BeatsMenuTest::olderDanceAfterGridChange()
     QVERIFY2(driver.texts.last().contains(QLatin1String("beat grid was changed")),
              qPrintable(driver.texts.last()));
     if (!accept) {
-        QCOMPARE(grid(), halved);
-        QCOMPARE(probe.bars()->motorBar()->placements(), halvedPlaced);
+        QCOMPARE(grid(), changed);
+        QCOMPARE(probe.bars()->motorBar()->placements(), changedPlaced);
         QCOMPARE(stack->count(), steps);
         return;
     }
@@ -927,8 +938,8 @@ void BeatsMenuTest::olderDanceAfterGridChange()
     // One step.
     QCOMPARE(stack->count(), steps + 1);
     stack->undo();
-    QCOMPARE(grid(), halved);
-    QCOMPARE(probe.bars()->motorBar()->placements(), halvedPlaced);
+    QCOMPARE(grid(), changed);
+    QCOMPARE(probe.bars()->motorBar()->placements(), changedPlaced);
 }
 
 void BeatsMenuTest::halfBeatOffFixedHeardAndKept()
