@@ -320,46 +320,110 @@ void BeatGridActions::appendGridSection(QByteArray &bytes) const
     bytes.append(section);
 }
 
+namespace {
+
+// The grid section after the track sections, as far as it can be read.
+struct SavedGrid
+{
+    BeatGridSection::Status status = BeatGridSection::Status::Absent;
+    BeatGrid grid;
+    QString error;
+    // Why a section that is there cannot be used; empty when it can.
+    QString unusable;
+};
+
+SavedGrid savedGrid(const ChoreographyFile &file, const BeatGrid &current)
+{
+    QDataStream in(file.trailing());
+    Zumbo::setStreamFormat(in);
+    const BeatGridSection::ReadResult section = BeatGridSection::read(in, current.length());
+    SavedGrid saved;
+    saved.status = section.status;
+    saved.grid = BeatGrid(section.beats, current.length(), current.sampleRate());
+    if (section.status == BeatGridSection::Status::Damaged) {
+        saved.error = section.message;
+    } else if (section.status == BeatGridSection::Status::Absent &&
+               BeatGridSection::cutInsideTag(file.trailing())) {
+        saved.unusable = BeatGridActions::tr("the file ends inside the grid's tag");
+    } else if (section.status == BeatGridSection::Status::Read &&
+               qint64(saved.grid.boundaries().size()) != file.header().slotCount) {
+        saved.unusable =
+            BeatGridActions::tr("its %n beat(s) do not give the %1 slots of the file's "
+                                "header",
+                                nullptr, saved.grid.count())
+                .arg(file.header().slotCount);
+    }
+    return saved;
+}
+
+QString unreadGrid(const QString &why, const QString &used)
+{
+    return BeatGridActions::tr("The beat grid stored with the choreography could not be read "
+                               "(%1); the dance was loaded on %2.")
+        .arg(why, used);
+}
+
+} // namespace
+
 ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &file,
-                                                           const QString &fileName, BeatGrid *grid,
-                                                           QString *error) const
+                                                           const QString &fileName,
+                                                           GridChoice *choice) const
 {
     const BeatGrid current = this->grid();
     ChoreographyFile::Result result =
         file.read(fileName, m_bars->slotCount(), m_bars->songLength());
-    // Another grid than the current one may give the file's slot count: read
-    // once more against its own count, and look at its grid section.
-    if (m_beats && result == ChoreographyFile::Result::OtherSong &&
-        file.header().songLength == current.length() && file.header().slotCount > 0) {
-        ChoreographyFile own;
-        if (own.read(fileName, unsigned(file.header().slotCount), current.length()) ==
-            ChoreographyFile::Result::Loaded) {
-            QDataStream in(own.trailing());
-            Zumbo::setStreamFormat(in);
-            const BeatGridSection::ReadResult section = BeatGridSection::read(in, current.length());
-            const BeatGrid saved(section.beats, current.length(), current.sampleRate());
-            if (section.status == BeatGridSection::Status::Damaged) {
-                *error = section.message;
-            } else if (section.status == BeatGridSection::Status::Read &&
-                       qint64(saved.boundaries().size()) == own.header().slotCount) {
-                file = own;
-                *grid = saved;
-                return ChoreographyFile::Result::Loaded;
-            }
-        }
+    if (result == ChoreographyFile::Result::Loaded) {
+        const SavedGrid saved = savedGrid(file, current);
+        choice->error = saved.error;
+        if (!saved.unusable.isEmpty())
+            choice->notice = unreadGrid(saved.unusable, tr("the current beat grid"));
+        else if (saved.status == BeatGridSection::Status::Read && saved.grid != current)
+            choice->grid = saved.grid;
+        else if (saved.status == BeatGridSection::Status::Absent && m_beats &&
+                 current != m_trackedGrid &&
+                 qint64(m_trackedGrid.boundaries().size()) == file.header().slotCount)
+            choice->gridChanged = true;
+        if (choice->gridChanged)
+            choice->grid = m_trackedGrid;
         return result;
     }
-    if (result != ChoreographyFile::Result::Loaded)
+    // Another grid than the current one may give the file's slot count: read
+    // once more against its own count, and look at its grid section.
+    if (!m_beats || result != ChoreographyFile::Result::OtherSong || file.headerCut() ||
+        file.header().songLength != current.length() || file.header().slotCount <= 0)
         return result;
-    QDataStream in(file.trailing());
-    Zumbo::setStreamFormat(in);
-    const BeatGridSection::ReadResult section = BeatGridSection::read(in, current.length());
-    const BeatGrid saved(section.beats, current.length(), current.sampleRate());
-    if (section.status == BeatGridSection::Status::Damaged)
-        *error = section.message;
-    else if (section.status == BeatGridSection::Status::Read && saved != current &&
-             saved.boundaries().size() == size_t(m_bars->slotCount()))
-        *grid = saved;
+    ChoreographyFile own;
+    if (own.read(fileName, unsigned(file.header().slotCount), current.length()) !=
+        ChoreographyFile::Result::Loaded)
+        return result;
+    const SavedGrid saved = savedGrid(own, current);
+    if (!saved.error.isEmpty()) {
+        choice->error = saved.error;
+        return result;
+    }
+    const bool readable = saved.status == BeatGridSection::Status::Read && saved.unusable.isEmpty();
+    if (readable) {
+        file = own;
+        choice->grid = saved.grid;
+        return ChoreographyFile::Result::Loaded;
+    }
+    // Saved on the tracker's grid, or with a grid that cannot be used: the
+    // tracker's grid is the one it can stand on.
+    const bool onTracked = qint64(m_trackedGrid.boundaries().size()) == own.header().slotCount;
+    if (onTracked) {
+        file = own;
+        choice->grid = m_trackedGrid;
+        if (saved.unusable.isEmpty())
+            choice->gridChanged = true;
+        else
+            choice->notice = unreadGrid(saved.unusable, tr("the beat tracker's grid"));
+        return ChoreographyFile::Result::Loaded;
+    }
+    if (!saved.unusable.isEmpty())
+        choice->error = tr("The beat grid stored with the choreography could not be read (%1), "
+                           "and the dance fits neither the current beat grid nor the beat "
+                           "tracker's.")
+                            .arg(saved.unusable);
     return result;
 }
 

@@ -75,13 +75,27 @@ public:
     // The choreography file's grid section, appended only for a grid the user
     // changed, so that a file of an untouched grid stays as it always was.
     void appendGridSection(QByteArray &bytes) const;
+    // How a choreography file is read against the grids.
+    struct GridChoice
+    {
+        // The grid the file is loaded on; empty for the current one.
+        BeatGrid grid;
+        // Why the file is not loaded at all (a damaged grid section).
+        QString error;
+        // The saved grid could not be used: which grid was used instead.
+        QString notice;
+        // The file has no grid section (it was made on the tracker's grid)
+        // and the current grid is another: the grid was changed since.
+        bool gridChanged = false;
+    };
+
     // Reads a choreography file for the current song. A file carrying a sound
     // grid for this song (same length, giving the header's slot count) that
-    // differs from the current grid is read against that grid, which goes to
-    // `grid`; a damaged grid section sets `error` (the file is then not to be
-    // loaded). Otherwise as ChoreographyFile::read for the current tracks.
+    // differs from the current grid is read against that grid. A file that
+    // fits only the tracker's grid is read against it. Otherwise as
+    // ChoreographyFile::read for the current tracks.
     ChoreographyFile::Result readChoreography(ChoreographyFile &file, const QString &fileName,
-                                              BeatGrid *grid, QString *error) const;
+                                              GridChoice *choice) const;
     // Makes the load step also put the saved grid under the tracks and the
     // file's primitives on it, after the step's own children took the current
     // primitives away; undo brings the old grid back before they return.

@@ -183,7 +183,8 @@ void ChoreographyDocument::load()
 
 bool ChoreographyDocument::open(const QString &fileName)
 {
-    if (!loadChoreography(fileName, tr("Load Choreography")))
+    bool asSaved = true;
+    if (!loadChoreography(fileName, tr("Load Choreography"), &asSaved))
         return false;
     // A copy of unsaved work is no document: the work stays unsaved and
     // untitled, and the copy stays until the work is saved elsewhere.
@@ -191,22 +192,23 @@ bool ChoreographyDocument::open(const QString &fileName)
         m_recovery->adopt(fileName);
         return true;
     }
-    m_parts.undoStack->setClean();
+    // Loaded on another grid than the file's: saving would not give the file.
+    if (asSaved)
+        m_parts.undoStack->setClean();
     setFile(fileName);
     emit fileUsed(fileName);
     return true;
 }
 
-bool ChoreographyDocument::loadChoreography(const QString &fileName, const QString &stepText)
+bool ChoreographyDocument::loadChoreography(const QString &fileName, const QString &stepText,
+                                            bool *asSaved)
 {
     ChoreographyFile file;
     // A grid saved with the dance for this song decides the slots it is read for.
-    BeatGrid savedGrid;
-    QString gridError;
-    const auto result =
-        m_parts.beatActions->readChoreography(file, fileName, &savedGrid, &gridError);
-    if (!gridError.isEmpty()) {
-        OkBox::show(tr("Dance Load Error"), gridError, QDir::toNativeSeparators(fileName),
+    BeatGridActions::GridChoice choice;
+    const auto result = m_parts.beatActions->readChoreography(file, fileName, &choice);
+    if (!choice.error.isEmpty()) {
+        OkBox::show(tr("Dance Load Error"), choice.error, QDir::toNativeSeparators(fileName),
                     QMessageBox::Warning);
         return false;
     }
@@ -234,16 +236,40 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
     case ChoreographyFile::Result::Loaded:
         break;
     }
+    if (choice.gridChanged && !confirmTrackedGrid(fileName))
+        return false;
     // One step: Undo brings the previous choreography back (and its grid).
     ChoreographyEditor *editor = m_parts.editor;
-    QUndoCommand *step =
-        savedGrid.isEmpty()
-            ? editor->replacement(stepText, file.motor(), file.led())
-            : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}), savedGrid, file);
+    QUndoCommand *step = choice.grid.isEmpty()
+                             ? editor->replacement(stepText, file.motor(), file.led())
+                             : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}),
+                                                             choice.grid, file);
     m_parts.undoStack->push(step);
+    if (!choice.notice.isEmpty()) {
+        if (asSaved)
+            *asSaved = false;
+        OkBox::show(tr("Dance Load Error"), choice.notice, QDir::toNativeSeparators(fileName),
+                    QMessageBox::Warning);
+    }
     if (!file.isWhole())
         reportPartialLoad(file);
     return true;
+}
+
+bool ChoreographyDocument::confirmTrackedGrid(const QString &fileName)
+{
+    QMessageBox box(m_window);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(tr("Dance Load"));
+    box.setText(tr("The beat grid was changed since this choreography was made."));
+    box.setInformativeText(tr("%1 was made on the beat tracker's grid. Load it on that grid? "
+                              "Undo brings back the current grid and choreography.")
+                               .arg(ChoreographyFile::shown(QFileInfo(fileName).fileName())));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box.button(QMessageBox::Yes)->setText(tr("Load on the Tracker's Grid"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void ChoreographyDocument::reportPartialLoad(const ChoreographyFile &file)

@@ -84,8 +84,12 @@ signals:
 
 private:
     // Reads a choreography file for the loaded song into the tracks as one
-    // undoable step named `stepText`; false if nothing was loaded.
-    bool loadChoreography(const QString &fileName, const QString &stepText);
+    // undoable step named `stepText`; false if nothing was loaded. `asSaved`
+    // turns false when the file was put on another grid than its own.
+    bool loadChoreography(const QString &fileName, const QString &stepText,
+                          bool *asSaved = nullptr);
+    // The question before a file made on the tracker's grid is loaded on it.
+    bool confirmTrackedGrid(const QString &fileName);
     void reportPartialLoad(const ChoreographyFile &file);
     // The choreography as a choreography file holds it.
     QByteArray choreographyBytes() const;

@@ -111,4 +111,13 @@ ReadResult read(QDataStream &in, qint32 songLength)
     return result;
 }
 
+bool cutInsideTag(const QByteArray &bytes)
+{
+    QByteArray tag;
+    QDataStream out(&tag, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << QString::fromLatin1(Tag);
+    return !bytes.isEmpty() && bytes.size() < tag.size() && tag.startsWith(bytes);
+}
+
 } // namespace BeatGridSection

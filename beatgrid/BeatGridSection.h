@@ -3,6 +3,7 @@
 
 #include "BeatGrid.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QDataStream;
@@ -63,6 +64,10 @@ bool writeBars(QDataStream &out, const Bars &bars);
 // strictly within the beats. Bytes after the positions that do not start
 // with BarsTag are left unread for a later section.
 ReadResult read(QDataStream &in, qint32 songLength);
+// True when `bytes` (all that follows the LED section) are the start of the
+// tag and nothing more: a section cut inside its tag, which read() takes for
+// no section at all.
+bool cutInsideTag(const QByteArray &bytes);
 
 } // namespace BeatGridSection
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -17,6 +18,18 @@ constexpr quint16 FormatPcm = 1;
 constexpr quint16 FormatExtensible = 0xFFFE;
 // Frames read per block while the control channel is picked out.
 constexpr qint64 BlockFrames = 1 << 16;
+// Below this much free space the temporary folder's disk counts as full: not
+// even a few frames of decoded audio fit.
+constexpr qint64 FullDiskBytes = 64 * 1024;
+// The decoder's own words shown in a message, at most.
+constexpr int DecoderLineChars = 200;
+
+// The last line the decoder wrote to stderr, shortened.
+QString lastLine(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.last().trimmed()).left(DecoderLineChars);
+}
 
 // Channels of an MPEG audio stream from its first frame header (after an ID3v2
 // tag): 1 or 2, or 0 when no header is found.
@@ -221,9 +234,20 @@ bool DanceAudio::loadMp3(const QString &path)
         return fail(
             Unreadable,
             QStringLiteral("cannot run mpg123 (is it installed?): %1").arg(decoder.errorString()));
-    if (result != Mp3Decoder::Result::Decoded || !QFileInfo(decoded).isFile())
+    if (result != Mp3Decoder::Result::Decoded || !QFileInfo(decoded).isFile()) {
+        // A full disk under the temporary folder fails mpg123 as badly as a
+        // file that is no MP3; the user needs to know which.
+        const QStorageInfo disk(folder.path());
+        if (disk.isValid() && disk.bytesAvailable() < FullDiskBytes)
+            return fail(Unreadable,
+                        QStringLiteral("cannot decode %1: the temporary folder %2 is on a full "
+                                       "disk (%3 bytes free; mpg123: %4)")
+                            .arg(path, QFileInfo(folder.path()).absolutePath())
+                            .arg(disk.bytesAvailable())
+                            .arg(lastLine(decoder.standardError())));
         return fail(Unreadable,
                     QStringLiteral("mpg123 could not decode %1 (not an MP3 file?)").arg(path));
+    }
     if (!readWav(decoded, path, channels == 2))
         return false;
     if (channels == 2)

@@ -13,6 +13,13 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
 namespace {
 
 enum ExitCode
@@ -28,14 +35,44 @@ int complain(const QString &message, int code)
     return code;
 }
 
-bool writeCsv(const QString &target, const DanceReport &report)
+// True when both names lead to one file (through links too).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Writes an output with `write` to `target`: stdout for "-"; a device or a
+// pipe is written into as a stream (replacing it by a file would take it
+// away); anything else is replaced whole once written. Empty when done,
+// otherwise why not.
+QString writeOutput(const QString &target, const QString &input,
+                    const std::function<bool(QIODevice &)> &write)
 {
     if (target == QLatin1String("-")) {
         QFile out;
-        return out.open(stdout, QIODevice::WriteOnly) && report.writeCsv(out);
+        if (!out.open(stdout, QIODevice::WriteOnly) || !write(out) || !out.flush())
+            return out.errorString();
+        return QString();
+    }
+    const QFileInfo info(target);
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (sameFile(target, input))
+        return QStringLiteral("it is the dance file being read");
+    if (info.exists() && !info.isFile()) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !write(out) || !out.flush())
+            return out.errorString();
+        return QString();
     }
     QSaveFile out(target);
-    return out.open(QIODevice::WriteOnly) && report.writeCsv(out) && out.commit();
+    if (!out.open(QIODevice::WriteOnly) || !write(out) || !out.commit())
+        return out.errorString();
+    return QString();
 }
 
 // The report goes to stdout and the tool's own errors to stderr; the toolkit's
@@ -123,16 +160,26 @@ int main(int argc, char *argv[])
     const bool csvToStdout = parser.value(csvOption) == QLatin1String("-");
     QTextStream(csvToStdout ? stderr : stdout) << report.text(QFileInfo(file).fileName());
 
-    if (parser.isSet(csvOption) && !writeCsv(parser.value(csvOption), report))
-        return complain(QStringLiteral("cannot write %1").arg(parser.value(csvOption)), CannotRead);
-    if (parser.isSet(pngOption)) {
-        const QImage picture = DancePicture::render(result, audio.sampleRate(), audio.frameCount(),
-                                                    QFileInfo(file).fileName(), secondsPerRow);
-        QSaveFile out(parser.value(pngOption));
-        if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
-            return complain(QStringLiteral("cannot write %1").arg(parser.value(pngOption)),
-                            CannotRead);
+    for (const QCommandLineOption *option : {&csvOption, &pngOption}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString target = parser.value(*option);
+        const QString failure =
+            option == &csvOption
+                ? writeOutput(target, file, [&](QIODevice &out) { return report.writeCsv(out); })
+                : writeOutput(target, file, [&](QIODevice &out) {
+                      return DancePicture::render(result, audio.sampleRate(), audio.frameCount(),
+                                                  QFileInfo(file).fileName(), secondsPerRow)
+                          .save(&out, "PNG");
+                  });
+        if (!failure.isEmpty())
+            return complain(QStringLiteral("cannot write %1: %2").arg(target, failure), CannotRead);
     }
+    // The report itself: a full disk or device behind stdout is a failure too.
+    if (std::fflush(stdout) != 0)
+        return complain(QStringLiteral("cannot write the report: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))),
+                        CannotRead);
     if (audio.cutShort())
         return complain(QStringLiteral("%1 is damaged: only %2 of its %3 could be decoded, the "
                                        "dance breaks off there")

@@ -68,6 +68,8 @@ private slots:
     void findBeatsAgain();
     void gridSavedWithTheDance_data();
     void gridSavedWithTheDance();
+    void olderDanceAfterGridChange_data();
+    void olderDanceAfterGridChange();
     void halfBeatOffFixedHeardAndKept();
     void metronomeKeepsThePlace();
     void metronomeAfterFailedLoad();
@@ -742,6 +744,12 @@ void BeatsMenuTest::gridSavedWithTheDance_data()
     QTest::newRow("damaged section") << "damaged";
     QTest::newRow("another song") << "otherSong";
     QTest::newRow("slot count not the grid's") << "otherSlots";
+    // The grid section cannot be used: the dance goes on a grid it fits and
+    // the window says so, unsaved.
+    QTest::newRow("cut inside the grid's tag") << "cutTag";
+    QTest::newRow("cut inside the grid's tag, tracker's grid") << "cutTagOnTracked";
+    QTest::newRow("grid beats not the header's slots") << "shortSection";
+    QTest::newRow("grid beats not the header's slots, tracker's grid") << "shortSectionOnTracked";
 }
 
 void BeatsMenuTest::gridSavedWithTheDance()
@@ -750,8 +758,16 @@ void BeatsMenuTest::gridSavedWithTheDance()
     testDropProbe probe(*m_window);
     const BeatGrid tracked = grid();
     QVERIFY(TestWindow::dropMotor(*m_window, 3));
-    if (kind != QLatin1String("unchanged"))
+    const bool keepsSlots =
+        kind.startsWith(QLatin1String("cutTag")) || kind.startsWith(QLatin1String("shortSection"));
+    if (keepsSlots) {
+        // One beat dragged: the tracker's grid has the file's slot count.
+        const std::vector<qint32> beats = tracked.beats();
+        emit probe.bars()->timeRuler()->beatMoveRequested(4, (3 * beats[4] + beats[5]) / 4);
+        QCOMPARE(grid().boundaries().size(), tracked.boundaries().size());
+    } else if (kind != QLatin1String("unchanged")) {
         action("shiftHalfLater")->trigger();
+    }
     const BeatGrid saved = grid();
     const std::vector<TrackPlacement> placed = probe.bars()->motorBar()->placements();
     const QString fileName = save(kind + QStringLiteral(".dat"));
@@ -790,6 +806,18 @@ void BeatsMenuTest::gridSavedWithTheDance()
         out.device()->seek(lengthAt);
         out << qint32(saved.length() + 1);
         QVERIFY(writeAll(fileName, bytes));
+    } else if (kind.startsWith(QLatin1String("cutTag"))) {
+        bytes = bytes.left(sectionsEnd + 9);
+        QVERIFY(writeAll(fileName, bytes));
+    } else if (kind.startsWith(QLatin1String("shortSection"))) {
+        std::vector<qint32> fewer = saved.beats();
+        fewer.pop_back();
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        Zumbo::setStreamFormat(out);
+        bytes.truncate(sectionsEnd);
+        out.device()->seek(sectionsEnd);
+        QVERIFY(BeatGridSection::write(out, BeatGrid(fewer, saved.length(), saved.sampleRate())));
+        QVERIFY(writeAll(fileName, bytes));
     } else if (kind == QLatin1String("otherSlots")) {
         QDataStream out(&bytes, QIODevice::ReadWrite);
         Zumbo::setStreamFormat(out);
@@ -802,9 +830,10 @@ void BeatsMenuTest::gridSavedWithTheDance()
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
     while (grid() != tracked)
         stack->undo();
-    if (kind != QLatin1String("unchanged"))
+    if (kind != QLatin1String("unchanged") && !kind.endsWith(QLatin1String("OnTracked")))
         action("halveKeepOdd")->trigger();
     const BeatGrid other = grid();
+    const std::vector<TrackPlacement> otherPlaced = probe.bars()->motorBar()->placements();
     QStringList texts;
     const QStringList titles = load(fileName, &texts);
     if (kind == QLatin1String("changed") || kind == QLatin1String("unchanged")) {
@@ -825,12 +854,106 @@ void BeatsMenuTest::gridSavedWithTheDance()
                  QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load Error"}));
         QVERIFY(texts.last().contains(QLatin1String("damaged")));
         QCOMPARE(grid(), other);
-    } else {
+    } else if (kind == QLatin1String("otherSlots")) {
+        // The header names this song; its slots fit no grid the song has.
+        QCOMPARE(titles,
+                 QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load Error"}));
+        QVERIFY2(texts.last().contains(QLatin1String("could not be read")) &&
+                     texts.last().contains(QLatin1String("fits neither")),
+                 qPrintable(texts.last()));
+        QCOMPARE(grid(), other);
+    } else if (kind == QLatin1String("otherSong")) {
         QCOMPARE(titles.last(), QStringLiteral("Confirm Dialog"));
         QVERIFY(texts.last().contains(QLatin1String("this file is for")));
         QCOMPARE(grid(), other);
+    } else {
+        // Loaded on the tracker's grid (the only one with the header's
+        // slots), said, and not taken for the file.
+        QCOMPARE(titles,
+                 QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load Error"}));
+        QVERIFY2(texts.last().contains(QLatin1String("could not be read")),
+                 qPrintable(texts.last()));
+        QVERIFY2(texts.last().contains(kind.endsWith(QLatin1String("OnTracked"))
+                                           ? QLatin1String("the current beat grid")
+                                           : QLatin1String("the beat tracker's grid")),
+                 qPrintable(texts.last()));
+        QCOMPARE(grid(), tracked);
+        QCOMPARE(probe.bars()->motorBar()->placements(), placed);
+        QVERIFY(!stack->isClean());
+        QVERIFY(m_window->isWindowModified());
+        stack->undo();
+        QCOMPARE(grid(), other);
+        QCOMPARE(probe.bars()->motorBar()->placements(), otherPlaced);
     }
     QCOMPARE(saved == tracked, kind == QLatin1String("unchanged"));
+}
+
+void BeatsMenuTest::olderDanceAfterGridChange_data()
+{
+    QTest::addColumn<bool>("accept");
+    // Whether the change keeps the number of slots or not.
+    QTest::addColumn<bool>("moveOneBeat");
+    QTest::newRow("load on the tracker's grid") << true << false;
+    QTest::newRow("cancel") << false << false;
+    QTest::newRow("same slot count, load on the tracker's grid") << true << true;
+    QTest::newRow("same slot count, cancel") << false << true;
+}
+
+void BeatsMenuTest::olderDanceAfterGridChange()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, moveOneBeat);
+    testDropProbe probe(*m_window);
+    const BeatGrid tracked = grid();
+    QVERIFY(TestWindow::dropMotor(*m_window, 3));
+    const std::vector<TrackPlacement> placed = probe.bars()->motorBar()->placements();
+    // Saved on the tracker's grid: no grid section.
+    const QString fileName = save(
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+        QStringLiteral(".dat"));
+    QVERIFY(!fileName.isEmpty());
+    QCOMPARE(readAll(fileName).size(),
+             int(readAll(fileName).indexOf(probe.beatActions()->trackSections())) +
+                 probe.beatActions()->trackSections().size());
+    if (moveOneBeat) {
+        const std::vector<qint32> beats = tracked.beats();
+        emit probe.bars()->timeRuler()->beatMoveRequested(4, (3 * beats[4] + beats[5]) / 4);
+    } else {
+        action("halveKeepOdd")->trigger();
+    }
+    const BeatGrid changed = grid();
+    QVERIFY(changed != tracked);
+    QCOMPARE(changed.boundaries().size() == tracked.boundaries().size(), moveOneBeat);
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    const int steps = stack->count();
+    const std::vector<TrackPlacement> changedPlaced = probe.bars()->motorBar()->placements();
+
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(fileName);
+    driver.thenButton(accept ? QMessageBox::Yes : QMessageBox::Cancel);
+    probe.loadDance()->trigger();
+    QCOMPARE(driver.pending(), 0);
+    // Not the box for a file of another song.
+    QCOMPARE(driver.titles, QStringList({"Confirm Dialog", "Select Zumbo to Load", "Dance Load"}));
+    QVERIFY2(driver.texts.last().contains(QLatin1String("beat grid was changed")),
+             qPrintable(driver.texts.last()));
+    if (!accept) {
+        QCOMPARE(grid(), changed);
+        QCOMPARE(probe.bars()->motorBar()->placements(), changedPlaced);
+        QCOMPARE(stack->count(), steps);
+        return;
+    }
+    QCOMPARE(grid(), tracked);
+    QCOMPARE(probe.bars()->motorBar()->placements(), placed);
+    QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
+    // The file holds what is shown: saved.
+    QVERIFY(stack->isClean());
+    // One step.
+    QCOMPARE(stack->count(), steps + 1);
+    stack->undo();
+    QCOMPARE(grid(), changed);
+    QCOMPARE(probe.bars()->motorBar()->placements(), changedPlaced);
 }
 
 void BeatsMenuTest::halfBeatOffFixedHeardAndKept()

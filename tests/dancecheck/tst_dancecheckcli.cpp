@@ -48,9 +48,11 @@ struct Run
     QString err;
 };
 
-Run inspect(const QStringList &arguments)
+Run inspect(const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", arguments);
     p.waitForFinished(120000);
     return Run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -68,6 +70,7 @@ private slots:
     void initTestCase();
     void refusesWhatIsNoDanceFile_data();
     void refusesWhatIsNoDanceFile();
+    void fullTemporaryFolderIsNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -138,6 +141,27 @@ void TestInspectCli::refusesWhatIsNoDanceFile()
     const Run run = inspect(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+// The decoder's output has nowhere to go: the message names the full disk,
+// not the file.
+void TestInspectCli::fullTemporaryFolderIsNamed()
+{
+    QTemporaryDir small;
+    QVERIFY(small.isValid());
+    // A disk that really runs full; mounting one needs root.
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", small.path()}) != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", small.path());
+    const Run run = inspect({m_dir.filePath("song.mp3")}, environment);
+    QProcess::execute("umount", {small.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("the temporary folder %1 is on a full disk")
+                                  .arg(QFileInfo(small.path()).absoluteFilePath())),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains("not an MP3"), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 

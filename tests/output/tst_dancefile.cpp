@@ -15,6 +15,21 @@
 
 namespace {
 
+// A device node of the test's own (the memory devices null, 3, and full, 7)
+// where it can make one: run as root, a program that replaced the node by a
+// file would otherwise replace the system's. Without root the system's node
+// cannot be replaced and is used.
+QString device(const DanceFixture &f, const char *name, int minor)
+{
+    const QString own = f.path(QLatin1String(name));
+    QFile node(own);
+    if (QProcess::execute("mknod", {"-m", "666", own, "c", "1", QString::number(minor)}) == 0 &&
+        node.open(QIODevice::WriteOnly))
+        return own;
+    QFile::remove(own);
+    return QStringLiteral("/dev/") + QLatin1String(name);
+}
+
 constexpr qint16 High = ControlSignal::HighLevel;
 constexpr qint16 Low = ControlSignal::LowLevel;
 
@@ -68,6 +83,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void inspectorShowsTheDance();
+    void inspectorOutputsGoWhereTheySay();
     void inspectorCatchesADamagedDance_data();
     void inspectorCatchesADamagedDance();
     void inspectorReadsABigEndianWav();
@@ -335,6 +351,77 @@ void TestDanceFile::inspectorShowsTheDance()
     const QImage picture(f.path("dance.png"));
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 1000 && picture.height() > 200);
+}
+
+// Outputs into a device are streamed into it, outputs onto the dance itself
+// are refused, and a write that fails is an error.
+void TestDanceFile::inspectorOutputsGoWhereTheySay()
+{
+    DanceFixture f(44100, 4.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    const QString mp3 = f.path("dance.mp3");
+    QVERIFY(generate(f, mp3));
+    QFile dance(mp3);
+    QVERIFY(dance.open(QIODevice::ReadOnly));
+    const QByteArray danceBytes = dance.readAll();
+    dance.close();
+    const QString link = f.path("link.png");
+    QVERIFY(QFile::link(mp3, link));
+    struct Case
+    {
+        const char *option;
+        QString target;
+        int exitCode;
+        QString message;
+    };
+    const QString null = device(f, "null", 3);
+    const QString full = device(f, "full", 7);
+    const QString noSpace = QStringLiteral("No space left on device");
+    const QString itself = QStringLiteral("it is the dance file being read");
+    const QList<Case> cases{
+        {"--csv", null, 0, QString()},
+        {"--png", null, 0, QString()},
+        {"--csv", full, 1, noSpace},
+        {"--png", full, 1, noSpace},
+        {"--csv", mp3, 1, itself},
+        {"--png", link, 1, itself},
+        {"--csv", f.path("."), 1, QStringLiteral("it is a folder")},
+    };
+    for (const Case &c : cases) {
+        QProcess inspect;
+        inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect",
+                      {QLatin1String(c.option), c.target, mp3});
+        QVERIFY(inspect.waitForFinished(120000));
+        const QString err = QString::fromUtf8(inspect.readAllStandardError());
+        QVERIFY2(inspect.exitCode() == c.exitCode, qPrintable(c.target + ": " + err));
+        if (c.exitCode != 0)
+            QVERIFY2(err.contains(QStringLiteral("cannot write %1: ").arg(c.target)) &&
+                         err.contains(c.message),
+                     qPrintable(err));
+        // The report is there in every case.
+        QVERIFY(inspect.readAllStandardOutput().contains("Frames decoded: "));
+        QVERIFY(dance.open(QIODevice::ReadOnly));
+        QCOMPARE(dance.readAll(), danceBytes);
+        dance.close();
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+    for (const QString &node : {null, full})
+        QVERIFY(!QFileInfo(node).isFile() && QFileInfo(node).exists());
+    // A pipe gets the CSV as a stream.
+    const QString fifo = f.path("frames.fifo");
+    QCOMPARE(QProcess::execute("mkfifo", {fifo}), 0);
+    QProcess reader;
+    reader.start("cat", {fifo});
+    QVERIFY(reader.waitForStarted());
+    QProcess inspect;
+    inspect.start(QCoreApplication::applicationDirPath() + "/zumbo-inspect", {"--csv", fifo, mp3});
+    QVERIFY(inspect.waitForFinished(120000));
+    QCOMPARE(inspect.exitCode(), 0);
+    QVERIFY(reader.waitForFinished(120000));
+    QVERIFY(reader.readAllStandardOutput().startsWith("time,left,right,leds\n"));
+    QVERIFY(!QFileInfo(fifo).isFile());
 }
 
 void TestDanceFile::inspectorCatchesADamagedDance_data()
