@@ -31,8 +31,9 @@ TimeRuler::TimeRuler(QWidget *parent) : QWidget(parent)
     setFixedHeight(RulerHeight);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
-    setToolTip(tr("Click to play from here; drag a beat's tick to move it, double-click to add "
-                  "a beat, Delete removes the beat under the pointer"));
+    setToolTip(
+        tr("Click to move the cursor here; drag a beat's tick to move it, double-click to add "
+           "a beat, Delete removes the beat under the pointer"));
 }
 
 void TimeRuler::setTimeScale(const TimeScale &scale)

@@ -23,7 +23,7 @@ constexpr int MaximumCacheWidth = 8192;
 WaveformLane::WaveformLane(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(LaneHeight);
-    setToolTip(tr("Click to play from here"));
+    setToolTip(tr("Click to move the cursor here"));
 }
 
 void WaveformLane::setTimeScale(const TimeScale &scale)
