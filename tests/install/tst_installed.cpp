@@ -173,6 +173,10 @@ private slots:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VAMP_PATH"), installed(QStringLiteral(ZT_VAMP_DIR)));
+#ifdef ZT_ASAN_RUNTIME
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZT_ASAN_RUNTIME));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+#endif
         const QString list =
             output(QStringLiteral("vamp-simple-host"), {QStringLiteral("-l")}, environment);
         QVERIFY(!list.isNull());
