@@ -40,10 +40,10 @@ constexpr int NudgeMergeId = 1;
 
 } // namespace
 
-BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
+BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, PlayerSeek *seek,
                                  QUndoStack *undoStack)
-    : QObject(window), m_window(window), m_bars(bars), m_media(media), m_undoStack(undoStack),
-      m_seek(new PlayerSeek(media, this)), m_metronome(new Metronome(m_seek, this))
+    : QObject(window), m_window(window), m_bars(bars), m_media(seek->media()),
+      m_undoStack(undoStack), m_seek(seek), m_metronome(new Metronome(m_seek, this))
 {
     connect(m_seek, &PlayerSeek::positionChosen, this, &BeatGridActions::positionChosen);
     connect(m_metronome, &Metronome::message, this, &BeatGridActions::say);

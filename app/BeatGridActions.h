@@ -45,8 +45,8 @@ public:
     static constexpr const char *MetronomeFile = Metronome::ClickFile;
     static constexpr double NudgeMs = 10.0;
 
-    BeatGridActions(QWidget *window, BarsContainer *bars, Phonon::MediaObject *media,
-                    QUndoStack *undoStack);
+    // Seeks and the metronome's file switches go through `seek`.
+    BeatGridActions(QWidget *window, BarsContainer *bars, PlayerSeek *seek, QUndoStack *undoStack);
 
     QMenu *addMenu(QMenuBar *menuBar);
     // A new song is on the timeline; its grid is the tracker's, history is gone.

@@ -1,25 +1,114 @@
 #include "PlayerSeek.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 #include <phonon/MediaObject>
 #include <phonon/MediaSource>
 
+#include <utility>
+
+namespace {
+
+// How often a Stop that has not taken yet is asked for again.
+constexpr int StopRetryMs = 250;
+// A player that has heard neither Stop nor Pause this many times is stuck
+// (it can hang in a seek made just as it started playing); taking its file
+// again gives it a fresh pipeline, which then stops.
+constexpr int StopTriesBeforeReload = 4;
+// How long the back end may still be carrying out a play, pause or seek.
+constexpr qint64 CommandSettleMs = 200;
+
+} // namespace
+
 PlayerSeek::PlayerSeek(Phonon::MediaObject *media, QObject *parent)
-    : QObject(parent), m_media(media)
+    : QObject(parent), m_media(media), m_stopRetry(new QTimer(this))
 {
     connect(m_media, &Phonon::MediaObject::stateChanged, this, &PlayerSeek::mediaStateChanged);
+    m_stopRetry->setInterval(StopRetryMs);
+    connect(m_stopRetry, &QTimer::timeout, this, &PlayerSeek::insistOnStop);
+}
+
+void PlayerSeek::play()
+{
+    forgetStop();
+    m_sinceCommand.start();
+    m_media->play();
+}
+
+void PlayerSeek::pause()
+{
+    forgetStop();
+    m_sinceCommand.start();
+    m_media->pause();
+}
+
+void PlayerSeek::stop()
+{
+    // A seek or a switch still waiting for the player would start it again;
+    // the pause that readies it is still on its way and is stopped on arrival.
+    m_readyingAhead = m_pendingSeekMs >= 0;
+    m_pendingSeekMs = -1;
+    m_resumePlaying = false;
+    m_stopWanted = true;
+    m_stopTries = 0;
+    m_stopRetry->start();
+    // The back end hangs when a stop overtakes the pause or seek it is still
+    // carrying out; such a stop waits for the pause to arrive or the retry.
+    const bool settled = !m_sinceCommand.isValid() || m_sinceCommand.hasExpired(CommandSettleMs);
+    if (!m_readyingAhead && settled)
+        m_media->stop();
+}
+
+void PlayerSeek::forgetStop()
+{
+    m_stopWanted = false;
+    m_stopRetry->stop();
+}
+
+void PlayerSeek::insistOnStop()
+{
+    const Phonon::State state = m_media->state();
+    if (state == Phonon::ErrorState)
+        return forgetStop();
+    if (state == Phonon::StoppedState) {
+        // Stopped for now; the wish stays until the user asks for something
+        // else, since a seek that was under way can wake the player again. A
+        // readying pause that never comes is not waited for forever.
+        if (!m_readyingAhead || ++m_stopTries >= StopTriesBeforeReload)
+            m_stopRetry->stop();
+        return;
+    }
+    // Loading or buffering: asked again once it has settled.
+    if (state != Phonon::PlayingState && state != Phonon::PausedState)
+        return;
+    if (++m_stopTries >= StopTriesBeforeReload) {
+        m_stopTries = 0;
+        m_reloading = true;
+        const Phonon::MediaSource source = m_media->currentSource();
+        m_media->clear();
+        m_media->setCurrentSource(source);
+    } else if (state == Phonon::PlayingState && m_stopTries % 2 == 0) {
+        // A player deaf to Stop in the middle of a seek often still hears
+        // Pause; the Stop that follows then takes.
+        m_media->pause();
+    } else {
+        m_media->stop();
+    }
 }
 
 void PlayerSeek::seekTo(qint64 ms)
 {
+    forgetStop();
     const Phonon::State state = m_media->state();
     if (state == Phonon::PlayingState || state == Phonon::PausedState) {
+        m_sinceCommand.start();
         m_media->seek(ms);
     } else {
         // A stopped player cannot seek; it is readied first.
         m_pendingSeekMs = ms;
         m_resumePlaying = false;
+        m_sinceCommand.start();
         m_media->pause();
     }
     emit positionChosen(ms);
@@ -27,9 +116,23 @@ void PlayerSeek::seekTo(qint64 ms)
 
 void PlayerSeek::mediaStateChanged(Phonon::State state)
 {
+    if (m_stopWanted) {
+        if (state == Phonon::PlayingState || state == Phonon::PausedState) {
+            m_readyingAhead = false;
+            m_media->stop();
+            m_stopRetry->start();
+        } else if (state == Phonon::LoadingState) {
+            // Another file taken by the song loader ends the wish; the same
+            // file taken again to unstick the player does not.
+            if (!std::exchange(m_reloading, false))
+                forgetStop();
+        }
+        return;
+    }
     if (m_pendingSeekMs >= 0 && (state == Phonon::PausedState || state == Phonon::PlayingState)) {
         const qint64 ms = m_pendingSeekMs;
         m_pendingSeekMs = -1;
+        m_sinceCommand.start();
         m_media->seek(ms);
         emit positionChosen(ms);
     }
@@ -40,6 +143,8 @@ void PlayerSeek::switchSource(const QString &fileName)
     // The player takes the other file at the same place and in the same
     // state; a switch while the last one is still loading keeps its aim.
     const Phonon::State state = m_media->state();
+    if (m_stopWanted)
+        return switchStopped(fileName);
     const bool settled = state == Phonon::PlayingState || state == Phonon::PausedState;
     if (settled) {
         m_resumePlaying = state == Phonon::PlayingState;

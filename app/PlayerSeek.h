@@ -1,17 +1,23 @@
 #ifndef ZUMBO_PLAYERSEEK_H
 #define ZUMBO_PLAYERSEEK_H
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <phonon/phononnamespace.h>
+
+class QTimer;
 
 namespace Phonon {
 class MediaObject;
 }
 
-// Moves the player to a chosen position, or onto another file of the same
+// The one place that moves the player: Play, Pause and a Stop that takes,
+// seeks to a chosen position, and switches onto another file of the same
 // song at the same place and in the same state. A stopped player cannot
-// seek: it is readied (paused) first and the seek is made once it is.
+// seek: it is readied (paused) first and the seek is made once it is. The
+// back end can drop a stop that arrives while a seek is under way, so a
+// Stop is asked for again until the player has stopped.
 class PlayerSeek : public QObject
 {
     Q_OBJECT
@@ -19,8 +25,15 @@ class PlayerSeek : public QObject
 public:
     PlayerSeek(Phonon::MediaObject *media, QObject *parent);
 
+    Phonon::MediaObject *media() const { return m_media; }
+
     void seekTo(qint64 ms);
     void switchSource(const QString &fileName);
+
+public slots:
+    void play();
+    void pause();
+    void stop();
 
 signals:
     // The play position was set on request, in milliseconds.
@@ -29,11 +42,24 @@ signals:
 private:
     void mediaStateChanged(Phonon::State state);
     void switchStopped(const QString &fileName);
+    void insistOnStop();
+    void forgetStop();
 
     Phonon::MediaObject *m_media;
     qint64 m_pendingSeekMs = -1;
     // Whether the player goes on playing once a switched file is ready.
     bool m_resumePlaying = false;
+    // Set from a Stop until the user asks for something else or another file.
+    bool m_stopWanted = false;
+    // A Stop came while the pause that readies a stopped player for a seek
+    // was on its way: that pause still arrives and is stopped too.
+    bool m_readyingAhead = false;
+    // The player is taking its own file again to come unstuck.
+    bool m_reloading = false;
+    int m_stopTries = 0;
+    // Since the last play, pause or seek this class asked of the player.
+    QElapsedTimer m_sinceCommand;
+    QTimer *m_stopRetry;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "Transport.h"
 
+#include "PlayerSeek.h"
 #include "PositionDisplay.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ void setOffered(QAction *action, bool offered)
 } // namespace
 
 Transport::Transport(QWidget *window, Phonon::MediaObject *player)
-    : QObject(window), m_window(window), m_player(player)
+    : QObject(window), m_window(window), m_player(player), m_seek(new PlayerSeek(player, this))
 {
     m_player->setTickInterval(TickIntervalMs);
     connect(m_player, &Phonon::MediaObject::tick, this, &Transport::showPosition);
@@ -77,16 +78,16 @@ void Transport::createActions()
     m_playAct = new QAction(style->standardIcon(QStyle::SP_MediaPlay), tr("Play"), m_window);
     m_playAct->setShortcut(QKeySequence(Qt::Key_Space));
     m_playAct->setDisabled(true);
-    connect(m_playAct, &QAction::triggered, m_player, &Phonon::MediaObject::play);
+    connect(m_playAct, &QAction::triggered, m_seek, &PlayerSeek::play);
 
     m_pauseAct = new QAction(style->standardIcon(QStyle::SP_MediaPause), tr("Pause"), m_window);
     m_pauseAct->setDisabled(true);
-    connect(m_pauseAct, &QAction::triggered, m_player, &Phonon::MediaObject::pause);
+    connect(m_pauseAct, &QAction::triggered, m_seek, &PlayerSeek::pause);
 
     m_stopAct = new QAction(style->standardIcon(QStyle::SP_MediaStop), tr("Stop"), m_window);
     m_stopAct->setShortcut(QKeySequence(Qt::Key_X));
     m_stopAct->setDisabled(true);
-    connect(m_stopAct, &QAction::triggered, m_player, &Phonon::MediaObject::stop);
+    connect(m_stopAct, &QAction::triggered, m_seek, &PlayerSeek::stop);
 }
 
 void Transport::showPausedPosition()

@@ -5,6 +5,7 @@
 #include <phonon/phononnamespace.h>
 
 class QAction;
+class PlayerSeek;
 class PositionDisplay;
 class QLCDNumber;
 class QTimer;
@@ -29,6 +30,8 @@ public:
     // `window` parents the controls and the player's error box.
     Transport(QWidget *window, Phonon::MediaObject *player);
 
+    // The one mover of the player: seeks, file switches and the Stop here.
+    PlayerSeek *seeker() const { return m_seek; }
     QAction *playAction() const { return m_playAct; }
     QAction *pauseAction() const { return m_pauseAct; }
     QAction *stopAction() const { return m_stopAct; }
@@ -57,6 +60,7 @@ private:
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
+    PlayerSeek *m_seek;
     QAction *m_playAct = nullptr;
     QAction *m_pauseAct = nullptr;
     QAction *m_stopAct = nullptr;

@@ -83,7 +83,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_song = std::make_unique<SongSession>(this, m_mediaObject, m_songLabel, m_artistLabel,
                                            m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
-    m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
+    m_beatActions = new BeatGridActions(this, m_bars, m_transport->seeker(), m_undoStack);
     m_document = new ChoreographyDocument(
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
