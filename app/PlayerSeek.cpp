@@ -18,6 +18,8 @@ constexpr int StopRetryMs = 250;
 constexpr int StopTriesBeforeReload = 4;
 // How long the back end may still be carrying out a play, pause or seek.
 constexpr qint64 CommandSettleMs = 200;
+// How long after a seek the back end may still wake a stopped player.
+constexpr qint64 SeekWakeMs = 1000;
 
 } // namespace
 
@@ -72,11 +74,12 @@ void PlayerSeek::insistOnStop()
     if (state == Phonon::ErrorState)
         return forgetStop();
     if (state == Phonon::StoppedState) {
-        // Stopped for now; the wish stays until the user asks for something
-        // else, since a seek that was under way can wake the player again. A
-        // readying pause that never comes is not waited for forever.
-        if (!m_readyingAhead || ++m_stopTries >= StopTriesBeforeReload)
-            m_stopRetry->stop();
+        // A readying pause still on its way is waited for (not forever), and
+        // a seek that was under way can wake the player for a while longer.
+        if (m_readyingAhead && ++m_stopTries < StopTriesBeforeReload)
+            return;
+        if (!m_sinceCommand.isValid() || m_sinceCommand.hasExpired(SeekWakeMs))
+            forgetStop();
         return;
     }
     // Loading or buffering: asked again once it has settled.

@@ -26,6 +26,9 @@ public:
     PlayerSeek(Phonon::MediaObject *media, QObject *parent);
 
     Phonon::MediaObject *media() const { return m_media; }
+    // A Stop is still being seen through: the player is not yet stopped, or
+    // something still under way could start it again.
+    bool isStopping() const { return m_stopWanted; }
 
     void seekTo(qint64 ms);
     void switchSource(const QString &fileName);
@@ -49,7 +52,8 @@ private:
     qint64 m_pendingSeekMs = -1;
     // Whether the player goes on playing once a switched file is ready.
     bool m_resumePlaying = false;
-    // Set from a Stop until the user asks for something else or another file.
+    // Set from a Stop until the player has settled stopped, the user asks for
+    // something else or another file is taken.
     bool m_stopWanted = false;
     // A Stop came while the pause that readies a stopped player for a seek
     // was on its way: that pause still arrives and is stopped too.

@@ -15,6 +15,7 @@
 #include "LedBox.h"
 #include "MotorBox.h"
 #include "OkBox.h"
+#include "PlaybackKeys.h"
 #include "RecentFilesMenu.h"
 #include "RobotPreview.h"
 #include "SongSession.h"
@@ -84,6 +85,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
                                            m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
     m_beatActions = new BeatGridActions(this, m_bars, m_transport->seeker(), m_undoStack);
+    m_playbackKeys = new PlaybackKeys(this, m_transport->seeker(), m_bars);
     m_document = new ChoreographyDocument(
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
@@ -128,6 +130,12 @@ void testDrop::connectControllers()
     connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
             &Transport::showChosenPosition);
+    connect(m_playbackKeys, &PlaybackKeys::seekRequested, m_beatActions,
+            &BeatGridActions::seekToSample);
+    connect(m_stopAct, &QAction::triggered, m_playbackKeys, &PlaybackKeys::endLoop);
+    connect(m_song.get(), &SongSession::songChanged, m_playbackKeys, &PlaybackKeys::endLoop);
+    connect(m_playbackKeys, &PlaybackKeys::message, statusBar(),
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_saveDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::save);
     connect(m_saveAsAct, &QAction::triggered, m_document, &ChoreographyDocument::saveAs);
     connect(m_loadDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::load);
@@ -323,6 +331,9 @@ void testDrop::createMenus()
     m_beatActions->addMenu(menuBar());
     QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->addActions({m_zoomInAct, m_zoomOutAct, m_zoomResetAct, m_zoomFitAct});
+    viewMenu->addSeparator();
+    viewMenu->addActions({m_playbackKeys->goToStartAction(), m_playbackKeys->goToEndAction(),
+                          m_playbackKeys->playSelectionAction()});
     QMenu *generateMenu = menuBar()->addMenu(tr("&Generate"));
     generateMenu->addAction(m_generateAct);
     QMenu *aboutMenu = menuBar()->addMenu(tr("&About"));

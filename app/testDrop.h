@@ -23,6 +23,7 @@ struct FileArguments;
 class LedBox;
 class MotorBox;
 class SongSession;
+class PlaybackKeys;
 class Transport;
 
 namespace Phonon {
@@ -95,6 +96,8 @@ private:
     Phonon::VolumeSlider *m_volumeSlider = nullptr;
     // Play, Pause, Stop, the time display and the position slider.
     Transport *m_transport = nullptr;
+    // Home, End and the loop over the selection.
+    PlaybackKeys *m_playbackKeys = nullptr;
     QAction *m_playAct = nullptr;
     QAction *m_pauseAct = nullptr;
     QAction *m_stopAct = nullptr;

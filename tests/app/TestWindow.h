@@ -7,6 +7,7 @@
 #include "ModalDriver.h"
 #include "MotorBox.h"
 #include "MotorPrimitive.h"
+#include "PlayerSeek.h"
 #include "TestSongs.h"
 #include "TimerBar.h"
 #include "testDrop.h"
@@ -57,24 +58,17 @@ inline bool loadSong(testDrop &window, const QString &mp3,
     return triggerLoad(window);
 }
 
-// Stops the player as a user does when one press of Stop is not enough: the
-// back end can lose a stop that arrives while a seek is still under way, so
-// Stop is pressed again, through Pause when Stop alone does nothing.
+// Stops the player the way the window's Stop does (asking again until the
+// back end has stopped) and waits until it has.
 inline bool stopPlayer(Phonon::MediaObject *media)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < TestSongs::PlayerWaitMs) {
-        media->stop();
-        if (QTest::qWaitFor([media] { return media->state() == Phonon::StoppedState; }, 2000))
-            return true;
-        media->pause();
-        // Whether it paused or not, Stop is pressed again.
-        const bool paused =
-            QTest::qWaitFor([media] { return media->state() == Phonon::PausedState; }, 2000);
-        Q_UNUSED(paused)
-    }
-    return false;
+    auto *seek = media->parent() ? media->parent()->findChild<PlayerSeek *>() : nullptr;
+    if (!seek)
+        return false;
+    seek->stop();
+    return QTest::qWaitFor(
+        [media, seek] { return media->state() == Phonon::StoppedState && !seek->isStopping(); },
+        TestSongs::PlayerWaitMs);
 }
 
 // The point in the palette where the user grabs the preview.

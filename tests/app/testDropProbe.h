@@ -7,6 +7,7 @@
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceExport.h"
+#include "PlaybackKeys.h"
 #include "SongSession.h"
 #include "Transport.h"
 
@@ -58,6 +59,7 @@ struct testDropProbe
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
     QAction *zoomReset() const { return w.m_zoomResetAct; }
+    PlaybackKeys *playbackKeys() const { return w.m_playbackKeys; }
 
     void stateChanged(Phonon::State state) { w.m_transport->stateChanged(state); }
     void tick(qint64 time) { w.m_transport->showPosition(time); }

@@ -159,7 +159,9 @@ void MainWindowTest::menus()
              "&Import Beat Labels...,E&xport Beat Labels...,Imp&ort MIDI Tempo Map...,"
              "Export MIDI Tempo Map...,Import Beat &CSV...,Export Beat C&SV...,|,"
              "&Metronome",
-             "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit", "&Generate Dance File", "About"}));
+             "Zoom &In,Zoom &Out,&Reset Zoom,Zoom to &Fit,|,Go to &Start,Go to &End,Play "
+             "Se&lection",
+             "&Generate Dance File", "About"}));
     // The robot settings in the Edit menu are the preview panel's own.
     testDropProbe probe(window);
     QCOMPARE(menus.at(1)->menu()->actions().last(), probe.preview()->settingsAction());

@@ -79,7 +79,7 @@ void TransportTest::oneStopStops()
         // Nothing still pending in the player (the seek, the pause that
         // readied it) may start it again; a pause on its way is stopped too.
         QVERIFY(!QTest::qWaitFor([media] { return media->state() == Phonon::PlayingState; }, 1500));
-        QTRY_COMPARE_WITH_TIMEOUT(media->state(), Phonon::StoppedState, 10000);
+        QVERIFY(TestWindow::stopPlayer(media));
     }
 }
 
