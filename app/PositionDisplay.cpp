@@ -13,6 +13,11 @@ namespace {
 constexpr qint64 MsPerSecond = 1000;
 // Wide enough for "999.4", so the row does not shift as the bars go by.
 constexpr char WidestBarBeat[] = "999.4";
+// The display draws a segment a fifth of its length thick: below about 40
+// pixels of height the strokes are one or two pixels and the digits read as
+// outlines, so the display keeps the size at which they are solid.
+constexpr int DigitsHeight = 40;
+constexpr int DigitWidth = 21;
 } // namespace
 
 PositionDisplay::PositionDisplay(QWidget *parent)
@@ -64,7 +69,9 @@ void PositionDisplay::showTime(qint64 ms)
 {
     m_ms = ms;
     const QString text = PlayTimeText::format(ms);
-    m_time->setDigitCount(std::max(MinimumDigits, int(text.size())));
+    const int digits = std::max(MinimumDigits, int(text.size()));
+    m_time->setDigitCount(digits);
+    m_time->setMinimumSize(digits * DigitWidth, DigitsHeight);
     m_time->display(text);
     m_barBeat->setText(m_grid.isEmpty() ? QString() : barBeatText(m_grid, ms));
 }

@@ -288,15 +288,13 @@ void testDrop::createLayout()
     connect(m_zoomOutAct, &QAction::triggered, m_bars, &BarsContainer::zoomOut);
     connect(m_zoomResetAct, &QAction::triggered, m_bars, &BarsContainer::resetZoom);
     connect(m_zoomFitAct, &QAction::triggered, m_bars, &BarsContainer::zoomToFit);
-    auto *filler = new QWidget;
-    filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *mainLayout = new QVBoxLayout(central);
     mainLayout->setContentsMargins(CentralMargin, CentralMargin, CentralMargin, CentralMargin);
     mainLayout->addLayout(topRow);
     mainLayout->addLayout(transportRow);
     mainLayout->addWidget(m_seekSlider);
-    mainLayout->addWidget(m_bars);
-    mainLayout->addWidget(filler);
+    // The timeline takes the spare height, not the palettes.
+    mainLayout->addWidget(m_bars, 1);
 
     statusBar()->showMessage(tr("Welcome to the Zumbo Choreography Editor - %1")
                                  .arg(QLatin1String(AppInfo::WebAddress)));
@@ -351,6 +349,8 @@ void testDrop::takeSong()
     // Messages about the previous song are stale.
     statusBar()->clearMessage();
     m_bars->setBeats(m_song->beats());
+    // A new song is first seen whole.
+    m_bars->zoomToFit();
     m_document->songReplaced();
     m_motorBox->setEnabled(true);
     m_ledBox->setEnabled(true);

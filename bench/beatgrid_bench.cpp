@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     QMainWindow window;
     auto *bars = new BarsContainer(&window);
     window.setCentralWidget(bars);
-    window.resize(1200, bars->maximumHeight() + 40);
+    window.resize(1200, bars->minimumHeight() + 40);
     auto *media = new Phonon::MediaObject(&window);
     auto *stack = new QUndoStack(&window);
     BeatGridActions actions(&window, bars, media, stack);

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     auto beats = Fixture::beats(Rate, length, positions);
 
     BarsContainer bars(nullptr);
-    bars.resize(1000, bars.maximumHeight());
+    bars.resize(1000, bars.minimumHeight());
     bars.show();
     QApplication::processEvents();
 

@@ -58,9 +58,11 @@ BarsContainer::BarsContainer(QWidget *parent)
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setWidget(m_content);
 
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The timeline takes the window's spare height (the waveform grows into
+    // it); the view never scrolls up and down.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumHeight(m_content->height() + ScrollBarRoom);
-    setMaximumHeight(m_content->height() + ScrollBarRoom);
 
     // The track names sit in a margin left of the view, so they stay in view
     // while the tracks scroll.
@@ -274,9 +276,26 @@ void BarsContainer::setEmptyHint(const QString &text)
 {
     m_hint->setText(text);
     m_hint->adjustSize();
+    placeEmptyHint();
+    m_hint->setVisible(slotCount() == 0 && !text.isEmpty());
+}
+
+void BarsContainer::placeEmptyHint()
+{
     m_hint->move(m_content->layout()->contentsMargins().left() + HintInset,
                  (m_content->height() - m_hint->height()) / 2);
-    m_hint->setVisible(slotCount() == 0 && !text.isEmpty());
+}
+
+void BarsContainer::fitContentHeight()
+{
+    // As tall as the view: the lanes that can grow share what the fixed
+    // ones leave.
+    const int least = m_content->layout()->minimumSize().height();
+    const int height = std::max(least, viewport()->height());
+    if (height == m_content->height())
+        return;
+    m_content->setFixedHeight(height);
+    placeEmptyHint();
 }
 
 QString BarsContainer::emptyHint() const
@@ -332,7 +351,9 @@ void BarsContainer::scrollSideways(QWheelEvent *event)
 
 void BarsContainer::resizeEvent(QResizeEvent *event)
 {
+    // Also called when the view inside changes size (a scroll bar shows or goes).
     QScrollArea::resizeEvent(event);
+    fitContentHeight();
     placeTrackLabels();
 }
 

@@ -57,7 +57,8 @@ public:
                          const std::vector<Placement> &ledPlaces);
     // Zoom: both tracks drawn at another number of pixels per second; what
     // is placed on which beat does not change.
-    static constexpr double MinimumPixelsPerSecond = 2.0;
+    // Low enough that Zoom to Fit shows a song of over half an hour whole.
+    static constexpr double MinimumPixelsPerSecond = 0.5;
     static constexpr double MaximumPixelsPerSecond = 640.0;
     static constexpr double ZoomStep = 1.25;
     void setTimeScale(const TimeScale &scale);
@@ -105,6 +106,8 @@ protected:
 
 private:
     void fitContent();
+    void fitContentHeight();
+    void placeEmptyHint();
     void placeTrackLabels();
     void keepCursorVisible(double seconds);
     void zoomAroundCursor(double factor);

@@ -22,7 +22,9 @@ constexpr int MaximumCacheWidth = 8192;
 
 WaveformLane::WaveformLane(QWidget *parent) : QWidget(parent)
 {
-    setFixedHeight(LaneHeight);
+    // Takes the timeline's spare height: a taller waveform shows more.
+    setMinimumHeight(LaneHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setToolTip(tr("Click to move the cursor here"));
 }
 

@@ -22,6 +22,7 @@ class WaveformLane : public QWidget
     Q_OBJECT
 
 public:
+    // The least height; the lane grows with the room the timeline has.
     static constexpr int LaneHeight = 24;
 
     explicit WaveformLane(QWidget *parent);

@@ -39,9 +39,10 @@ inline QString encode(const QString &wav, const QString &mp3, const QString &tit
 }
 
 // A stereo 44.1 kHz song of `beats` short tone bursts, one every half second
-// (120 beats per minute). Returns the MP3's path, empty on failure.
+// (120 beats per minute), at `volume` times the full level. Returns the MP3's
+// path, empty on failure.
 inline QString beatSong(const QString &dir, const QString &name, int beats, const QString &title,
-                        const QString &artist)
+                        const QString &artist, double volume = 1.0)
 {
     const QString click = QDir(dir).filePath(name + QStringLiteral("-click.wav"));
     const QString wav = QDir(dir).filePath(name + QStringLiteral(".wav"));
@@ -57,8 +58,10 @@ inline QString beatSong(const QString &dir, const QString &name, int beats, cons
                                      QStringLiteral("pad"),   QStringLiteral("0"),
                                      QStringLiteral("0.42")}))
         return QString();
-    const bool ok = run(QStringLiteral("sox"),
-                        {click, wav, QStringLiteral("repeat"), QString::number(beats - 1)});
+    QStringList repeat{click, wav, QStringLiteral("repeat"), QString::number(beats - 1)};
+    if (volume != 1.0)
+        repeat << QStringLiteral("vol") << QString::number(volume);
+    const bool ok = run(QStringLiteral("sox"), repeat);
     QFile::remove(click);
     if (!ok)
         return QString();

@@ -117,6 +117,8 @@ void BeatsMenuTest::init()
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(TestWindow::loadSong(*m_window, m_song));
+        // The song loads zoomed to fit; the cases count on 20 px/s.
+        testDropProbe(*m_window).zoomReset()->trigger();
         m_tracked = grid();
         QVERIFY(action("doubleTempo")->isEnabled());
         QVERIFY(action("metronome")->isEnabled());

@@ -114,6 +114,9 @@ void FileCommandsTest::openWindow()
     m_window->show();
     QVERIFY(TestWindow::loadSong(*m_window, m_song));
     QVERIFY(testDropProbe(*m_window).bars()->slotCount() > 6);
+    // The song loads zoomed to fit; the spans the cases expect are those a
+    // dropped preview covers at 20 px/s.
+    testDropProbe(*m_window).zoomReset()->trigger();
 }
 
 void FileCommandsTest::saveWithNothingPlaced()

@@ -246,24 +246,24 @@ void MainWindowTest::layoutOrder()
     QVERIFY(layout->itemAt(0)->layout());
     QVERIFY(layout->itemAt(1)->layout());
     QCOMPARE(layout->itemAt(2)->widget(), static_cast<QWidget *>(probe.seekSlider()));
-    QWidget *filler = layout->itemAt(layout->count() - 1)->widget();
-    QVERIFY(filler);
-    QCOMPARE(filler->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(filler->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    // The timeline comes last and takes the spare height.
+    QCOMPARE(layout->count(), 4);
+    QWidget *bars = layout->itemAt(3)->widget();
+    QVERIFY(bars);
+    QCOMPARE(bars->metaObject()->className(), "BarsContainer");
+    QCOMPARE(layout->stretch(3), 1);
+    QCOMPARE(bars->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(bars->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 
-    // Top to bottom: information box, transport row, position slider, filler.
+    // Top to bottom: information box, transport row, position slider, timeline.
     QGroupBox *box = window.findChild<QGroupBox *>();
     QToolBar *transport = window.findChild<QToolBar *>();
     QVERIFY(box->geometry().bottom() < transport->geometry().top());
     QVERIFY(transport->geometry().bottom() < probe.seekSlider()->geometry().top());
-    QVERIFY(probe.seekSlider()->geometry().bottom() < filler->geometry().top());
-    // The timeline lies between the position slider and the filler, full width.
-    QWidget *bars = layout->itemAt(3)->widget();
-    QVERIFY(bars);
-    QCOMPARE(bars->metaObject()->className(), "BarsContainer");
     QVERIFY(probe.seekSlider()->geometry().bottom() < bars->geometry().top());
-    QVERIFY(bars->geometry().bottom() < filler->geometry().top());
+    // Full width, and down to the layout's margin: no empty band below it.
     QCOMPARE(bars->width(), window.centralWidget()->width() - 10);
+    QCOMPARE(bars->geometry().bottom() + 1 + 5, window.centralWidget()->height());
     // Transport row: tool bar and display on the left, icon and volume on the right.
     // The time digits sit in the position display, beside its bar.beat.
     const QWidget *display = probe.timeLcd()->parentWidget();

@@ -9,6 +9,8 @@
 #include "WaveformLane.h"
 
 #include <QDockWidget>
+#include <QLCDNumber>
+#include <QLayout>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -17,7 +19,63 @@
 #include <QtTest>
 
 namespace {
-constexpr int SongBeats = 60; // 30 s at 120 beats per minute
+constexpr int SongBeats = 60;       // 30 s at 120 beats per minute
+constexpr int LongSongBeats = 1440; // 12 minutes
+constexpr int CentralMargin = 5;
+
+// Rows [top, bottom] of the lane image that hold the waveform's colour.
+QPair<int, int> waveformRows(const QImage &image)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 160 && c.green() > 150) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+QImage lcdShowing(const QLCDNumber *like, const QString &text)
+{
+    QLCDNumber reference(like->digitCount());
+    reference.setPalette(like->palette());
+    reference.setSegmentStyle(like->segmentStyle());
+    reference.resize(like->size());
+    reference.display(text);
+    return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The narrowest run of ink (dark against the display's commonest colour)
+// across the row at `y`, inside the frame: the thickness of the segments.
+int thinnestStroke(const QImage &image, int y, int frame)
+{
+    QMap<QRgb, int> counts;
+    for (int x = 0; x < image.width(); ++x)
+        ++counts[image.pixel(x, y)];
+    QRgb background = counts.firstKey();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const int backgroundLightness = QColor(background).lightness();
+    int thinnest = image.width();
+    int run = 0;
+    for (int x = frame; x < image.width() - frame; ++x) {
+        if (QColor(image.pixel(x, y)).lightness() < backgroundLightness / 2) {
+            ++run;
+        } else if (run > 0) {
+            thinnest = std::min(thinnest, run);
+            run = 0;
+        }
+    }
+    return thinnest;
+}
 
 QByteArray choreographyBytes(BarsContainer *bars)
 {
@@ -58,14 +116,23 @@ private slots:
     void statusAfterGenerate();
     void cursorShowsOverPrimitives();
     void seekWhilePausedMovesCursor();
+    void songLoadsWholeAndTall_data();
+    void songLoadsWholeAndTall();
+    void positionAndTempo_data();
+    void positionAndTempo();
 
 private:
+    QString songNamed(const QString &kind) const;
+
     bool loadSong(testDrop &window);
     void lookAtEveryKind(testDrop &window, const QString &shots);
 
     QTemporaryDir m_dir;
     QString m_previousDir;
     QString m_song;
+    // A quiet song (a tenth of full level) and a 12-minute one, both 120 BPM.
+    QString m_quietSong;
+    QString m_longSong;
 };
 
 void TimelineViewTest::initTestCase()
@@ -78,6 +145,19 @@ void TimelineViewTest::initTestCase()
     m_song = TestSongs::beatSong(m_dir.path(), QStringLiteral("beats"), SongBeats,
                                  QStringLiteral("Preview Song"), QStringLiteral("Tester"));
     QVERIFY(!m_song.isEmpty());
+    m_quietSong = TestSongs::beatSong(m_dir.path(), QStringLiteral("quiet"), SongBeats,
+                                      QStringLiteral("Quiet Song"), QStringLiteral("Tester"), 0.1);
+    QVERIFY(!m_quietSong.isEmpty());
+    m_longSong = TestSongs::beatSong(m_dir.path(), QStringLiteral("long"), LongSongBeats,
+                                     QStringLiteral("Long Song"), QStringLiteral("Tester"));
+    QVERIFY(!m_longSong.isEmpty());
+}
+
+QString TimelineViewTest::songNamed(const QString &kind) const
+{
+    if (kind == QLatin1String("quiet"))
+        return m_quietSong;
+    return kind == QLatin1String("long") ? m_longSong : m_song;
 }
 
 void TimelineViewTest::cleanupTestCase()
@@ -308,6 +388,8 @@ void TimelineViewTest::zoomKeysAndWheel()
     QVERIFY(loadSong(window));
     testDropProbe probe(window);
     BarsContainer *bars = probe.bars();
+    // A song loads zoomed to fit; the steps below start from 20 px/s.
+    probe.zoomReset()->trigger();
     QCOMPARE(probe.zoomIn()->shortcut(), QKeySequence(QStringLiteral("Ctrl+=")));
     QCOMPARE(probe.zoomOut()->shortcut(), QKeySequence(QStringLiteral("Ctrl+-")));
     QCOMPARE(probe.zoomReset()->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
@@ -476,6 +558,8 @@ void TimelineViewTest::cursorShowsOverPrimitives()
     window.show();
     QVERIFY(loadSong(window));
     testDropProbe probe(window);
+    // The columns below are those of 20 px/s, not of the fitted song.
+    probe.zoomReset()->trigger();
     QVERIFY(TestWindow::dropLed(window, 4));
     auto *ledBar = probe.bars()->ledBar();
     LedPrimitive *pattern = ledBar->primitiveAt(4);
@@ -514,6 +598,137 @@ void TimelineViewTest::seekWhilePausedMovesCursor()
                               qPrintable(where()), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(double(probe.preview()->shownSample()) / 44100 - 12.0) < 0.2,
                              20000);
+}
+
+void TimelineViewTest::songLoadsWholeAndTall_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<int>("leastWaveform");
+    QTest::newRow("30 s at 1024x580") << QSize(1024, 580) << "loud" << 24;
+    QTest::newRow("quiet 30 s at 1024x600") << QSize(1024, 600) << "quiet" << 24;
+    QTest::newRow("quiet 30 s at 1600x1000") << QSize(1600, 1000) << "quiet" << 240;
+    QTest::newRow("12 minutes at 1024x600") << QSize(1024, 600) << "long" << 24;
+    QTest::newRow("12 minutes at 1600x1000") << QSize(1600, 1000) << "long" << 240;
+}
+
+// A loaded song shows whole, filling the view's width; the timeline takes
+// the window's spare height, which goes to the waveform, drawn to the song's
+// own peak; Reset Zoom and Zoom to Fit go back and forth.
+void TimelineViewTest::songLoadsWholeAndTall()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, song);
+    QFETCH(int, leastWaveform);
+    testDrop window;
+    window.resize(size);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.size(), size);
+    QVERIFY(TestWindow::loadSong(window, songNamed(song)));
+    testDropProbe probe(window);
+    BarsContainer *bars = probe.bars();
+    QVERIFY(bars->slotCount() > 0);
+
+    const auto checkWhole = [bars] {
+        QScrollBar *scroll = bars->horizontalScrollBar();
+        QTRY_COMPARE(scroll->maximum(), 0);
+        QCOMPARE(scroll->value(), 0);
+        const QPoint end =
+            bars->motorBar()->mapTo(bars->viewport(), QPoint(bars->motorBar()->width() - 1, 0));
+        QVERIFY(bars->viewport()->rect().contains(end));
+        QVERIFY2(end.x() > bars->viewport()->width() * 19 / 20,
+                 qPrintable(QString::number(end.x())));
+    };
+    checkWhole();
+    probe.zoomReset()->trigger();
+    QCOMPARE(bars->timeScale().pixelsPerSecond(), TimeScale::DefaultPixelsPerSecond);
+    QAction *fit = window.findChild<QAction *>(QStringLiteral("zoomFit"));
+    QVERIFY(fit);
+    QCOMPARE(fit->shortcut(), QKeySequence(QStringLiteral("Ctrl+9")));
+    fit->trigger();
+    checkWhole();
+
+    // No empty band: the timeline reaches down to the layout's margin, its
+    // content fills the view, and what the fixed lanes leave goes to the
+    // waveform.
+    QWidget *central = window.centralWidget();
+    QCOMPARE(bars->geometry().bottom() + 1 + CentralMargin, central->height());
+    QTRY_COMPARE(bars->widget()->height(), bars->viewport()->height());
+    WaveformLane *waveform = bars->waveformLane();
+    const int least = bars->widget()->layout()->minimumSize().height();
+    QCOMPARE(waveform->height(), WaveformLane::LaneHeight + bars->widget()->height() - least);
+    QVERIFY2(waveform->height() >= leastWaveform, qPrintable(QString::number(waveform->height())));
+    const QMargins margins = bars->widget()->layout()->contentsMargins();
+    QCOMPARE(bars->ledBar()->geometry().bottom() + 1 + margins.bottom(),
+             bars->viewport()->height());
+
+    // The song's loudest click reaches the lane's edges, quiet song or loud.
+    const QPair<int, int> rows = waveformRows(waveform->grab().toImage());
+    const int edge = waveform->height() / 10;
+    QVERIFY2(rows.first >= 0 && rows.first <= edge && rows.second >= waveform->height() - 1 - edge,
+             qPrintable(QStringLiteral("%1 to %2 of %3")
+                            .arg(rows.first)
+                            .arg(rows.second)
+                            .arg(waveform->height())));
+    const QString shots = qEnvironmentVariable("ZUMBO_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath(
+            QStringLiteral("loaded-%1-%2x%3.png").arg(song).arg(size.width()).arg(size.height())));
+}
+
+void TimelineViewTest::positionAndTempo_data()
+{
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("30 s song at 5.3 s") << "loud" << qint64(5350) << "00:05:3";
+    QTest::newRow("12 minutes at 11:05.3") << "long" << qint64(665350) << "11:05:3";
+    QTest::newRow("12 minutes at 10:00.0") << "long" << qint64(600000) << "10:00:0";
+}
+
+// The position display shows every digit in solid segments and the bar and
+// beat reached; the song information gives the tempo.
+void TimelineViewTest::positionAndTempo()
+{
+    QFETCH(QString, song);
+    QFETCH(qint64, ms);
+    QFETCH(QString, time);
+    testDrop window;
+    window.resize(1024, 580);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestWindow::loadSong(window, songNamed(song)));
+    testDropProbe probe(window);
+    probe.tick(ms);
+    QLCDNumber *lcd = probe.timeLcd();
+    QCOMPARE(lcd->grab().toImage().convertToFormat(QImage::Format_RGB32), lcdShowing(lcd, time));
+    QVERIFY(lcd->grab().toImage().convertToFormat(QImage::Format_RGB32) !=
+            lcdShowing(lcd, time.mid(1)));
+    // Solid segments: the strokes across the digits' upper half are at
+    // least 3 pixels thick, not one-pixel outlines.
+    const QImage image = lcd->grab().toImage();
+    const int stroke = thinnestStroke(image, image.height() * 3 / 10, lcd->frameWidth() + 1);
+    QVERIFY2(stroke >= 3 && stroke < image.width(), qPrintable(QString::number(stroke)));
+
+    // Bars of four beats counted from the first beat found.
+    const BeatGrid grid = probe.bars()->grid();
+    const std::vector<qint32> &beats = grid.beats();
+    const qint64 sample = ms * 44100 / 1000;
+    const int reached = int(std::count_if(beats.begin(), beats.end(),
+                                          [sample](qint32 beat) { return beat <= sample; }));
+    QVERIFY(reached > 0);
+    auto *barBeat = window.findChild<QLabel *>(QStringLiteral("barBeat"));
+    QVERIFY(barBeat);
+    QCOMPARE(barBeat->text(),
+             QStringLiteral("%1.%2").arg((reached - 1) / 4 + 1).arg((reached - 1) % 4 + 1));
+    QVERIFY(barBeat->isVisible());
+    QVERIFY(barBeat->geometry().left() > lcd->geometry().right());
+    // The songs click every half second.
+    const QList<QLabel *> labels = window.findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+        return label->text() == QLatin1String("120.0 BPM") && label->isVisible();
+    }));
 }
 
 QTEST_MAIN(TimelineViewTest)

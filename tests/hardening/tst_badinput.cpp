@@ -768,7 +768,9 @@ void BadInputTest::badInput()
     QVERIFY(int(probe.beatList()->count()) >= minBeats);
     QVERIFY(int(probe.beatList()->count()) <= maxBeats);
     QCOMPARE(probe.bars()->songLength(), int(probe.wave()->sampleCount()));
-    // The timeline works up to its last beat.
+    // The timeline works up to its last beat (at 20 px/s, where every beat
+    // has a column of its own; the song loaded zoomed to fit).
+    probe.zoomReset()->trigger();
     const unsigned last = probe.bars()->slotCount() - 3;
     QVERIFY(TestWindow::dropLed(window, last));
     QVERIFY(TestWindow::dropMotor(window, 2));

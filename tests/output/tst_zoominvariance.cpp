@@ -145,6 +145,10 @@ std::vector<double> zooms()
     std::vector<double> all;
     for (double z = 2.0; z <= 640.0; z *= 1.25)
         all.push_back(z);
+    // Below 2 px/s, where Zoom to Fit puts a long song.
+    for (double z = 2.0 / 1.25; z > 0.5; z /= 1.25)
+        all.push_back(z);
+    all.push_back(0.5);
     all.push_back(640.0);
     all.push_back(TimeScale::DefaultPixelsPerSecond);
     return all;

@@ -1,7 +1,11 @@
 #include "BarsContainer.h"
+#include "TimeRuler.h"
 #include "TimelineFixture.h"
+#include "WaveformLane.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -133,6 +137,8 @@ private slots:
     void scrollsToTheEndOfTheSong();
     void zoomToFit_data();
     void zoomToFit();
+    void growsIntoItsHeight_data();
+    void growsIntoItsHeight();
     void sectionBytes_data();
     void sectionBytes();
     void saveThenLoadGivesBackEveryPrimitive();
@@ -158,7 +164,8 @@ void BarsContainerTest::construction()
     QCOMPARE(led->opacity(), 0.3);
     QVERIFY(!bars.widgetResizable());
     QCOMPARE(bars.minimumHeight(), bars.widget()->height() + 20);
-    QCOMPARE(bars.maximumHeight(), bars.widget()->height() + 20);
+    // Taller than that, the timeline grows (see growsIntoItsHeight).
+    QCOMPARE(bars.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
     QVERIFY(bars.widget()->height() >= 80);
     QCOMPARE(bars.slotCount(), 0u);
     QCOMPARE(bars.songLength(), 0);
@@ -234,7 +241,7 @@ void BarsContainerTest::scrollsToTheEndOfTheSong()
 {
     auto list = evenBeats(80); // 40 s, 800 pixels
     BarsContainer bars(nullptr);
-    bars.resize(300, bars.maximumHeight());
+    bars.resize(300, bars.minimumHeight());
     bars.setBeats(list.get());
     bars.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bars));
@@ -271,7 +278,7 @@ void BarsContainerTest::zoomToFit()
     QFETCH(int, viewWidth);
     auto list = evenBeats(beats);
     BarsContainer bars(nullptr);
-    bars.resize(viewWidth, bars.maximumHeight());
+    bars.resize(viewWidth, bars.minimumHeight());
     bars.setBeats(list.get());
     bars.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bars));
@@ -285,6 +292,43 @@ void BarsContainerTest::zoomToFit()
     QVERIFY(bars.viewport()->rect().contains(end));
     // Little to spare: the song's end lies in the view's last twentieth.
     QVERIFY2(end.x() > bars.viewport()->width() * 19 / 20, qPrintable(QString::number(end.x())));
+}
+
+void BarsContainerTest::growsIntoItsHeight_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::newRow("least height") << 0;
+    QTest::newRow("100 pixels more") << 100;
+    QTest::newRow("400 pixels more") << 400;
+}
+
+// Room beyond the least height goes to the waveform: the ruler and the
+// tracks keep their heights, nothing scrolls up and down and no band below
+// the tracks stays empty.
+void BarsContainerTest::growsIntoItsHeight()
+{
+    QFETCH(int, extra);
+    auto list = evenBeats(80);
+    BarsContainer bars(nullptr);
+    const int leastContent = bars.widget()->height();
+    bars.resize(300, bars.minimumHeight() + extra);
+    bars.setBeats(list.get());
+    bars.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bars));
+    QTRY_COMPARE(bars.widget()->height(), bars.viewport()->height());
+    // The scroll bar may need less than the room kept for it.
+    const int grown = bars.widget()->height() - leastContent;
+    QVERIFY2(grown >= extra, qPrintable(QString::number(grown)));
+    QCOMPARE(bars.verticalScrollBar()->maximum(), 0);
+    QCOMPARE(bars.motorBar()->height(), int(BarsContainer::BarHeight));
+    QCOMPARE(bars.ledBar()->height(), int(BarsContainer::BarHeight));
+    QCOMPARE(bars.timeRuler()->height(), int(TimeRuler::RulerHeight));
+    QCOMPARE(bars.waveformLane()->height(), WaveformLane::LaneHeight + grown);
+    // The LED track ends a layout margin above the view's bottom, its label beside it.
+    const QMargins margins = bars.widget()->layout()->contentsMargins();
+    QCOMPARE(bars.ledBar()->geometry().bottom() + 1 + margins.bottom(), bars.viewport()->height());
+    QCOMPARE(bars.ledLabel()->y(), bars.ledBar()->mapTo(&bars, QPoint(0, 0)).y());
+    QCOMPARE(bars.motorLabel()->y(), bars.motorBar()->mapTo(&bars, QPoint(0, 0)).y());
 }
 
 void BarsContainerTest::sectionBytes_data()
