@@ -50,7 +50,7 @@ double flashesPerBeat(int kind, double f)
     case LedRecord::Alternate:
         return f / 2.0;
     case LedRecord::Random:
-        return f; // a new state every 1 / (2 f) beats, an LED on in every other
+        return 2.0 * f; // a new state every 1 / (2 f) beats, any of which may light an LED
     default:
         return 2.0 * f; // a sweep passes an inner LED twice per period
     }
@@ -225,7 +225,7 @@ public:
         if (!forFlashes)
             return nullptr;
         standIn.setKind(LedRecord::Alternate);
-        standIn.setMask(0xFF);
+        standIn.setMask(0x00); // on in every other state from the first
         standIn.setFrequency(2.0 * r.frequency());
         standIn.setSpan(r.span());
         standIn.setStartBeat(r.startBeat());
