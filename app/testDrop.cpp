@@ -11,6 +11,7 @@
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceExport.h"
+#include "DanceSuggestion.h"
 #include "DesktopFiles.h"
 #include "LedBox.h"
 #include "MotorBox.h"
@@ -84,6 +85,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
                                            m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
     m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
+    m_suggestion = new DanceSuggestion(m_bars, m_editor, m_undoStack, this);
+    m_suggestion->setGeometry([this] { return m_preview->robotGeometry(); });
     m_document = new ChoreographyDocument(
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
@@ -126,6 +129,8 @@ void testDrop::connectControllers()
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
+    connect(m_beatActions, &BeatGridActions::gridChanged, m_suggestion,
+            &DanceSuggestion::updateAction);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
             &Transport::showChosenPosition);
     connect(m_saveDanceAct, &QAction::triggered, m_document, &ChoreographyDocument::save);
@@ -319,6 +324,7 @@ void testDrop::createMenus()
     }
     // The robot's figures for the preview, also on the panel's own button.
     editMenu->addSeparator();
+    editMenu->addAction(m_suggestion->action());
     editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
     QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
@@ -349,6 +355,7 @@ void testDrop::takeSong()
     m_saveAsAct->setEnabled(true);
     showBeatCount();
     m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
+    m_suggestion->setSong(m_song->wave());
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());

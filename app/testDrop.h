@@ -18,6 +18,7 @@ class BeatGridActions;
 class ChoreographyDocument;
 class ChoreographyEditor;
 class DanceExport;
+class DanceSuggestion;
 class DesktopFiles;
 struct FileArguments;
 class LedBox;
@@ -121,6 +122,8 @@ private:
     // The file the choreography is saved to and loaded from, and its recovery.
     ChoreographyDocument *m_document = nullptr;
     DanceExport *m_export = nullptr;
+    // "Suggest Dance...": a first dance from the song's structure.
+    DanceSuggestion *m_suggestion = nullptr;
     // Files from the command line, drops and Open Recent.
     DesktopFiles *m_files = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceExport.h"
+#include "DanceSuggestion.h"
 #include "SongSession.h"
 #include "Transport.h"
 
@@ -55,6 +56,7 @@ struct testDropProbe
     bool newSong() const { return w.m_song->loader()->newSong(); }
     BeatGridActions *beatActions() const { return w.m_beatActions; }
     RobotPreview *preview() const { return w.m_preview; }
+    DanceSuggestion *suggestion() const { return w.m_suggestion; }
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
     QAction *zoomReset() const { return w.m_zoomResetAct; }
