@@ -371,7 +371,7 @@ LedRecord ledPattern(const Planner &plan, const LedFamily &family, SuggestRandom
     return r;
 }
 
-void planLeds(Planner &plan, std::vector<int> &suggested)
+void planLeds(Planner &plan)
 {
     const DanceSuggester::Options &options = plan.options();
     const SongStructure &structure = plan.song().structure;
@@ -394,8 +394,7 @@ void planLeds(Planner &plan, std::vector<int> &suggested)
             int run = k;
             while (run < to && plan.ledFree(run))
                 ++run;
-            suggested.push_back(
-                plan.placeLed(ledPattern(plan, family, rng, level, barInSection, k, run)));
+            plan.placeLed(ledPattern(plan, family, rng, level, barInSection, k, run));
             k = run;
         }
     }
@@ -575,7 +574,7 @@ class WheelPlanner
 public:
     WheelPlanner(Planner &plan, double speed) : m_plan(plan), m_speed(speed) {}
 
-    bool run()
+    void run()
     {
         const DanceSuggester::Options &options = m_plan.options();
         const SongStructure &structure = m_plan.song().structure;
@@ -624,7 +623,6 @@ public:
         m_plan.drive(d, cursor, homing);
         cursor = homing;
         goHome(d, cursor, home);
-        return true;
     }
 
 private:
@@ -752,8 +750,7 @@ DanceSuggester::Result DanceSuggester::suggest(const Song &song, const Options &
         Planner plan(song, options, kept);
         plan.markKeptCounts();
         if (options.leds) {
-            std::vector<int> suggested;
-            planLeds(plan, suggested);
+            planLeds(plan);
             repairFlashes(plan);
         }
         // Each failed attempt drives more slowly.

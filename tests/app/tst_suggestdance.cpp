@@ -197,6 +197,11 @@ void SuggestDanceTest::dialogShowsAndCancelTakesBack()
         // The suggestion is on the tracks while the dialog is up.
         shown = tracksOf(window);
         rangeOffered = dialog->selectedRange()->isEnabled();
+        const QString shots = qEnvironmentVariable("ZUMBO_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            dialog->grab().save(QDir(shots).filePath(QStringLiteral("suggest-dialog.png")));
+            window.grab().save(QDir(shots).filePath(QStringLiteral("suggest-window.png")));
+        }
         dialog->anotherButton()->click();
         another = tracksOf(window);
         dialog->reject();
