@@ -10,6 +10,7 @@
 #include "BeatGridActions.h"
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
+#include "DanceChecker.h"
 #include "DanceExport.h"
 #include "DanceSuggestion.h"
 #include "DesktopFiles.h"
@@ -87,6 +88,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_beatActions = new BeatGridActions(this, m_bars, m_mediaObject, m_undoStack);
     m_suggestion = new DanceSuggestion(m_bars, m_editor, m_undoStack, this);
     m_suggestion->setGeometry([this] { return m_preview->robotGeometry(); });
+    m_checker = new DanceChecker(m_bars, this);
+    m_checker->setGeometry([this] { return m_preview->robotGeometry(); });
     m_document = new ChoreographyDocument(
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
@@ -325,6 +328,7 @@ void testDrop::createMenus()
     // The robot's figures for the preview, also on the panel's own button.
     editMenu->addSeparator();
     editMenu->addAction(m_suggestion->action());
+    editMenu->addAction(m_checker->action());
     editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
     QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
@@ -356,6 +360,7 @@ void testDrop::takeSong()
     showBeatCount();
     m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
     m_suggestion->setSong(m_song->wave());
+    m_checker->updateAction();
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());

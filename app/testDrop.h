@@ -17,6 +17,7 @@ class BarsContainer;
 class BeatGridActions;
 class ChoreographyDocument;
 class ChoreographyEditor;
+class DanceChecker;
 class DanceExport;
 class DanceSuggestion;
 class DesktopFiles;
@@ -124,6 +125,8 @@ private:
     DanceExport *m_export = nullptr;
     // "Suggest Dance...": a first dance from the song's structure.
     DanceSuggestion *m_suggestion = nullptr;
+    // "Check Dance": what the robot cannot do well.
+    DanceChecker *m_checker = nullptr;
     // Files from the command line, drops and Open Recent.
     DesktopFiles *m_files = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
+#include "DanceChecker.h"
 #include "DanceExport.h"
 #include "DanceSuggestion.h"
 #include "SongSession.h"
@@ -57,6 +58,7 @@ struct testDropProbe
     BeatGridActions *beatActions() const { return w.m_beatActions; }
     RobotPreview *preview() const { return w.m_preview; }
     DanceSuggestion *suggestion() const { return w.m_suggestion; }
+    DanceChecker *checker() const { return w.m_checker; }
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
     QAction *zoomReset() const { return w.m_zoomResetAct; }

@@ -5,6 +5,7 @@
 #include "SuggestDanceDialog.h"
 
 #include <QDataStream>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@ private slots:
     void selectedSlotsAndTracks();
     void dialogShowsAndCancelTakesBack();
     void dialogOkKeepsOneStep();
+    void checkDanceListsProblems();
 
 private:
     bool loadSong(testDrop &window);
@@ -238,6 +240,50 @@ void SuggestDanceTest::dialogOkKeepsOneStep()
     QCOMPARE(probe.undoStack()->count(), steps + 1);
     probe.undo()->trigger();
     QCOMPARE(tracksOf(window), before);
+}
+
+void SuggestDanceTest::checkDanceListsProblems()
+{
+    testDrop window;
+    window.show();
+    testDropProbe probe(window);
+    DanceChecker *checker = probe.checker();
+    QVERIFY(!checker->action()->isEnabled());
+    QVERIFY(loadSong(window));
+    QVERIFY(checker->action()->isEnabled());
+    QCOMPARE(checker->action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+
+    // Straight ahead at full speed for 20 beats (10 s at 0.2 m/s): 2 m, off
+    // the 2 m floor after 5 s and far from the start. The drag record as the
+    // file format has it: kind, frequency, velocities.
+    TrackPlacement drive;
+    drive.start = 5;
+    drive.span = 20;
+    QDataStream out(&drive.record, QIODevice::WriteOnly);
+    Zumbo::setStreamFormat(out);
+    out << qint32(0) << 1.0 << qint16(100) << qint16(100);
+    probe.editor()->replaceChoreography(QStringLiteral("Drive"), {drive}, {});
+    checker->action()->trigger();
+    QListWidget *list = checker->list();
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(": the robot leaves the floor")));
+    QVERIFY(
+        list->item(1)->text().startsWith(QStringLiteral("The dance ends 200 cm and 0 degrees")));
+    probe.bars()->motorBar()->clearSelection();
+    list->setCurrentRow(0);
+    QCOMPARE(probe.bars()->motorBar()->selection(), std::vector<int>{5});
+
+    // A suggestion has nothing to list.
+    probe.undo()->trigger();
+    DanceSuggestion::Request request;
+    request.liveliness = 1.0;
+    QVERIFY(probe.suggestion()->suggest(request));
+    checker->action()->trigger();
+    QCOMPARE(checker->list(), list);
+    QCOMPARE(list->count(), 1);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("No problems found")));
+    QVERIFY(checker->problems().empty());
 }
 
 QTEST_MAIN(SuggestDanceTest)
