@@ -7,6 +7,7 @@
 #include "MotorPrimitive.h"
 #include "SongFeatures.h"
 #include "SongStructure.h"
+#include "TimeRuler.h"
 #include "TimerBar.h"
 #include "WaveData.h"
 
@@ -90,7 +91,22 @@ void DanceSuggestion::setSong(const WaveData *wave)
 {
     m_wave = wave;
     m_analysed = false;
+    m_bars->timeRuler()->setSections({});
     updateAction();
+}
+
+void DanceSuggestion::showSections()
+{
+    const SongStructure &structure = m_song.structure;
+    std::vector<TimeRuler::SectionBand> bands;
+    for (const SongStructure::Section &s : structure.sections()) {
+        TimeRuler::SectionBand band;
+        band.startSample = m_song.boundaries[size_t(structure.barStart(s.firstBar))];
+        band.endSample = m_song.boundaries[size_t(structure.barEnd(s.firstBar + s.barCount - 1))];
+        band.label = QString(QLatin1Char(s.label));
+        bands.push_back(band);
+    }
+    m_bars->timeRuler()->setSections(bands);
 }
 
 void DanceSuggestion::updateAction()
@@ -126,6 +142,7 @@ bool DanceSuggestion::analyse()
             barStarts.push_back(k);
     m_song.structure = SongStructure::analyse(features, barStarts);
     m_analysed = true;
+    showSections();
     return true;
 }
 

@@ -17,7 +17,8 @@ class QWidget;
 class WaveData;
 
 // "Suggest Dance...": analyses the loaded song once (features and sections,
-// kept until the song or its beats change), asks the dialog for the options
+// kept until the song or its beats change; the sections are shown on the
+// ruler), asks the dialog for the options
 // and puts the suggestion on the tracks as one undoable step. While the
 // dialog is open each change of its options shows the new suggestion in the
 // timeline and the preview; Cancel takes it back.
@@ -57,6 +58,8 @@ public slots:
 
 private:
     bool analyse();
+    // The sections found, as labelled bands on the ruler.
+    void showSections();
 
     BarsContainer *m_bars;
     ChoreographyEditor *m_editor;

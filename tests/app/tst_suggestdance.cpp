@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "DanceSuggestion.h"
 #include "SuggestDanceDialog.h"
+#include "TimeRuler.h"
 
 #include <QDataStream>
 #include <QListWidget>
@@ -113,10 +114,19 @@ void SuggestDanceTest::suggestionIsOneUndoableStep()
     const auto motorBefore = probe.bars()->motorBar()->placements();
     const int steps = probe.undoStack()->count();
 
+    QVERIFY(probe.bars()->timeRuler()->sections().empty());
     DanceSuggestion::Request request;
     request.seed = 3;
     QVERIFY(suggestion->suggest(request));
     QCOMPARE(probe.undoStack()->count(), steps + 1);
+    // The sections found lie on the ruler, end to end over the beats.
+    const auto &bands = probe.bars()->timeRuler()->sections();
+    QVERIFY(!bands.empty());
+    QCOMPARE(bands.front().label, QStringLiteral("A"));
+    QCOMPARE(bands.front().startSample, qint64(0));
+    QCOMPARE(bands.back().endSample, qint64(probe.bars()->songLength()));
+    for (size_t i = 1; i < bands.size(); ++i)
+        QCOMPARE(bands[i].startSample, bands[i - 1].endSample);
     QCOMPARE(probe.undoStack()->undoText(), QStringLiteral("Suggest Dance"));
     const QByteArray after = tracksOf(window);
     QVERIFY(after != before);
