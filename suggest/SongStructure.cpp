@@ -32,6 +32,27 @@ constexpr double OnsetSpreadFloor = 0.5;        // per second
 constexpr double BrightnessSpreadFloor = 100.0; // Hz
 constexpr double ScoreSpreadFloor = 0.5;
 constexpr double LoudnessFeatureWeight = 2.0;
+// Spreads of the bar features below which their differences are noise:
+// a twentieth of a decade of band energy, a hundredth of the chroma, a dB
+// of loudness, 50 Hz of brightness.
+constexpr double TimbreSpreadFloor = 0.05;
+constexpr double ChromaSpreadFloor = 0.01;
+constexpr double BarLoudnessSpreadFloor = 1.0;
+constexpr double BarBrightnessSpreadFloor = 50.0;
+constexpr int LoudnessDim = SongFeatures::TimbreBands + SongFeatures::ChromaBins;
+// Standardised bar vectors shorter than this count as this long.
+constexpr double MinBarNorm = 1.0;
+// Below this novelty (a sum of similarities under the kernel) no boundary.
+constexpr double MinNovelty = 4.0;
+
+double spreadFloorOf(int dim)
+{
+    if (dim < SongFeatures::TimbreBands)
+        return TimbreSpreadFloor;
+    if (dim < LoudnessDim)
+        return ChromaSpreadFloor;
+    return dim == LoudnessDim ? BarLoudnessSpreadFloor : BarBrightnessSpreadFloor;
+}
 
 struct Stats
 {
@@ -161,9 +182,8 @@ SongStructure SongStructure::analyse(const SongFeatures &features, std::vector<i
         std::vector<double> column(barSlots);
         for (int bar = 0; bar < bars; ++bar)
             column[size_t(bar)] = vectors[size_t(bar)][size_t(d)];
-        const Stats s = statsOf(column, 1e-6);
-        const double weight =
-            d == SongFeatures::TimbreBands + SongFeatures::ChromaBins ? LoudnessFeatureWeight : 1.0;
+        const Stats s = statsOf(column, spreadFloorOf(d));
+        const double weight = d == LoudnessDim ? LoudnessFeatureWeight : 1.0;
         for (int bar = 0; bar < bars; ++bar)
             vectors[size_t(bar)][size_t(d)] =
                 weight * (vectors[size_t(bar)][size_t(d)] - s.mean) / s.spread;
@@ -181,8 +201,11 @@ SongStructure SongStructure::analyse(const SongFeatures &features, std::vector<i
             double dot = 0.0;
             for (int d = 0; d < Dims; ++d)
                 dot += vectors[size_t(i)][size_t(d)] * vectors[size_t(j)][size_t(d)];
-            const double n = norms[size_t(i)] * norms[size_t(j)];
-            const double s = n > 1e-12 ? dot / n : (i == j ? 1.0 : 0.0);
+            // Bars that hardly differ from the song's mean are alike to
+            // nothing in particular: a steady song shows no boundary.
+            const double n =
+                std::max(norms[size_t(i)], MinBarNorm) * std::max(norms[size_t(j)], MinBarNorm);
+            const double s = dot / n;
             similarity[size_t(i)][size_t(j)] = similarity[size_t(j)][size_t(i)] = s;
         }
 
@@ -219,7 +242,7 @@ void SongStructure::findSections(const std::vector<std::vector<double>> &similar
     // stronger chosen one is its shoulder, not a boundary of its own.
     std::vector<int> candidates;
     for (int i = MinSectionBars; i + MinSectionBars <= bars; ++i)
-        if (m_novelty[size_t(i)] > 0.0 && m_novelty[size_t(i)] >= PeakShare * highest)
+        if (m_novelty[size_t(i)] >= MinNovelty && m_novelty[size_t(i)] >= PeakShare * highest)
             candidates.push_back(i);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [this](int a, int b) { return m_novelty[size_t(a)] > m_novelty[size_t(b)]; });

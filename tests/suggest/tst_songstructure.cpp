@@ -12,6 +12,7 @@ class TestSongStructure : public QObject
 private slots:
     void sectionsFollowTheForm_data();
     void sectionsFollowTheForm();
+    void steadySongIsOneSection();
     void barsDefaultToFourBeats();
     void emptyAndShortSongs();
 };
@@ -133,6 +134,16 @@ void TestSongStructure::sectionsFollowTheForm()
         if (song.sectionKinds[i] == 'V')
             QCOMPARE(int(level), int(SongStructure::Intensity::Low));
     }
+}
+
+void TestSongStructure::steadySongIsOneSection()
+{
+    // One verse all through: no boundary, and nothing stands out.
+    const SynthSong::Song song = SynthSong::make("V", {32}, 4, 120.0, 0.5, 22050);
+    const SongStructure structure = analyse(song, false);
+    QCOMPARE(structure.sections().size(), size_t(1));
+    QCOMPARE(structure.sections().front().barCount, 32);
+    QCOMPARE(int(structure.sections().front().intensity), int(SongStructure::Intensity::Medium));
 }
 
 void TestSongStructure::barsDefaultToFourBeats()
