@@ -1,6 +1,7 @@
 #include "DanceSuggestion.h"
 
 #include "BarsContainer.h"
+#include "BeatList.h"
 #include "ChoreographyEditor.h"
 #include "Constants.h"
 #include "LedPrimitive.h"
@@ -135,9 +136,11 @@ bool DanceSuggestion::analyse()
     std::vector<quint32> beats(boundaries.begin(), boundaries.end() - 1);
     const SongFeatures features =
         SongFeatures::compute(m_wave->song(), m_wave->sampleCount(), m_song.sampleRate, beats);
-    // Before the first beat lies a slot of its own: the bars start after it.
+    // Before a first beat later than the song's start lies a slot of its
+    // own: the bars start after it.
+    const BeatList *found = bar->beatList();
     std::vector<int> barStarts;
-    if (boundaries.front() < boundaries[1] && bar->boundarySample(SlotOffset) == 0)
+    if (found && found->count() > 0 && found->beat(0) != 0)
         for (int k = 1; k < int(beats.size()); k += SongStructure::DefaultBeatsPerBar)
             barStarts.push_back(k);
     m_song.structure = SongStructure::analyse(features, barStarts);

@@ -671,6 +671,10 @@ private:
         const int end = m_plan.end();
         if (end - at < HomingSlots || !m_plan.motorFree(at, at + HomingSlots))
             return;
+        // Velocities for empty slots would be infinite.
+        for (int k = at; k < at + HomingSlots; ++k)
+            if (!(m_plan.seconds(k, k + 1) > 0.0))
+                return;
         const FloorPath::Pose p = m_plan.poseAt(d, at);
         const double dx = home.x - p.x;
         const double dy = home.y - p.y;
@@ -744,7 +748,8 @@ DanceSuggester::Result DanceSuggester::suggest(const Song &song, const Options &
 {
     Result result;
     if (song.slotCount() <= 0 || song.sampleRate <= 0 ||
-        song.structure.beatCount() != song.slotCount() || !options.geometry.isValid())
+        song.structure.beatCount() != song.slotCount() || !options.geometry.isValid() ||
+        !std::is_sorted(song.boundaries.begin(), song.boundaries.end()))
         return result;
     for (int attempt = 0; attempt < PlanAttempts; ++attempt) {
         Planner plan(song, options, kept);

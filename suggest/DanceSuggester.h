@@ -20,7 +20,8 @@ class DanceSuggester
 {
 public:
     // Beat slot k spans boundaries[k] up to boundaries[k + 1] (samples): the
-    // beats, then the song's end. The structure has one beat per slot.
+    // beats, then the song's end, never decreasing (else nothing is
+    // suggested). The structure has one beat per slot.
     struct Song
     {
         std::vector<quint32> boundaries;

@@ -407,6 +407,18 @@ void TestDanceSuggester::nothingToSuggestOn()
     DanceSuggester::Song mismatched = m_songs.at("3/4 quiet");
     mismatched.boundaries.resize(10);
     QVERIFY(DanceSuggester::suggest(mismatched, DanceSuggester::Options()).leds.empty());
+    // Boundaries out of order are refused; slots of no length get no move home.
+    DanceSuggester::Song reversed = m_songs.at("3/4 quiet");
+    std::swap(reversed.boundaries[20], reversed.boundaries[21]);
+    QVERIFY(DanceSuggester::suggest(reversed, DanceSuggester::Options()).leds.empty());
+    DanceSuggester::Song stuck = m_songs.at("3/4 quiet");
+    const int last = stuck.slotCount();
+    for (int k = last - 6; k < last; ++k)
+        stuck.boundaries[size_t(k)] = stuck.boundaries[size_t(last - 6)];
+    const auto squeezed = DanceSuggester::suggest(stuck, DanceSuggester::Options());
+    QVERIFY(!squeezed.leds.empty());
+    for (const auto &r : squeezed.motors)
+        QVERIFY(std::abs(r.vel()) <= 127 && std::abs(r.velRight()) <= 127);
     // An empty range suggests nothing.
     DanceSuggester::Options options;
     options.firstSlot = options.endSlot = 12;
