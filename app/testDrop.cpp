@@ -10,7 +10,9 @@
 #include "BeatGridActions.h"
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
+#include "DanceChecker.h"
 #include "DanceExport.h"
+#include "DanceSuggestion.h"
 #include "DesktopFiles.h"
 #include "LedBox.h"
 #include "MotorBox.h"
@@ -86,6 +88,10 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
     m_beatActions = new BeatGridActions(this, m_bars, m_transport->seeker(), m_undoStack);
     m_playbackKeys = new PlaybackKeys(this, m_transport->seeker(), m_bars);
+    m_suggestion = new DanceSuggestion(m_bars, m_editor, m_undoStack, this);
+    m_suggestion->setGeometry([this] { return m_preview->robotGeometry(); });
+    m_checker = new DanceChecker(m_bars, this);
+    m_checker->setGeometry([this] { return m_preview->robotGeometry(); });
     m_document = new ChoreographyDocument(
         this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
     m_export =
@@ -128,6 +134,8 @@ void testDrop::connectControllers()
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
+    connect(m_beatActions, &BeatGridActions::gridChanged, m_suggestion,
+            &DanceSuggestion::updateAction);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
             &Transport::showChosenPosition);
     connect(m_playbackKeys, &PlaybackKeys::seekRequested, m_beatActions,
@@ -325,6 +333,8 @@ void testDrop::createMenus()
     }
     // The robot's figures for the preview, also on the panel's own button.
     editMenu->addSeparator();
+    editMenu->addAction(m_suggestion->action());
+    editMenu->addAction(m_checker->action());
     editMenu->addAction(m_preview->settingsAction());
     m_beatActions->addMenu(menuBar());
     QMenu *viewMenu = menuBar()->addMenu(tr("&View"));
@@ -360,6 +370,8 @@ void testDrop::takeSong()
     m_saveAsAct->setEnabled(true);
     showBeatCount();
     m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
+    m_suggestion->setSong(m_song->wave());
+    m_checker->updateAction();
     m_preview->setTimeline(m_bars);
     m_preview->show();
     m_document->songShown(m_song->loader()->fileName());

@@ -17,7 +17,9 @@ class BarsContainer;
 class BeatGridActions;
 class ChoreographyDocument;
 class ChoreographyEditor;
+class DanceChecker;
 class DanceExport;
+class DanceSuggestion;
 class DesktopFiles;
 struct FileArguments;
 class LedBox;
@@ -124,6 +126,10 @@ private:
     // The file the choreography is saved to and loaded from, and its recovery.
     ChoreographyDocument *m_document = nullptr;
     DanceExport *m_export = nullptr;
+    // "Suggest Dance...": a first dance from the song's structure.
+    DanceSuggestion *m_suggestion = nullptr;
+    // "Check Dance": what the robot cannot do well.
+    DanceChecker *m_checker = nullptr;
     // Files from the command line, drops and Open Recent.
     DesktopFiles *m_files = nullptr;
 };

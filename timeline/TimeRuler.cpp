@@ -21,6 +21,7 @@ constexpr int NumberPadding = 10;
 constexpr int TickHeight = 6;
 constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
+const QColor SectionLineColor(120, 120, 120);
 const QColor BeatTickColor(40, 40, 160);
 const QColor TapColor(255, 140, 0);
 
@@ -128,6 +129,7 @@ void TimeRuler::paintEvent(QPaintEvent *event)
     painter.fillRect(exposed, RulerBackground);
     if (m_grid.sampleRate() <= 0 || !m_scale.isValid())
         return;
+    paintSections(painter, exposed);
     const QFontMetrics metrics = fontMetrics();
 
     // Time marks along the top half.
@@ -169,6 +171,38 @@ void TimeRuler::paintEvent(QPaintEvent *event)
     }
 
     PlayCursor::paint(painter, m_scale, m_position, height());
+}
+
+void TimeRuler::setSections(const std::vector<SectionBand> &sections)
+{
+    m_sections = sections;
+    update();
+}
+
+void TimeRuler::paintSections(QPainter &painter, const QRect &exposed)
+{
+    // One light tint per label, so repeats of a section look alike.
+    static const QColor tints[] = {QColor(255, 224, 178), QColor(187, 222, 251),
+                                   QColor(200, 230, 201), QColor(248, 187, 208),
+                                   QColor(225, 190, 231), QColor(255, 249, 196)};
+    QFont bold = font();
+    bold.setBold(true);
+    painter.save();
+    painter.setFont(bold);
+    for (const SectionBand &band : m_sections) {
+        const int left = int(m_scale.xForSample(band.startSample));
+        const int right = int(m_scale.xForSample(band.endSample));
+        if (right < exposed.left() || left > exposed.right())
+            continue;
+        const int tint = band.label.isEmpty() ? 0 : band.label.at(0).unicode() % 6;
+        painter.fillRect(QRect(left, 0, right - left, height()), tints[tint]);
+        painter.setPen(SectionLineColor);
+        painter.drawLine(left, 0, left, height());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(left + 2, 0, right - left - 4, height()),
+                         Qt::AlignRight | Qt::AlignVCenter, band.label);
+    }
+    painter.restore();
 }
 
 void TimeRuler::mousePressEvent(QMouseEvent *event)

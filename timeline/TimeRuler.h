@@ -10,6 +10,7 @@ class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QPainter;
 
 // The strip above the waveform: mm:ss marks, the beats as ticks and their
 // numbers (every beat when there is room, else every 2nd, 4th, 8th, ...).
@@ -21,6 +22,15 @@ class TimeRuler : public QWidget
     Q_OBJECT
 
 public:
+    // A section of the song (from the dance suggestion's analysis), drawn as
+    // a band under the marks, tinted by its label, the label at its right.
+    struct SectionBand
+    {
+        qint64 startSample = 0;
+        qint64 endSample = 0;
+        QString label;
+    };
+
     static constexpr int RulerHeight = 28;
     // How near (in pixels) the pointer must be to grab a beat.
     static constexpr int GrabReach = 4;
@@ -34,6 +44,8 @@ public:
     // Beats tapped along but not yet used, drawn as marks of their own.
     void setTaps(const std::vector<qint32> &taps);
     const std::vector<qint32> &taps() const { return m_taps; }
+    void setSections(const std::vector<SectionBand> &sections);
+    const std::vector<SectionBand> &sections() const { return m_sections; }
 
     // Numbers are drawn on every n-th beat at the current scale.
     int beatNumberStep() const;
@@ -63,11 +75,13 @@ protected:
 
 private:
     void updateWidth();
+    void paintSections(QPainter &painter, const QRect &exposed);
     qint64 sampleAt(int x) const;
 
     TimeScale m_scale;
     BeatGrid m_grid;
     std::vector<qint32> m_taps;
+    std::vector<SectionBand> m_sections;
     double m_position = 0.0;
     int m_dragBeat = -1;
     int m_pressX = 0;

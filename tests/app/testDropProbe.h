@@ -6,7 +6,9 @@
 
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
+#include "DanceChecker.h"
 #include "DanceExport.h"
+#include "DanceSuggestion.h"
 #include "PlaybackKeys.h"
 #include "SongSession.h"
 #include "Transport.h"
@@ -56,6 +58,8 @@ struct testDropProbe
     bool newSong() const { return w.m_song->loader()->newSong(); }
     BeatGridActions *beatActions() const { return w.m_beatActions; }
     RobotPreview *preview() const { return w.m_preview; }
+    DanceSuggestion *suggestion() const { return w.m_suggestion; }
+    DanceChecker *checker() const { return w.m_checker; }
     QAction *zoomIn() const { return w.m_zoomInAct; }
     QAction *zoomOut() const { return w.m_zoomOutAct; }
     QAction *zoomReset() const { return w.m_zoomResetAct; }

@@ -150,7 +150,7 @@ void MainWindowTest::menus()
             {"&Load MP3,&Save Choreography,Save &As...,&Load Choreography,Open &Recent,|,E&xit",
              "&Undo,&Redo,|,Cu&t,&Copy,&Paste,D&uplicate,&Delete,|,"
              "&Lengthen by a Beat,S&horten by a Beat,|,Select &All,|,"
-             "Robot Preview &Settings...",
+             "Su&ggest Dance...,Chec&k Dance,Robot Preview &Settings...",
              "Shift Half a Beat &Later,Shift Half a Beat &Earlier,"
              "Shift a Third of a Beat L&ater,Shift a Third of a Beat Ea&rlier,|,"
              "&Double Tempo,&Halve Tempo (Keep Odd Beats),"
