@@ -6,6 +6,7 @@
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
+#include "PlayerSeek.h"
 #include "ClickTrack.h"
 #include "TimelineFixture.h"
 #include "WaveformLane.h"
@@ -102,7 +103,8 @@ int main(int argc, char **argv)
     window.resize(1200, bars->minimumHeight() + 40);
     auto *media = new Phonon::MediaObject(&window);
     auto *stack = new QUndoStack(&window);
-    BeatGridActions actions(&window, bars, media, stack);
+    auto *seek = new PlayerSeek(media, &window);
+    BeatGridActions actions(&window, bars, seek, stack);
     actions.addMenu(window.menuBar());
     window.show();
 
