@@ -23,6 +23,8 @@ class LedPrimitive : public QWidget
     Q_OBJECT
 
 public:
+    // The record this widget shows; a track of these holds such records.
+    using Record = LedRecord;
     // The kinds are the record's; these names keep the palette's spelling.
     using Kind = LedRecord::Kind;
     static constexpr Kind KnightRider = LedRecord::KnightRider;

@@ -23,6 +23,8 @@ class MotorPrimitive : public QWidget
     Q_OBJECT
 
 public:
+    // The record this widget shows; a track of these holds such records.
+    using Record = MotorRecord;
     // The kinds are the record's; these names keep the palette's spelling.
     using Kind = MotorRecord::Kind;
     static constexpr Kind DriveStraight = MotorRecord::DriveStraight;

@@ -108,8 +108,8 @@ public:
     const TrackModel &model() const { return m_model; }
     bool applyChange(const TrackChange &change) { return m_model.apply(change); }
     std::vector<TrackPlacement> placements() const { return m_model.placements(); }
-    // Name of the kind a drag record carries ("Twist"), for command texts.
-    QString kindName(const QByteArray &record) const;
+    // Name of the kind a record holds ("Twist"), for command texts.
+    QString kindName(const TrackRecord &record) const;
     TrackPlacement placementAt(int s) const;
     // A drag record of the primitive at start boundary s (empty when none).
     QByteArray recordAt(int s) const;

@@ -1,17 +1,31 @@
 // The track in beat units: a change applies exactly or not at all, and only
-// an applied change reaches the listener.
+// an applied change reaches the listener. Records are values whose drag bytes
+// keep the drag payload's layout. Links no widget library.
 
 #include "TrackModel.h"
+#include "Constants.h"
 
+#include <QDataStream>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TrackRecord)
 
 namespace {
 
 constexpr unsigned Boundaries = 22; // intervals 1 to 20
 
-QByteArray record(char kind)
+// Records told apart by a letter, which the LED record carries as its frequency.
+TrackRecord record(char kind)
 {
-    return QByteArray(14, kind);
+    LedRecord led;
+    led.setFrequency(kind);
+    return TrackRecord(led);
+}
+
+QChar letter(const TrackRecord &record)
+{
+    const LedRecord *led = record.get<LedRecord>();
+    return led ? QChar(int(led->frequency())) : QLatin1Char('?');
 }
 
 TrackPlacement placed(int start, int span, char kind = 'a')
@@ -34,7 +48,7 @@ QString show(const std::vector<TrackPlacement> &all)
 {
     QStringList items;
     for (const TrackPlacement &p : all)
-        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(QChar(p.record.at(0)));
+        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(letter(p.record));
     return items.join(QLatin1Char(' '));
 }
 
@@ -58,6 +72,8 @@ private slots:
     void apply();
     void undoIsTheInverse();
     void covering();
+    void recordBytes_data();
+    void recordBytes();
 };
 
 void TrackModelTest::apply_data()
@@ -182,9 +198,68 @@ void TrackModelTest::covering()
     QString held;
     for (int i = -1; i <= int(Boundaries) + 1; ++i) {
         const TrackPlacement *p = model.covering(i);
-        held += p ? QChar(p->record.at(0)) : QLatin1Char('-');
+        held += p ? letter(p->record) : QLatin1Char('-');
     }
     QCOMPARE(held, QStringLiteral("--abbb--c------------d---"));
+}
+
+// Drag bytes as the payload carries them, written here field by field
+// (big-endian): LED kind, frequency, mask; motor kind, frequency, velocities.
+void TrackModelTest::recordBytes_data()
+{
+    QTest::addColumn<TrackRecord>("record");
+    QTest::addColumn<QByteArray>("bytes");
+
+    LedRecord blink;
+    blink.setKind(LedRecord::Blink);
+    blink.setFrequency(2.0);
+    blink.setMask(0x0F);
+    QTest::newRow("led") << TrackRecord(blink)
+                         << QByteArray::fromHex("00000003"
+                                                "4000000000000000"
+                                                "000f");
+    MotorRecord spin;
+    spin.setKind(MotorRecord::Spin);
+    spin.setFrequency(0.5);
+    spin.setVel(-3);
+    spin.setVelRight(100);
+    QTest::newRow("motor") << TrackRecord(spin)
+                           << QByteArray::fromHex("00000001"
+                                                  "3fe0000000000000"
+                                                  "fffd"
+                                                  "0064");
+    QTest::newRow("empty") << TrackRecord() << QByteArray();
+}
+
+void TrackModelTest::recordBytes()
+{
+    QFETCH(TrackRecord, record);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(record.dragBytes(), bytes);
+    if (bytes.isEmpty()) {
+        QCOMPARE(record.kind(), -1);
+        return;
+    }
+    // Read back as the track of its kind reads a payload.
+    const bool led = record.get<LedRecord>() != nullptr;
+    const auto readBack = [led](const QByteArray &from) {
+        return led ? TrackRecord::fromDragBytes<LedRecord>(from)
+                   : TrackRecord::fromDragBytes<MotorRecord>(from);
+    };
+    const TrackRecord read = readBack(bytes);
+    QVERIFY(read == record);
+    QCOMPARE(read.kind(), int(bytes.at(3)));
+    // One byte short is no record.
+    QVERIFY(readBack(bytes.left(bytes.size() - 1)).isEmpty());
+    // A Random table drawn in one copy is not part of the value.
+    if (const LedRecord *led = record.get<LedRecord>()) {
+        LedRecord drawn = *led;
+        drawn.setKind(LedRecord::Random);
+        drawn.ledState(0.5);
+        QVERIFY(drawn.randomCount() > 0);
+        QCOMPARE(TrackRecord(drawn).get<LedRecord>()->randomCount(), 0);
+    }
 }
 
 QTEST_MAIN(TrackModelTest)
