@@ -84,10 +84,12 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
         resetTables();
         setFixedSize(DefaultWidth, m_height);
         update();
+        announceChange();
         return;
     }
     buildTables(beats);
     update();
+    announceChange();
 }
 
 template <class T> void TimerBar<T>::buildTables(BeatList *beats)
@@ -955,6 +957,7 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
     // New primitives stack above the cursor; it goes back on top.
     placeCursor();
     update();
+    announceChange();
 }
 
 template <class T> QString TimerBar<T>::kindName(const TrackRecord &record) const
@@ -1190,6 +1193,7 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
     if (hadSelection)
         selectionTouched();
     update();
+    announceChange();
 }
 
 template class TimerBar<MotorPrimitive>;
