@@ -5,6 +5,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cstring>
+
 namespace {
 
 // Only the drag fields make the value: a fresh record keeps no Random table
@@ -20,6 +22,13 @@ template <class R> R dragFieldsOf(const R &record)
     R fresh;
     fresh.readDragRecord(in);
     return fresh;
+}
+
+// The frequency as the drag record writes it: its bits, so that equal bytes
+// mean equal values (a NaN equals itself, 0.0 differs from -0.0).
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -51,6 +60,28 @@ int TrackRecord::kind() const
     if (const MotorRecord *motor = get<MotorRecord>())
         return motor->kind();
     return -1;
+}
+
+// Field by field, the same answer as comparing the drag bytes, without
+// writing them: undo and every edit compare records.
+bool TrackRecord::operator==(const TrackRecord &other) const
+{
+    if (m_track != other.m_track)
+        return false;
+    switch (m_track) {
+    case Track::Led:
+        return m_led.kind() == other.m_led.kind() &&
+               sameBits(m_led.frequency(), other.m_led.frequency()) &&
+               m_led.mask() == other.m_led.mask();
+    case Track::Motor:
+        return m_motor.kind() == other.m_motor.kind() &&
+               sameBits(m_motor.frequency(), other.m_motor.frequency()) &&
+               m_motor.vel() == other.m_motor.vel() &&
+               m_motor.velRight() == other.m_motor.velRight();
+    case Track::None:
+        break;
+    }
+    return true;
 }
 
 void TrackRecord::writeDragRecord(QDataStream &out) const

@@ -40,7 +40,7 @@ public:
     // The drag record as the drag payload and the clipboard carry it.
     QByteArray dragBytes() const;
 
-    bool operator==(const TrackRecord &other) const { return dragBytes() == other.dragBytes(); }
+    bool operator==(const TrackRecord &other) const;
     bool operator!=(const TrackRecord &other) const { return !(*this == other); }
 
 private:

@@ -8,6 +8,8 @@
 #include <QDataStream>
 #include <QTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(TrackRecord)
 
 namespace {
@@ -74,6 +76,8 @@ private slots:
     void covering();
     void recordBytes_data();
     void recordBytes();
+    void recordEquality_data();
+    void recordEquality();
 };
 
 void TrackModelTest::apply_data()
@@ -260,6 +264,68 @@ void TrackModelTest::recordBytes()
         QVERIFY(drawn.randomCount() > 0);
         QCOMPARE(TrackRecord(drawn).get<LedRecord>()->randomCount(), 0);
     }
+}
+
+namespace {
+
+TrackRecord ledWith(int kind, double frequency, qint16 mask)
+{
+    LedRecord led;
+    led.setKind(kind);
+    led.setFrequency(frequency);
+    led.setMask(mask);
+    return TrackRecord(led);
+}
+
+TrackRecord motorWith(int kind, double frequency, qint16 vel, qint16 velRight)
+{
+    MotorRecord motor;
+    motor.setKind(kind);
+    motor.setFrequency(frequency);
+    motor.setVel(vel);
+    motor.setVelRight(velRight);
+    return TrackRecord(motor);
+}
+
+} // namespace
+
+// Equal exactly when the drag records are equal byte for byte.
+void TrackModelTest::recordEquality_data()
+{
+    QTest::addColumn<TrackRecord>("a");
+    QTest::addColumn<TrackRecord>("b");
+    QTest::addColumn<bool>("equal");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("same led") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x0F) << true;
+    QTest::newRow("led kind") << ledWith(3, 2.0, 0x0F) << ledWith(4, 2.0, 0x0F) << false;
+    QTest::newRow("led frequency") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.5, 0x0F) << false;
+    QTest::newRow("led mask") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x1F) << false;
+    QTest::newRow("NaN frequency") << ledWith(1, nan, 0) << ledWith(1, nan, 0) << true;
+    QTest::newRow("signed zero") << ledWith(1, 0.0, 0) << ledWith(1, -0.0, 0) << false;
+    QTest::newRow("same motor") << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 100) << true;
+    QTest::newRow("motor kind outside the table")
+        << motorWith(7, 0.5, -3, 100) << motorWith(7, 0.5, -3, 100) << true;
+    QTest::newRow("motor velocity")
+        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, 3, 100) << false;
+    QTest::newRow("motor right velocity")
+        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 99) << false;
+    QTest::newRow("led and motor") << ledWith(1, 1.0, 0) << motorWith(1, 1.0, 0, 0) << false;
+    QTest::newRow("empty") << TrackRecord() << TrackRecord() << true;
+    QTest::newRow("empty and led") << TrackRecord() << ledWith(0, 1.0, 0) << false;
+}
+
+void TrackModelTest::recordEquality()
+{
+    QFETCH(TrackRecord, a);
+    QFETCH(TrackRecord, b);
+    QFETCH(bool, equal);
+
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+    QCOMPARE(a != b, !equal);
+    // The bytes a drag or the clipboard carries agree.
+    QCOMPARE(a.dragBytes() == b.dragBytes(), equal);
 }
 
 QTEST_MAIN(TrackModelTest)
