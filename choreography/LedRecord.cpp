@@ -1,5 +1,7 @@
 #include "LedRecord.h"
 
+#include <QDataStream>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +45,22 @@ void LedRecord::setSpan(int span)
     m_span = span;
     if (m_randomBuilt)
         growRandomTable();
+}
+
+void LedRecord::readDragRecord(QDataStream &in)
+{
+    qint32 code = 0;
+    double frequency = 0.0;
+    qint16 mask = 0;
+    in >> code >> frequency >> mask;
+    setKind(code);
+    setFrequency(frequency);
+    setMask(mask);
+}
+
+void LedRecord::writeDragRecord(QDataStream &out) const
+{
+    out << qint32(m_kind) << m_frequency << m_mask;
 }
 
 quint16 LedRecord::ledState(double x)

@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+class QDataStream;
+
 #include <vector>
 
 // One LED pattern of a choreography in beat units: kind, frequency, LED mask,
@@ -38,6 +40,12 @@ public:
     int span() const { return m_span; }
     void setStartBeat(int startBeat) { m_startBeat = startBeat; }
     int startBeat() const { return m_startBeat; }
+
+    // The drag record: kind, frequency, mask. Reading a kind code outside 0
+    // to 4 keeps the kind as it is; a short record leaves the stream's status
+    // at ReadPastEnd.
+    void readDragRecord(QDataStream &in);
+    void writeDragRecord(QDataStream &out) const;
 
     // LED state at beat offset x (beats since the first covered beat). Not
     // const: the Random pattern draws its table on first evaluation.

@@ -1,5 +1,7 @@
 #include "MotorRecord.h"
 
+#include <QDataStream>
+
 #include <cmath>
 
 namespace {
@@ -13,6 +15,24 @@ qint16 scaled(double s, int v)
 }
 
 } // namespace
+
+void MotorRecord::readDragRecord(QDataStream &in)
+{
+    qint32 code = 0;
+    double frequency = 0.0;
+    qint16 vel = 0;
+    qint16 velRight = 0;
+    in >> code >> frequency >> vel >> velRight;
+    m_kind = code;
+    m_frequency = frequency;
+    m_vel = vel;
+    m_velRight = velRight;
+}
+
+void MotorRecord::writeDragRecord(QDataStream &out) const
+{
+    out << qint32(m_kind) << m_frequency << m_vel << m_velRight;
+}
 
 void MotorRecord::motorState(double x, qint16 &left, qint16 &right) const
 {

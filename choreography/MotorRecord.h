@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+class QDataStream;
+
 // One move of the robot's wheels in beat units: kind, frequency, velocities,
 // start boundary and span on its track. It evaluates its own wheel state, so
 // everything that computes what the robot does needs no widget.
@@ -34,6 +36,11 @@ public:
     int span() const { return m_span; }
     void setStartBeat(int startBeat) { m_startBeat = startBeat; }
     int startBeat() const { return m_startBeat; }
+
+    // The drag record: kind, frequency, velocity, right velocity. A short
+    // record leaves the stream's status at ReadPastEnd.
+    void readDragRecord(QDataStream &in);
+    void writeDragRecord(QDataStream &out) const;
 
     // Wheel velocities at beat offset x (beats since the first covered beat).
     void motorState(double x, qint16 &left, qint16 &right) const;

@@ -37,12 +37,12 @@ template <class T> QByteArray groupBytes(const TimerBar<T> &bar)
     out << qint32(bar.selection().size());
     for (int s : bar.selection()) {
         const TrackPlacement item = bar.placementAt(s);
-        out << qint32(item.start) << qint32(item.span) << item.record;
+        out << qint32(item.start) << qint32(item.span) << item.record.dragBytes();
     }
     return bytes;
 }
 
-bool readGroup(const QByteArray &bytes, std::vector<TrackPlacement> &group)
+template <class R> bool readGroup(const QByteArray &bytes, std::vector<TrackPlacement> &group)
 {
     QDataStream in(bytes);
     Zumbo::setStreamFormat(in);
@@ -52,9 +52,12 @@ bool readGroup(const QByteArray &bytes, std::vector<TrackPlacement> &group)
         TrackPlacement item;
         qint32 start = 0;
         qint32 span = 0;
-        in >> start >> span >> item.record;
+        QByteArray record;
+        in >> start >> span >> record;
         item.start = start;
         item.span = span;
+        // One cut short stays empty, and the track refuses the group.
+        item.record = TrackRecord::fromDragBytes<R>(record);
         group.push_back(item);
     }
     return in.status() == QDataStream::Ok && !group.empty() && qint32(group.size()) == count;
@@ -89,7 +92,7 @@ template <class T> void addSelection(QMimeData &data, const TimerBar<T> &bar)
 template <class T> bool readTrackGroup(const QMimeData *data, std::vector<TrackPlacement> &group)
 {
     const QString type = groupType(TimerBar<T>::mimeType());
-    return data && data->hasFormat(type) && readGroup(data->data(type), group);
+    return data && data->hasFormat(type) && readGroup<typename T::Record>(data->data(type), group);
 }
 
 // The group moved so that its first start lands on `start`.
@@ -108,7 +111,7 @@ template <class T> bool pasteOnto(TimerBar<T> &bar, const QMimeData *data)
         return false;
     std::vector<TrackPlacement> group;
     if (data->hasFormat(groupType(TimerBar<T>::mimeType())) &&
-        readGroup(data->data(groupType(TimerBar<T>::mimeType())), group))
+        readGroup<typename T::Record>(data->data(groupType(TimerBar<T>::mimeType())), group))
         return bar.placeGroup(bar.boundaryAtColumn(bar.playColumn()), group,
                               QString::fromLatin1(EditVerb::Paste));
     return bar.placePayload(bar.playColumn(), data->data(type),
@@ -225,20 +228,23 @@ void ChoreographyEditor::announceSelection()
 template <class T>
 void ChoreographyEditor::editSelection(TimerBar<T> &bar, const QByteArray &record, bool continuing)
 {
+    const TrackRecord edited = TrackRecord::fromDragBytes<typename T::Record>(record);
+    if (edited.isEmpty())
+        return;
     TrackChange change;
     for (int s : bar.selection()) {
         const TrackPlacement before = bar.placementAt(s);
-        if (before.record == record)
+        if (before.record == edited)
             continue;
         TrackPlacement after = before;
-        after.record = record;
+        after.record = edited;
         change.removed.push_back(before);
         change.added.push_back(after);
     }
     if (change.isEmpty())
         return;
     const QString text = change.added.size() == 1
-                             ? tr("Change %1").arg(bar.kindName(record))
+                             ? tr("Change %1").arg(bar.kindName(edited))
                              : tr("Change %1 Primitives").arg(change.added.size());
     auto *command = new TrackEditCommand(bar.model(), text, change);
     command->setMergeable(continuing);

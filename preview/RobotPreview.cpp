@@ -62,6 +62,9 @@ RobotPreview::RobotPreview(QWidget *parent)
     m_path.setGeometry(PreviewSettings::load(QSettings()));
     connect(&m_timer, &QTimer::timeout, this, &RobotPreview::onTimer);
     m_timer.start(IdleRefreshMs);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &RobotPreview::refresh);
 }
 
 void RobotPreview::resizeEvent(QResizeEvent *event)
@@ -83,11 +86,13 @@ void RobotPreview::setTimeline(BarsContainer *bars)
         disconnect(m_bars, nullptr, this, nullptr);
     m_bars = bars;
     m_selectedMotor = m_selectedLed = 0;
-    if (m_bars)
+    if (m_bars) {
         connect(m_bars, &BarsContainer::positionChanged, this, [this](double seconds) {
             if (!m_playing)
                 showPosition(seconds);
         });
+        connect(m_bars, &BarsContainer::choreographyChanged, this, &RobotPreview::refreshSoon);
+    }
     refresh();
     showSample(0);
 }
@@ -164,11 +169,15 @@ QString RobotPreview::positionText() const
         .arg(beats->count());
 }
 
+void RobotPreview::refreshSoon()
+{
+    m_refreshTimer.start();
+}
+
+// The dance itself is recomputed on the timeline's change signal; the timer
+// only follows the play clock and the selection.
 void RobotPreview::onTimer()
 {
-    // Edits show at once, during playback too: a pass that finds nothing
-    // changed costs a few hundredths of a millisecond.
-    refresh();
     if (m_playing) {
         if (m_clock)
             showPosition(m_clock());

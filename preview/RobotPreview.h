@@ -69,6 +69,7 @@ protected:
 
 private:
     void onTimer();
+    void refreshSoon();
     void followSelection();
     void followClock();
 
@@ -82,6 +83,9 @@ private:
     QToolButton *m_settingsButton = nullptr;
     QBoxLayout *m_views = nullptr;
     QTimer m_timer;
+    // Coalesces the changes of one edit (both tracks, a grid change) into one
+    // recomputation once the edit is over.
+    QTimer m_refreshTimer;
     std::function<double()> m_clock;
     bool m_playing = false;
     double m_lastClock = 0.0;

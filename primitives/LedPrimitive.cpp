@@ -76,15 +76,9 @@ void LedPrimitive::init(int width, int height)
 
 void LedPrimitive::readDragFields(QDataStream &in)
 {
-    qint32 code = 0;
-    double frequency = 0.0;
-    qint16 mask = 0;
-    in >> code >> frequency >> mask;
     // A code outside the table leaves the kind this instance already has.
-    if (isKind(code))
-        setType(code);
-    m_record.setFrequency(frequency);
-    m_record.setMask(mask);
+    m_record.readDragRecord(in);
+    setType(m_record.kind());
 }
 
 void LedPrimitive::setType(int code)
@@ -139,7 +133,7 @@ QPixmap *LedPrimitive::dragPixmap()
 
 void LedPrimitive::writeDragRecord(QDataStream &out) const
 {
-    out << qint32(m_record.kind()) << m_record.frequency() << m_record.mask();
+    m_record.writeDragRecord(out);
 }
 
 void LedPrimitive::writeFileRecord(QDataStream &out) const

@@ -23,14 +23,15 @@ class LedPrimitive : public QWidget
     Q_OBJECT
 
 public:
-    enum Kind
-    {
-        KnightRider = 0,
-        Random = 1,
-        Alternate = 2,
-        Blink = 3,
-        Constant = 4
-    };
+    // The record this widget shows; a track of these holds such records.
+    using Record = LedRecord;
+    // The kinds are the record's; these names keep the palette's spelling.
+    using Kind = LedRecord::Kind;
+    static constexpr Kind KnightRider = LedRecord::KnightRider;
+    static constexpr Kind Random = LedRecord::Random;
+    static constexpr Kind Alternate = LedRecord::Alternate;
+    static constexpr Kind Blink = LedRecord::Blink;
+    static constexpr Kind Constant = LedRecord::Constant;
     static constexpr int KindCount = LedRecord::KindCount;
     // The Random table never grows beyond this many states.
     static constexpr int MaxRandomStates = LedRecord::MaxRandomStates;

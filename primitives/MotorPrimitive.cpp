@@ -42,15 +42,8 @@ MotorPrimitive::MotorPrimitive(QWidget *parent, int width, int height, QDataStre
     : QWidget(parent)
 {
     init(width, height);
-    qint32 code = 0;
-    double frequency = 0.0;
-    qint16 vel = 0;
-    qint16 velRight = 0;
-    in >> code >> frequency >> vel >> velRight;
-    m_record.setFrequency(frequency);
-    m_record.setVel(vel);
-    m_record.setVelRight(velRight);
-    setType(code);
+    m_record.readDragRecord(in);
+    setType(m_record.kind());
 }
 
 MotorPrimitive::MotorPrimitive(QWidget *parent, QDataStream &in) : QWidget(parent)
@@ -137,7 +130,7 @@ QPixmap *MotorPrimitive::dragPixmap()
 
 void MotorPrimitive::writeDragRecord(QDataStream &out) const
 {
-    out << qint32(m_record.kind()) << m_record.frequency() << m_record.vel() << m_record.velRight();
+    m_record.writeDragRecord(out);
 }
 
 void MotorPrimitive::writeFileRecord(QDataStream &out) const

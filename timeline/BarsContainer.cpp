@@ -48,6 +48,8 @@ BarsContainer::BarsContainer(QWidget *parent)
     m_motorBar->setOpacity(BarOpacity);
     m_ledBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::LedTrackColor)));
     m_ledBar->setOpacity(BarOpacity);
+    m_motorBar->setChangeHandler([this] { emit choreographyChanged(); });
+    m_ledBar->setChangeHandler([this] { emit choreographyChanged(); });
 
     auto *layout = new QVBoxLayout;
     layout->addWidget(m_ruler);

@@ -39,13 +39,9 @@ constexpr int LineReach = 2;
 constexpr int EdgeReach = 3;
 constexpr char FishyLine[] = "sometin' fishy when loading, beat pos of loaded prim > m_nbeats";
 
-template <class T> QByteArray dragRecordOf(const T &primitive)
+template <class T> TrackRecord recordOf(const T &primitive)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    primitive.writeDragRecord(out);
-    return bytes;
+    return TrackRecord(primitive.record());
 }
 
 bool contains(const std::vector<int> &sorted, int value)
@@ -88,10 +84,12 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
         resetTables();
         setFixedSize(DefaultWidth, m_height);
         update();
+        announceChange();
         return;
     }
     buildTables(beats);
     update();
+    announceChange();
 }
 
 template <class T> void TimerBar<T>::buildTables(BeatList *beats)
@@ -753,14 +751,13 @@ template <class T> void TimerBar<T>::dropEvent(QDropEvent *event)
              << "right beat:" << j;
 
     m_primWidth = placedWidth(i, j);
-    // A temporary primitive reads (and so checks) the drag record.
-    T probe(nullptr, m_primWidth, PrimitiveHeight, payload->stream());
+    const TrackRecord record = TrackRecord::read<typename T::Record>(payload->stream());
     if (payload->stream().status() != QDataStream::Ok) {
         // A payload cut short carries no primitive worth placing.
         event->ignore();
         return;
     }
-    const TrackPlacement placed{i, j - i, dragRecordOf(probe)};
+    const TrackPlacement placed{i, j - i, record};
     // Only one drag runs at a time: while this bar's own drag runs, a drop
     // here is that drag's.
     if (m_moveInProgress) {
@@ -875,7 +872,7 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
                                     }),
                      placed.end());
         report.overlapped += int(before - placed.size());
-        placed.push_back(TrackPlacement{s, m, dragRecordOf(p)});
+        placed.push_back(TrackPlacement{s, m, recordOf(p)});
     }
     std::sort(placed.begin(), placed.end(),
               [](const TrackPlacement &a, const TrackPlacement &b) { return a.start < b.start; });
@@ -886,7 +883,8 @@ bool TimerBar<T>::readSection(QDataStream &in, unsigned boundaryCount,
 template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::vector<T *> &created)
 {
     // The width follows from the beats, whatever a record or payload said.
-    QDataStream in(item.record);
+    const QByteArray bytes = item.record.dragBytes();
+    QDataStream in(bytes);
     Zumbo::setStreamFormat(in);
     auto *p = new T(this, placedWidth(item.start, item.end()), PrimitiveHeight, in);
     // The file keeps the width at the default zoom, whatever the zoom now.
@@ -959,22 +957,19 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
     // New primitives stack above the cursor; it goes back on top.
     placeCursor();
     update();
+    announceChange();
 }
 
-template <class T> QString TimerBar<T>::kindName(const QByteArray &record) const
+template <class T> QString TimerBar<T>::kindName(const TrackRecord &record) const
 {
-    QDataStream in(record);
-    Zumbo::setStreamFormat(in);
-    qint32 code = -1;
-    in >> code;
-    const char *name = T::kindName(code);
+    const char *name = T::kindName(record.kind());
     return name ? QString::fromLatin1(name) : QStringLiteral("Primitive");
 }
 
 template <class T> QByteArray TimerBar<T>::recordAt(int s) const
 {
     const TrackPlacement *placed = m_model.at(s);
-    return placed ? placed->record : QByteArray();
+    return placed ? placed->record.dragBytes() : QByteArray();
 }
 
 template <class T> TrackPlacement TimerBar<T>::placementAt(int s) const
@@ -1114,13 +1109,9 @@ bool TimerBar<T>::placeGroup(int s, const std::vector<TrackPlacement> &group, co
     const int shift = s - group.front().start;
     for (TrackPlacement &item : placed) {
         item.start += shift;
-        // Records from elsewhere (the clipboard) read as the widget reads them.
-        QDataStream in(item.record);
-        Zumbo::setStreamFormat(in);
-        const T probe(nullptr, 0, 0, in);
-        if (in.status() != QDataStream::Ok)
+        // Only records of this track's kind are placed on it.
+        if (!item.record.template get<typename T::Record>())
             return false;
-        item.record = dragRecordOf(probe);
     }
     if (!groupFits(placed, {}))
         return false;
@@ -1142,10 +1133,10 @@ bool TimerBar<T>::placePayload(int left, const QByteArray &bytes, const QString 
     const int i = startBoundaryAt(left);
     m_primWidth = payload.width();
     const int j = endBoundaryFor(i);
-    T probe(nullptr, placedWidth(i, j), PrimitiveHeight, payload.stream());
+    const TrackRecord record = TrackRecord::read<typename T::Record>(payload.stream());
     if (payload.stream().status() != QDataStream::Ok)
         return false;
-    const TrackPlacement placed{i, j - i, dragRecordOf(probe)};
+    const TrackPlacement placed{i, j - i, record};
     commit(describe(verb, {placed}), TrackChange{{}, {placed}});
     return true;
 }
@@ -1202,6 +1193,7 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
     if (hadSelection)
         selectionTouched();
     update();
+    announceChange();
 }
 
 template class TimerBar<MotorPrimitive>;

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,13 +104,16 @@ public:
 
     // Editing. The gestures and the edit commands go through the editor.
     void setEditor(TrackEditor *editor) { m_editor = editor; }
+    // Called once what the track holds has changed: its placements or its
+    // beats (not its zoom).
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
     // The track in beat units; every change goes through it.
     TrackModel *model() { return &m_model; }
     const TrackModel &model() const { return m_model; }
     bool applyChange(const TrackChange &change) { return m_model.apply(change); }
     std::vector<TrackPlacement> placements() const { return m_model.placements(); }
-    // Name of the kind a drag record carries ("Twist"), for command texts.
-    QString kindName(const QByteArray &record) const;
+    // Name of the kind a record holds ("Twist"), for command texts.
+    QString kindName(const TrackRecord &record) const;
     TrackPlacement placementAt(int s) const;
     // A drag record of the primitive at start boundary s (empty when none).
     QByteArray recordAt(int s) const;
@@ -197,6 +201,11 @@ private:
     void clickSelect(int held, Qt::KeyboardModifiers modifiers);
     void finishResize(int x);
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
+    void announceChange()
+    {
+        if (m_changed)
+            m_changed();
+    }
 
     BeatList *m_beatList = nullptr;
     unsigned m_nbeats = 0;
@@ -220,6 +229,7 @@ private:
     // True while the current left-button gesture began on a placed primitive.
     bool m_pressOnPrimitive = false;
     TrackEditor *m_editor = nullptr;
+    std::function<void()> m_changed;
     TrackModel m_model{this};
     std::vector<int> m_selection;
     // The placements a move drag carries and where a drop on this bar put them.

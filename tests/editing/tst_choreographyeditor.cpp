@@ -197,12 +197,8 @@ void ChoreographyEditorTest::undoRedo()
         QCOMPARE(led->selection(), (std::vector<int>{2, 10}));
     } else if (op == QLatin1String("load")) {
         LedPrimitive p(nullptr, 5, 30);
-        QByteArray record;
-        QDataStream out(&record, QIODevice::WriteOnly);
-        Zumbo::setStreamFormat(out);
-        p.writeDragRecord(out);
         m_editor->replaceChoreography(QStringLiteral("Load Choreography"), {},
-                                      {TrackPlacement{7, 2, record}});
+                                      {TrackPlacement{7, 2, TrackRecord(p.record())}});
     }
 
     QCOMPARE(m_stack->count(), steps + 1);

@@ -192,13 +192,20 @@ void TestRobotPreview::followsPositionAndSelection()
         QTest::qWait(5);
         shownSamples.insert(preview.shownSample());
     }
-    // An edit during playback shows at once.
-    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(1);
+    // An edit during playback shows at once. It reaches the track as every
+    // edit does, as a change of its placements.
+    auto *motorBar = f.bars()->motorBar();
+    MotorPrimitive *move = motorBar->primitiveAt(1);
     QVERIFY(move);
-    const quint32 moveStart = quint32(f.bars()->motorBar()->boundarySample(1));
+    const quint32 moveStart = quint32(motorBar->boundarySample(1));
     const int moveFrame = preview.frames().frameIndexAt(moveStart);
     const quint8 before = preview.frames().frames()[size_t(moveFrame)].leftByte;
-    move->setVel(qint16(-move->vel()));
+    const TrackPlacement *placed = motorBar->model()->covering(1);
+    QVERIFY(placed && placed->record.get<MotorRecord>());
+    MotorRecord flipped = *placed->record.get<MotorRecord>();
+    flipped.setVel(qint16(-flipped.vel()));
+    const TrackPlacement edited{placed->start, placed->span, TrackRecord(flipped)};
+    QVERIFY(motorBar->applyChange(TrackChange{{*placed}, {edited}}));
     QTRY_VERIFY(preview.frames().frames()[size_t(moveFrame)].leftByte != before);
     preview.setPlaying(false);
     QVERIFY2(shownSamples.size() >= 25, qPrintable(QString::number(shownSamples.size())));

@@ -134,6 +134,7 @@ private slots:
     void isEmpty_data();
     void isEmpty();
     void setPosition();
+    void choreographyChanged();
     void scrollsToTheEndOfTheSong();
     void zoomToFit_data();
     void zoomToFit();
@@ -235,6 +236,51 @@ void BarsContainerTest::setPosition()
     bars.setPosition(0.0);
     QVERIFY(!redAt(bars.motorBar(), 60));
     QVERIFY(!redAt(bars.ledBar(), 60));
+}
+
+// The preview recomputes on this signal instead of polling: every change of
+// what the tracks hold announces itself, a zoom or a cursor move does not.
+void BarsContainerTest::choreographyChanged()
+{
+    auto list = evenBeats(20);
+    BarsContainer bars(nullptr);
+    QSignalSpy changed(&bars, &BarsContainer::choreographyChanged);
+    bars.setBeats(list.get());
+    QVERIFY(changed.count() >= 1);
+
+    changed.clear();
+    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorPrimitive::Spin).dropped);
+    QCOMPARE(changed.count(), 1);
+    changed.clear();
+    QVERIFY(dropLed(bars.ledBar(), intervalColumn(8), 40, LedPrimitive::Blink).dropped);
+    QCOMPARE(changed.count(), 1);
+
+    changed.clear();
+    const TrackPlacement placed = bars.ledBar()->placements().front();
+    TrackPlacement longer = placed;
+    longer.span += 1;
+    QVERIFY(bars.ledBar()->applyChange(TrackChange{{placed}, {longer}}));
+    QCOMPARE(changed.count(), 1);
+    // A change the track refuses changes nothing.
+    changed.clear();
+    QVERIFY(!bars.ledBar()->applyChange(TrackChange{{placed}, {}}));
+    QCOMPARE(changed.count(), 0);
+
+    bars.setTimeScale(
+        TimeScale(bars.timeScale().pixelsPerSecond() * 2, unsigned(list->sampleRate())));
+    bars.setPosition(2.0);
+    QCOMPARE(changed.count(), 0);
+
+    // The beats change under the placed primitives.
+    std::vector<Placement> motorPlaces;
+    for (const TrackPlacement &p : bars.motorBar()->placements())
+        motorPlaces.push_back(Placement{p.start + 1, p.span});
+    std::vector<Placement> ledPlaces;
+    for (const TrackPlacement &p : bars.ledBar()->placements())
+        ledPlaces.push_back(Placement{p.start, p.span});
+    bars.setBeatsKeeping(list.get(), motorPlaces, ledPlaces);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(bars.motorBar()->placements().front().start, 4);
 }
 
 void BarsContainerTest::scrollsToTheEndOfTheSong()

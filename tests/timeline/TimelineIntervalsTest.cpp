@@ -14,16 +14,12 @@ namespace {
 using Samples = QVector<quint32>;
 using Indices = QVector<unsigned>;
 
-// The drag record of a fresh primitive of `kind`.
-template <class T> QByteArray dragRecord(int kind)
+// The record of a fresh primitive of `kind`.
+template <class T> TrackRecord dragRecord(int kind)
 {
     T preview(nullptr, 40, 30);
     preview.setType(kind);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    preview.writeDragRecord(out);
-    return bytes;
+    return TrackRecord(preview.record());
 }
 
 } // namespace

@@ -484,7 +484,8 @@ void TimerBarTest::moveKeepsItsSpanInBeats()
     QVERIFY(dropLed(&bar, int(bar.boundaryPixel(2)), 40).dropped);
     QCOMPARE(bar.primitiveAt(2)->span(), 4);
     if (blocker)
-        QVERIFY(bar.applyChange(TrackChange{{}, {TrackPlacement{blocker, 1, bar.recordAt(2)}}}));
+        QVERIFY(bar.applyChange(
+            TrackChange{{}, {TrackPlacement{blocker, 1, bar.placementAt(2).record}}}));
 
     const QPoint press(int(bar.boundaryPixel(2)) + 5, 20);
     click(&bar, press);

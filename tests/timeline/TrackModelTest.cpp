@@ -1,17 +1,33 @@
 // The track in beat units: a change applies exactly or not at all, and only
-// an applied change reaches the listener.
+// an applied change reaches the listener. Records are values whose drag bytes
+// keep the drag payload's layout. Links no widget library.
 
 #include "TrackModel.h"
+#include "Constants.h"
 
+#include <QDataStream>
 #include <QTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(TrackRecord)
 
 namespace {
 
 constexpr unsigned Boundaries = 22; // intervals 1 to 20
 
-QByteArray record(char kind)
+// Records told apart by a letter, which the LED record carries as its frequency.
+TrackRecord record(char kind)
 {
-    return QByteArray(14, kind);
+    LedRecord led;
+    led.setFrequency(kind);
+    return TrackRecord(led);
+}
+
+QChar letter(const TrackRecord &record)
+{
+    const LedRecord *led = record.get<LedRecord>();
+    return led ? QChar(int(led->frequency())) : QLatin1Char('?');
 }
 
 TrackPlacement placed(int start, int span, char kind = 'a')
@@ -34,7 +50,7 @@ QString show(const std::vector<TrackPlacement> &all)
 {
     QStringList items;
     for (const TrackPlacement &p : all)
-        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(QChar(p.record.at(0)));
+        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(letter(p.record));
     return items.join(QLatin1Char(' '));
 }
 
@@ -58,6 +74,10 @@ private slots:
     void apply();
     void undoIsTheInverse();
     void covering();
+    void recordBytes_data();
+    void recordBytes();
+    void recordEquality_data();
+    void recordEquality();
 };
 
 void TrackModelTest::apply_data()
@@ -182,9 +202,130 @@ void TrackModelTest::covering()
     QString held;
     for (int i = -1; i <= int(Boundaries) + 1; ++i) {
         const TrackPlacement *p = model.covering(i);
-        held += p ? QChar(p->record.at(0)) : QLatin1Char('-');
+        held += p ? letter(p->record) : QLatin1Char('-');
     }
     QCOMPARE(held, QStringLiteral("--abbb--c------------d---"));
+}
+
+// Drag bytes as the payload carries them, written here field by field
+// (big-endian): LED kind, frequency, mask; motor kind, frequency, velocities.
+void TrackModelTest::recordBytes_data()
+{
+    QTest::addColumn<TrackRecord>("record");
+    QTest::addColumn<QByteArray>("bytes");
+
+    LedRecord blink;
+    blink.setKind(LedRecord::Blink);
+    blink.setFrequency(2.0);
+    blink.setMask(0x0F);
+    QTest::newRow("led") << TrackRecord(blink)
+                         << QByteArray::fromHex("00000003"
+                                                "4000000000000000"
+                                                "000f");
+    MotorRecord spin;
+    spin.setKind(MotorRecord::Spin);
+    spin.setFrequency(0.5);
+    spin.setVel(-3);
+    spin.setVelRight(100);
+    QTest::newRow("motor") << TrackRecord(spin)
+                           << QByteArray::fromHex("00000001"
+                                                  "3fe0000000000000"
+                                                  "fffd"
+                                                  "0064");
+    QTest::newRow("empty") << TrackRecord() << QByteArray();
+}
+
+void TrackModelTest::recordBytes()
+{
+    QFETCH(TrackRecord, record);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(record.dragBytes(), bytes);
+    if (bytes.isEmpty()) {
+        QCOMPARE(record.kind(), -1);
+        return;
+    }
+    // Read back as the track of its kind reads a payload.
+    const bool led = record.get<LedRecord>() != nullptr;
+    const auto readBack = [led](const QByteArray &from) {
+        return led ? TrackRecord::fromDragBytes<LedRecord>(from)
+                   : TrackRecord::fromDragBytes<MotorRecord>(from);
+    };
+    const TrackRecord read = readBack(bytes);
+    QVERIFY(read == record);
+    QCOMPARE(read.kind(), int(bytes.at(3)));
+    // One byte short is no record.
+    QVERIFY(readBack(bytes.left(bytes.size() - 1)).isEmpty());
+    // A Random table drawn in one copy is not part of the value.
+    if (const LedRecord *led = record.get<LedRecord>()) {
+        LedRecord drawn = *led;
+        drawn.setKind(LedRecord::Random);
+        drawn.ledState(0.5);
+        QVERIFY(drawn.randomCount() > 0);
+        QCOMPARE(TrackRecord(drawn).get<LedRecord>()->randomCount(), 0);
+    }
+}
+
+namespace {
+
+TrackRecord ledWith(int kind, double frequency, qint16 mask)
+{
+    LedRecord led;
+    led.setKind(kind);
+    led.setFrequency(frequency);
+    led.setMask(mask);
+    return TrackRecord(led);
+}
+
+TrackRecord motorWith(int kind, double frequency, qint16 vel, qint16 velRight)
+{
+    MotorRecord motor;
+    motor.setKind(kind);
+    motor.setFrequency(frequency);
+    motor.setVel(vel);
+    motor.setVelRight(velRight);
+    return TrackRecord(motor);
+}
+
+} // namespace
+
+// Equal exactly when the drag records are equal byte for byte.
+void TrackModelTest::recordEquality_data()
+{
+    QTest::addColumn<TrackRecord>("a");
+    QTest::addColumn<TrackRecord>("b");
+    QTest::addColumn<bool>("equal");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("same led") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x0F) << true;
+    QTest::newRow("led kind") << ledWith(3, 2.0, 0x0F) << ledWith(4, 2.0, 0x0F) << false;
+    QTest::newRow("led frequency") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.5, 0x0F) << false;
+    QTest::newRow("led mask") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x1F) << false;
+    QTest::newRow("NaN frequency") << ledWith(1, nan, 0) << ledWith(1, nan, 0) << true;
+    QTest::newRow("signed zero") << ledWith(1, 0.0, 0) << ledWith(1, -0.0, 0) << false;
+    QTest::newRow("same motor") << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 100) << true;
+    QTest::newRow("motor kind outside the table")
+        << motorWith(7, 0.5, -3, 100) << motorWith(7, 0.5, -3, 100) << true;
+    QTest::newRow("motor velocity")
+        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, 3, 100) << false;
+    QTest::newRow("motor right velocity")
+        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 99) << false;
+    QTest::newRow("led and motor") << ledWith(1, 1.0, 0) << motorWith(1, 1.0, 0, 0) << false;
+    QTest::newRow("empty") << TrackRecord() << TrackRecord() << true;
+    QTest::newRow("empty and led") << TrackRecord() << ledWith(0, 1.0, 0) << false;
+}
+
+void TrackModelTest::recordEquality()
+{
+    QFETCH(TrackRecord, a);
+    QFETCH(TrackRecord, b);
+    QFETCH(bool, equal);
+
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+    QCOMPARE(a != b, !equal);
+    // The bytes a drag or the clipboard carries agree.
+    QCOMPARE(a.dragBytes() == b.dragBytes(), equal);
 }
 
 QTEST_MAIN(TrackModelTest)

@@ -1,19 +1,18 @@
 #ifndef ZUMBO_TRACKCHANGE_H
 #define ZUMBO_TRACKCHANGE_H
 
-#include <QByteArray>
-#include <QString>
+#include "TrackRecord.h"
 
 #include <vector>
 
 // One placed primitive in beat units: its start boundary, its span in beats
-// and its drag record (kind, frequency, mask or velocities) as the drag
-// payload carries it. Widths follow from the beats, so they are not kept.
+// and its record (kind, frequency, mask or velocities). Widths follow from
+// the beats, so they are not kept.
 struct TrackPlacement
 {
     int start = 0;
     int span = 0;
-    QByteArray record;
+    TrackRecord record;
 
     int end() const { return start + span; }
     bool operator==(const TrackPlacement &other) const
