@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDataStream>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -26,29 +25,21 @@ constexpr char CommandText[] = QT_TRANSLATE_NOOP("DanceSuggestion", "Suggest Dan
 // song's start, before the first interval the dance walks).
 constexpr int SlotOffset = 1;
 
-// The drag records are the primitives' own layout; their widgets read and
-// write them, unshown.
-template <class P, class R> R recordOf(const TrackPlacement &placement)
+template <class R> R recordOf(const TrackPlacement &placement)
 {
-    QDataStream in(placement.record);
-    Zumbo::setStreamFormat(in);
-    P primitive(nullptr, 1, 1, in);
-    R record = primitive.record();
+    const R *placed = placement.record.get<R>();
+    R record = placed ? *placed : R();
     record.setStartBeat(placement.start - SlotOffset);
     record.setSpan(placement.span);
     return record;
 }
 
-template <class P, class R> TrackPlacement placementOf(const R &record)
+template <class R> TrackPlacement placementOf(const R &record)
 {
-    P primitive(nullptr, 1, 1);
-    primitive.record() = record;
     TrackPlacement placement;
     placement.start = record.startBeat() + SlotOffset;
     placement.span = record.span();
-    QDataStream out(&placement.record, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    primitive.writeDragRecord(out);
+    placement.record = TrackRecord(record);
     return placement;
 }
 
@@ -68,7 +59,7 @@ template <class P, class R>
 std::vector<TrackPlacement> merged(std::vector<TrackPlacement> kept, const std::vector<R> &records)
 {
     for (const R &r : records)
-        kept.push_back(placementOf<P>(r));
+        kept.push_back(placementOf(r));
     std::sort(kept.begin(), kept.end(),
               [](const TrackPlacement &a, const TrackPlacement &b) { return a.start < b.start; });
     return kept;
@@ -194,9 +185,9 @@ bool DanceSuggestion::suggest(const Request &request)
         options.geometry = m_geometry();
     DanceSuggester::Kept kept;
     for (const TrackPlacement &p : keptMotors)
-        kept.motors.push_back(recordOf<MotorPrimitive, MotorRecord>(p));
+        kept.motors.push_back(recordOf<MotorRecord>(p));
     for (const TrackPlacement &p : keptLeds)
-        kept.leds.push_back(recordOf<LedPrimitive, LedRecord>(p));
+        kept.leds.push_back(recordOf<LedRecord>(p));
     const DanceSuggester::Result result = DanceSuggester::suggest(m_song, options, kept);
 
     const std::vector<TrackPlacement> newMotors = merged<MotorPrimitive>(keptMotors, result.motors);

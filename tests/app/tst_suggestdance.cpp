@@ -269,9 +269,11 @@ void SuggestDanceTest::checkDanceListsProblems()
     TrackPlacement drive;
     drive.start = 5;
     drive.span = 20;
-    QDataStream out(&drive.record, QIODevice::WriteOnly);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
     out << qint32(0) << 1.0 << qint16(100) << qint16(100);
+    drive.record = TrackRecord::fromDragBytes<MotorRecord>(bytes);
     probe.editor()->replaceChoreography(QStringLiteral("Drive"), {drive}, {});
     checker->action()->trigger();
     QListWidget *list = checker->list();
