@@ -39,6 +39,10 @@ void FloorView::setPath(const std::vector<FloorPath::Pose> &poses, double floorS
 {
     m_poses = poses;
     m_floorSize = floorSize;
+    // A path that leaves the floor is shown whole, the floor smaller within it.
+    m_shownSize = floorSize;
+    for (const FloorPath::Pose &pose : m_poses)
+        m_shownSize = std::max({m_shownSize, 2 * std::abs(pose.x), 2 * std::abs(pose.y)});
     m_count = std::min(m_count, m_poses.size());
     rebuildPolygon();
     update();
@@ -66,7 +70,7 @@ void FloorView::resizeEvent(QResizeEvent *event)
 QPointF FloorView::toWidget(double x, double y) const
 {
     const qreal side = qMin(width(), height()) - 2 * Margin;
-    const qreal scale = side / m_floorSize;
+    const qreal scale = side / m_shownSize;
     return QPointF(width() / 2.0 + x * scale, height() / 2.0 - y * scale);
 }
 
@@ -109,6 +113,14 @@ void FloorView::paintEvent(QPaintEvent *)
         p.drawPolyline(m_polygon.constData(), points);
     const QPointF robot = toWidget(m_pose.x, m_pose.y);
     if (points > 0)
+        p.drawLine(m_polygon[points - 1], robot);
+    // The stretches off the floor are drawn over in red.
+    p.setPen(QPen(OffFloorColor, 2));
+    for (int k = 1; k < points; ++k) {
+        if (!floor.contains(m_polygon[k - 1]) || !floor.contains(m_polygon[k]))
+            p.drawLine(m_polygon[k - 1], m_polygon[k]);
+    }
+    if (points > 0 && off)
         p.drawLine(m_polygon[points - 1], robot);
 
     // The floor's size, and a warning while the robot is off it.

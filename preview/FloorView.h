@@ -36,6 +36,8 @@ private:
 
     std::vector<FloorPath::Pose> m_poses;
     double m_floorSize = RobotGeometry::DefaultFloorSize;
+    // The side of the square shown: the floor, or more for a path that leaves it.
+    double m_shownSize = RobotGeometry::DefaultFloorSize;
     size_t m_count = 0;
     FloorPath::Pose m_pose;
     // The path in widget coordinates, thinned to points a pixel apart, with the

@@ -28,6 +28,7 @@ private slots:
     void editsRecomputeOnlyWhatChanged();
     void followsPositionAndSelection();
     void ledNumberingAgrees();
+    void offFloorPathShownInRed();
 };
 
 void TestRobotPreview::framesAreTheDecodersFrames_data()
@@ -231,6 +232,37 @@ void TestRobotPreview::ledNumberingAgrees()
         QCOMPARE(DancePicture::ledLaneLabel(bit), QStringLiteral("LED ") + numbers[bit]->text());
     }
     QCOMPARE(numbers.first()->text(), QStringLiteral("0"));
+}
+
+// A path that drives off the floor is shown whole, the stretch off the floor
+// in red and the stretch on it in the path's own colour.
+void TestRobotPreview::offFloorPathShownInRed()
+{
+    // Straight along +x from the centre of a 2 m floor to 2 m: off it after 1 m.
+    std::vector<FloorPath::Pose> poses(201);
+    for (size_t k = 0; k < poses.size(); ++k)
+        poses[k].x = 0.01 * double(k);
+    FloorView view;
+    view.resize(160, 160);
+    view.setPath(poses, 2.0);
+    view.setProgress(poses.size(), poses.back());
+    const QImage image = view.grab().toImage();
+    const int row = image.height() / 2;
+    const auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 100 && qBlue(c) < 100; };
+    // The floor's right edge: the last pixel of the floor's own colour on a
+    // row just clear of the path (and of the grid lines).
+    int edge = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, row - 10) == QColor(235, 232, 220).rgb())
+            edge = x;
+    QVERIFY(edge > image.width() / 2);
+    int redOff = 0;
+    for (int x = edge + 4; x < image.width(); ++x)
+        redOff += isRed(image.pixel(x, row)) ? 1 : 0;
+    // Beyond the edge's own red line up to the robot, the path is red.
+    QVERIFY2(redOff >= 10, qPrintable(QString::number(redOff)));
+    for (int x = image.width() / 2 + 2; x < edge - 4; ++x)
+        QVERIFY2(!isRed(image.pixel(x, row)), qPrintable(QString::number(x)));
 }
 
 QTEST_MAIN(TestRobotPreview)
