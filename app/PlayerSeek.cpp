@@ -18,8 +18,6 @@ constexpr int StopRetryMs = 250;
 constexpr int StopTriesBeforeReload = 4;
 // How long the back end may still be carrying out a play, pause or seek.
 constexpr qint64 CommandSettleMs = 200;
-// How long after a seek the back end may still wake a stopped player.
-constexpr qint64 SeekWakeMs = 1000;
 
 } // namespace
 
@@ -74,11 +72,8 @@ void PlayerSeek::insistOnStop()
     if (state == Phonon::ErrorState)
         return forgetStop();
     if (state == Phonon::StoppedState) {
-        // A readying pause still on its way is waited for (not forever), and
-        // a seek that was under way can wake the player for a while longer.
-        if (m_readyingAhead && ++m_stopTries < StopTriesBeforeReload)
-            return;
-        if (!m_sinceCommand.isValid() || m_sinceCommand.hasExpired(SeekWakeMs))
+        // A readying pause still on its way is waited for, not forever.
+        if (!m_readyingAhead || ++m_stopTries >= StopTriesBeforeReload)
             forgetStop();
         return;
     }
@@ -124,6 +119,10 @@ void PlayerSeek::mediaStateChanged(Phonon::State state)
             m_readyingAhead = false;
             m_media->stop();
             m_stopRetry->start();
+        } else if (state == Phonon::StoppedState && !m_readyingAhead) {
+            // Done: the song loader may ready the player for another file
+            // at once, and that must not be stopped.
+            forgetStop();
         } else if (state == Phonon::LoadingState) {
             // Another file taken by the song loader ends the wish; the same
             // file taken again to unstick the player does not.

@@ -26,8 +26,8 @@ public:
     PlayerSeek(Phonon::MediaObject *media, QObject *parent);
 
     Phonon::MediaObject *media() const { return m_media; }
-    // A Stop is still being seen through: the player is not yet stopped, or
-    // something still under way could start it again.
+    // A Stop is still being seen through: the player has not yet stopped, or
+    // a pause that readies it is still on its way.
     bool isStopping() const { return m_stopWanted; }
 
     void seekTo(qint64 ms);
@@ -52,7 +52,7 @@ private:
     qint64 m_pendingSeekMs = -1;
     // Whether the player goes on playing once a switched file is ready.
     bool m_resumePlaying = false;
-    // Set from a Stop until the player has settled stopped, the user asks for
+    // Set from a Stop until the player has stopped, the user asks for
     // something else or another file is taken.
     bool m_stopWanted = false;
     // A Stop came while the pause that readies a stopped player for a seek
