@@ -1,6 +1,7 @@
 // The main window right after construction: actions, menus, labels, time
 // display, layout, size limits and the transport states.
 #include "AppInfo.h"
+#include "LcdPicture.h"
 #include "LedBox.h"
 #include "LedPrimitive.h"
 #include "ModalDriver.h"
@@ -24,23 +25,6 @@
 #include <phonon/VolumeSlider>
 
 namespace {
-
-// What the time display shows, as pixels: a display like the window's one
-// showing the given text.
-QImage lcdShowing(const QLCDNumber *like, const QString &text)
-{
-    QLCDNumber reference(like->digitCount());
-    reference.setPalette(like->palette());
-    reference.setSegmentStyle(like->segmentStyle());
-    reference.resize(like->size());
-    reference.display(text);
-    return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage lcdImage(QLCDNumber *lcd)
-{
-    return lcd->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 QLabel *volumeIcon(testDrop &window)
 {
@@ -205,8 +189,8 @@ void MainWindowTest::labelsDisplayAndTitle()
     // Every character of "mm:ss:z" has a digit place.
     QCOMPARE(probe.timeLcd()->digitCount(), 7);
     QCOMPARE(probe.timeLcd()->palette().color(QPalette::Light), QColor(Qt::darkGray));
-    QCOMPARE(lcdImage(probe.timeLcd()), lcdShowing(probe.timeLcd(), "00:00:0"));
-    QVERIFY(lcdImage(probe.timeLcd()) != lcdShowing(probe.timeLcd(), "00:00:1"));
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), LcdPicture::showing(probe.timeLcd(), "00:00:0"));
+    QVERIFY(LcdPicture::of(probe.timeLcd()) != LcdPicture::showing(probe.timeLcd(), "00:00:1"));
 
     const QString welcome = window.statusBar()->currentMessage();
     QVERIFY(welcome.contains(QLatin1String(AppInfo::WebAddress)));
@@ -440,10 +424,10 @@ void MainWindowTest::timeDisplay()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     probe.tick(time);
-    QCOMPARE(lcdImage(probe.timeLcd()), lcdShowing(probe.timeLcd(), shown));
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), LcdPicture::showing(probe.timeLcd(), shown));
     // Stopping puts the display back to the start.
     probe.stateChanged(Phonon::StoppedState);
-    QCOMPARE(lcdImage(probe.timeLcd()), lcdShowing(probe.timeLcd(), "00:00:0"));
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), LcdPicture::showing(probe.timeLcd(), "00:00:0"));
 }
 
 void MainWindowTest::transportFollowsPlayerState_data()

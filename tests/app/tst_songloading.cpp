@@ -1,6 +1,7 @@
 // Loading a song and playing it, with the real player back end, the real
 // mpg123, the real beat tracker plugin and the real timeline.
 #include "BeatList.h"
+#include "LcdPicture.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
 #include "WaveData.h"
@@ -21,22 +22,6 @@ void collectDecoderLines(QtMsgType type, const QMessageLogContext &context, cons
         text.startsWith(QLatin1String("work dir:")))
         g_decoderLines << text;
     g_previousHandler(type, context, text);
-}
-
-// What the time display shows, as pixels.
-QImage lcdShowing(const QLCDNumber *like, const QString &text)
-{
-    QLCDNumber reference(like->digitCount());
-    reference.setPalette(like->palette());
-    reference.setSegmentStyle(like->segmentStyle());
-    reference.resize(like->size());
-    reference.display(text);
-    return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage lcdImage(QLCDNumber *lcd)
-{
-    return lcd->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 bool writeFile(const QString &fileName, const QByteArray &bytes)
@@ -430,8 +415,8 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(TestWindow::loadSong(window, m_tagged));
     QTRY_VERIFY_WITH_TIMEOUT(probe.play()->isEnabled(), TestSongs::PlayerWaitMs);
-    const QImage stopped = lcdShowing(probe.timeLcd(), QStringLiteral("00:00:0"));
-    QCOMPARE(lcdImage(probe.timeLcd()), stopped);
+    const QImage stopped = LcdPicture::showing(probe.timeLcd(), QStringLiteral("00:00:0"));
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), stopped);
 
     // Space plays; shortcuts need the window active again after the dialogs.
     window.activateWindow();
@@ -446,7 +431,7 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     QCOMPARE(probe.pause()->shortcut(), QKeySequence(Qt::Key_Space));
     QVERIFY(probe.stop()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(probe.bars()->motorBar()->position() > 0.3, TestSongs::PlayerWaitMs);
-    QVERIFY(lcdImage(probe.timeLcd()) != stopped);
+    QVERIFY(LcdPicture::of(probe.timeLcd()) != stopped);
     QCOMPARE(probe.bars()->ledBar()->position(), probe.bars()->motorBar()->position());
 
     // Space again pauses; display and cursor hold still.
@@ -458,10 +443,10 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     QVERIFY(!probe.pause()->isEnabled());
     QVERIFY(probe.stop()->isEnabled());
     const double pausedAt = probe.bars()->motorBar()->position();
-    const QImage paused = lcdImage(probe.timeLcd());
+    const QImage paused = LcdPicture::of(probe.timeLcd());
     QTest::qWait(400);
     QCOMPARE(probe.bars()->motorBar()->position(), pausedAt);
-    QCOMPARE(lcdImage(probe.timeLcd()), paused);
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), paused);
     // The Print key sits on the disabled Pause: it does nothing.
     QTest::keyClick(&window, Qt::Key_Print);
     QTest::qWait(200);
@@ -480,7 +465,7 @@ void SongLoadingTest::playPauseStopThroughBackEnd()
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState,
                               TestSongs::PlayerWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!probe.stop()->isEnabled(), TestSongs::PlayerWaitMs);
-    QCOMPARE(lcdImage(probe.timeLcd()), stopped);
+    QCOMPARE(LcdPicture::of(probe.timeLcd()), stopped);
     QCOMPARE(probe.bars()->motorBar()->position(), 0.0);
     QCOMPARE(probe.bars()->ledBar()->position(), 0.0);
     QVERIFY(probe.play()->isEnabled());

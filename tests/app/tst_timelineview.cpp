@@ -1,6 +1,7 @@
 #include "Constants.h"
 #include "DragPayload.h"
 #include "FloorView.h"
+#include "LcdPicture.h"
 #include "RobotTopView.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
@@ -40,16 +41,6 @@ QPair<int, int> waveformRows(const QImage &image)
         }
     }
     return {top, bottom};
-}
-
-QImage lcdShowing(const QLCDNumber *like, const QString &text)
-{
-    QLCDNumber reference(like->digitCount());
-    reference.setPalette(like->palette());
-    reference.setSegmentStyle(like->segmentStyle());
-    reference.resize(like->size());
-    reference.display(text);
-    return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The narrowest run of ink (dark against the display's commonest colour)
@@ -702,9 +693,8 @@ void TimelineViewTest::positionAndTempo()
     testDropProbe probe(window);
     probe.tick(ms);
     QLCDNumber *lcd = probe.timeLcd();
-    QCOMPARE(lcd->grab().toImage().convertToFormat(QImage::Format_RGB32), lcdShowing(lcd, time));
-    QVERIFY(lcd->grab().toImage().convertToFormat(QImage::Format_RGB32) !=
-            lcdShowing(lcd, time.mid(1)));
+    QCOMPARE(LcdPicture::of(lcd), LcdPicture::showing(lcd, time));
+    QVERIFY(LcdPicture::of(lcd) != LcdPicture::showing(lcd, time.mid(1)));
     // Solid segments: the strokes across the digits' upper half are at
     // least 3 pixels thick, not one-pixel outlines.
     const QImage image = lcd->grab().toImage();
