@@ -45,7 +45,8 @@ private slots:
     void playSelectionLoopsUntilStop();
 
 private:
-    bool loadSong(testDrop &window);
+    // Shows the window at 1024 x 600 and loads the test song into it.
+    bool showWithSong(testDrop &window);
     // Seeks through the window's seeker and waits for the cursor to get there.
     bool seekTo(testDrop &window, double seconds);
     double songSeconds(testDrop &window) const;
@@ -71,9 +72,12 @@ void PlaybackKeysTest::cleanupTestCase()
     QDir::setCurrent(m_previousDir);
 }
 
-bool PlaybackKeysTest::loadSong(testDrop &window)
+bool PlaybackKeysTest::showWithSong(testDrop &window)
 {
-    return TestWindow::loadSong(window, m_song) && testDropProbe(window).bars()->slotCount() > 0;
+    window.resize(1024, 600);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && TestWindow::loadSong(window, m_song) &&
+           testDropProbe(window).bars()->slotCount() > 0;
 }
 
 bool PlaybackKeysTest::seekTo(testDrop &window, double seconds)
@@ -108,10 +112,7 @@ void PlaybackKeysTest::homeAndEnd()
     QFETCH(double, from);
     QFETCH(bool, toEnd);
     testDrop window;
-    window.resize(1024, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     testDropProbe probe(window);
     BarsContainer *bars = probe.bars();
     bars->setTimeScale(TimeScale(160.0, 44100)); // wider than the view
@@ -153,10 +154,7 @@ void PlaybackKeysTest::clickWhileStoppedMovesTheCursor()
 {
     QFETCH(bool, onRuler);
     testDrop window;
-    window.resize(1024, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     testDropProbe probe(window);
     BarsContainer *bars = probe.bars();
     QCOMPARE(probe.mediaObject()->state(), Phonon::StoppedState);
@@ -183,10 +181,7 @@ void PlaybackKeysTest::clickWhileStoppedMovesTheCursor()
 void PlaybackKeysTest::songEndShowsTheStart()
 {
     testDrop window;
-    window.resize(1024, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     testDropProbe probe(window);
     BarsContainer *bars = probe.bars();
     bars->setTimeScale(TimeScale(160.0, 44100));
@@ -207,10 +202,7 @@ void PlaybackKeysTest::songEndShowsTheStart()
 void PlaybackKeysTest::playSelectionLoopsUntilStop()
 {
     testDrop window;
-    window.resize(1024, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     testDropProbe probe(window);
     auto *motorBar = probe.bars()->motorBar();
     QVERIFY(TestWindow::dropMotor(window, 6));

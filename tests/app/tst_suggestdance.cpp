@@ -31,7 +31,8 @@ private slots:
     void checkDanceListsProblems();
 
 private:
-    bool loadSong(testDrop &window);
+    // Shows the window and loads the test song into it.
+    bool showWithSong(testDrop &window);
 
     QTemporaryDir m_dir;
     QString m_previousDir;
@@ -52,8 +53,8 @@ QByteArray tracksOf(testDrop &window)
     return bytes;
 }
 
-// Answers the next "Suggest Dance" dialog with `handle` once it is up.
-void whenDialogShows(std::function<void(SuggestDanceDialog *)> handle)
+// Opens the "Suggest Dance" dialog and answers it with `handle` once it is up.
+void runDialog(testDrop &window, std::function<void(SuggestDanceDialog *)> handle)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -66,6 +67,7 @@ void whenDialogShows(std::function<void(SuggestDanceDialog *)> handle)
         handle(dialog);
     });
     timer->start();
+    testDropProbe(window).suggestion()->action()->trigger();
 }
 
 } // namespace
@@ -86,8 +88,9 @@ void SuggestDanceTest::cleanupTestCase()
     QDir::setCurrent(m_previousDir);
 }
 
-bool SuggestDanceTest::loadSong(testDrop &window)
+bool SuggestDanceTest::showWithSong(testDrop &window)
 {
+    window.show();
     return TestWindow::loadSong(window, m_song) && testDropProbe(window).bars()->slotCount() > 8;
 }
 
@@ -98,7 +101,7 @@ void SuggestDanceTest::suggestionIsOneUndoableStep()
     testDropProbe probe(window);
     DanceSuggestion *suggestion = probe.suggestion();
     QVERIFY(!suggestion->action()->isEnabled());
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     QVERIFY(suggestion->action()->isEnabled());
     // The command sits in the Edit menu with its shortcut.
     QCOMPARE(suggestion->action()->text(), QStringLiteral("Su&ggest Dance..."));
@@ -163,9 +166,8 @@ void SuggestDanceTest::suggestionIsOneUndoableStep()
 void SuggestDanceTest::selectedSlotsAndTracks()
 {
     testDrop window;
-    window.show();
     testDropProbe probe(window);
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     QVERIFY(TestWindow::dropLed(window, 10));
     QVERIFY(TestWindow::dropLed(window, 20));
     auto *ledBar = probe.bars()->ledBar();
@@ -197,15 +199,14 @@ void SuggestDanceTest::selectedSlotsAndTracks()
 void SuggestDanceTest::dialogShowsAndCancelTakesBack()
 {
     testDrop window;
-    window.show();
     testDropProbe probe(window);
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     const QByteArray before = tracksOf(window);
     const int steps = probe.undoStack()->count();
     QByteArray shown;
     QByteArray another;
     bool rangeOffered = true;
-    whenDialogShows([&](SuggestDanceDialog *dialog) {
+    runDialog(window, [&](SuggestDanceDialog *dialog) {
         // The suggestion is on the tracks while the dialog is up.
         shown = tracksOf(window);
         rangeOffered = dialog->selectedRange()->isEnabled();
@@ -218,7 +219,6 @@ void SuggestDanceTest::dialogShowsAndCancelTakesBack()
         another = tracksOf(window);
         dialog->reject();
     });
-    probe.suggestion()->action()->trigger();
     QVERIFY(!rangeOffered); // nothing selected
     QVERIFY(shown != before);
     QVERIFY(another != before);
@@ -230,21 +230,19 @@ void SuggestDanceTest::dialogShowsAndCancelTakesBack()
 void SuggestDanceTest::dialogOkKeepsOneStep()
 {
     testDrop window;
-    window.show();
     testDropProbe probe(window);
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     const QByteArray before = tracksOf(window);
     const int steps = probe.undoStack()->count();
     QByteArray calm;
     QByteArray wild;
-    whenDialogShows([&](SuggestDanceDialog *dialog) {
+    runDialog(window, [&](SuggestDanceDialog *dialog) {
         dialog->livelinessSlider()->setValue(0);
         calm = tracksOf(window);
         dialog->livelinessSlider()->setValue(SuggestDanceDialog::LivelinessSteps);
         wild = tracksOf(window);
         dialog->accept();
     });
-    probe.suggestion()->action()->trigger();
     QVERIFY(calm != wild);
     QCOMPARE(tracksOf(window), wild);
     QCOMPARE(probe.undoStack()->count(), steps + 1);
@@ -259,7 +257,7 @@ void SuggestDanceTest::checkDanceListsProblems()
     testDropProbe probe(window);
     DanceChecker *checker = probe.checker();
     QVERIFY(!checker->action()->isEnabled());
-    QVERIFY(loadSong(window));
+    QVERIFY(showWithSong(window));
     QVERIFY(checker->action()->isEnabled());
     QCOMPARE(checker->action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
 
