@@ -48,7 +48,7 @@ template <class Write> QByteArray streamed(Write write)
 void recordSeeds(const QString &root)
 {
     const QString dir = root + "/fuzz_records";
-    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind) {
+    for (int kind = 0; kind < LedRecord::KindCount; ++kind) {
         LedPrimitive led(nullptr, 77, 30);
         led.setType(kind);
         led.setFrequency(1.5);
@@ -96,7 +96,7 @@ void timelineSeeds(const QString &root)
     bars.setBeats(fuzzBeats());
     LedPrimitive led(nullptr, 40, 30);
     MotorPrimitive motor(nullptr, 40, 30);
-    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind) {
+    for (int kind = 0; kind < LedRecord::KindCount; ++kind) {
         led.setType(kind);
         motor.setType(kind);
         const QByteArray ledPayload = payloadOf(led, 3 + kind);

@@ -26,15 +26,14 @@ struct PatternRule
     bool ledsEnabled;
 };
 const PatternRule PatternRules[] = {
-    {LedPrimitive::KnightRider, true, false}, {LedPrimitive::Constant, false, true},
-    {LedPrimitive::Random, true, false},      {LedPrimitive::Alternate, true, true},
-    {LedPrimitive::Blink, true, true},
+    {LedRecord::KnightRider, true, false}, {LedRecord::Constant, false, true},
+    {LedRecord::Random, true, false},      {LedRecord::Alternate, true, true},
+    {LedRecord::Blink, true, true},
 };
 
 // Top-to-bottom order of the pattern buttons.
-const int PatternLayoutOrder[] = {LedPrimitive::KnightRider, LedPrimitive::Alternate,
-                                  LedPrimitive::Blink, LedPrimitive::Constant,
-                                  LedPrimitive::Random};
+const int PatternLayoutOrder[] = {LedRecord::KnightRider, LedRecord::Alternate, LedRecord::Blink,
+                                  LedRecord::Constant, LedRecord::Random};
 
 // In the order frequencyChanged() tests them; row and column place each in its grid.
 const PaletteBox::FrequencyChoice Frequencies[LedBox::FrequencyCount] = {
@@ -51,7 +50,7 @@ const PaletteBox::FrequencyChoice Frequencies[LedBox::FrequencyCount] = {
 constexpr int InitialFrequency = 4; // "1"
 
 // What each pattern does, for its button's tool tip; indexed by kind code.
-const char *const PatternHints[LedPrimitive::KindCount] = {
+const char *const PatternHints[LedRecord::KindCount] = {
     QT_TRANSLATE_NOOP("LedBox", "Two neighbouring LEDs sweep back and forth, one sweep per period"),
     QT_TRANSLATE_NOOP("LedBox", "LEDs change at random twice per period"),
     QT_TRANSLATE_NOOP("LedBox", "The other LEDs and the chosen ones light in turn"),
@@ -67,8 +66,8 @@ LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
     setPreviewWidget(m_preview);
 
     QLabel *patternCaption = createCaption(tr("Blinkies"));
-    QVBoxLayout *patternLayout = createKindButtons(LedPrimitive::KindCount, LedPrimitive::kindName,
-                                                   PatternLayoutOrder, LedPrimitive::KnightRider);
+    QVBoxLayout *patternLayout = createKindButtons(LedRecord::KindCount, LedPrimitive::kindName,
+                                                   PatternLayoutOrder, LedRecord::KnightRider);
     QLabel *frequencyCaption = createFrequencyCaption();
     QGridLayout *frequencyGrid =
         createFrequencyButtons(Frequencies, FrequencyCount, InitialFrequency);
@@ -92,7 +91,7 @@ LedBox::LedBox(QWidget *parent) : PaletteBox(parent, Zumbo::LedTrackColor)
     primitiveChanged();
 
     QLabel *dragCaption = createCaption(tr("Drag Me:"));
-    for (int kind = 0; kind < LedPrimitive::KindCount; ++kind)
+    for (int kind = 0; kind < LedRecord::KindCount; ++kind)
         kindButton(kind)->setToolTip(tr(PatternHints[kind]));
     m_preview->setToolTip(tr("Drag this pattern onto the LED track"));
 

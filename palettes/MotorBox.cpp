@@ -25,17 +25,17 @@ struct MoveRule
     const char *velCaption;
 };
 const MoveRule MoveRules[] = {
-    {MotorPrimitive::Twist, true, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity")},
-    {MotorPrimitive::BackAndForth, true, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity")},
-    {MotorPrimitive::DriveCustom, false, true, QT_TRANSLATE_NOOP("MotorBox", "Velocity Left:")},
-    {MotorPrimitive::DriveStraight, false, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity:")},
-    {MotorPrimitive::Spin, false, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity:")},
+    {MotorRecord::Twist, true, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity")},
+    {MotorRecord::BackAndForth, true, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity")},
+    {MotorRecord::DriveCustom, false, true, QT_TRANSLATE_NOOP("MotorBox", "Velocity Left:")},
+    {MotorRecord::DriveStraight, false, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity:")},
+    {MotorRecord::Spin, false, false, QT_TRANSLATE_NOOP("MotorBox", "Velocity:")},
 };
 
 // Top-to-bottom order of the move buttons.
-const int MoveLayoutOrder[] = {MotorPrimitive::Twist, MotorPrimitive::BackAndForth,
-                               MotorPrimitive::DriveStraight, MotorPrimitive::Spin,
-                               MotorPrimitive::DriveCustom};
+const int MoveLayoutOrder[] = {MotorRecord::Twist, MotorRecord::BackAndForth,
+                               MotorRecord::DriveStraight, MotorRecord::Spin,
+                               MotorRecord::DriveCustom};
 
 // In the order frequencyChanged() tests them; row and column place each in its grid.
 const PaletteBox::FrequencyChoice Frequencies[MotorBox::FrequencyCount] = {
@@ -48,7 +48,7 @@ const PaletteBox::FrequencyChoice Frequencies[MotorBox::FrequencyCount] = {
 constexpr int InitialFrequency = 0; // "1"
 
 // What each move does, for its button's tool tip; indexed by kind code.
-const char *const MoveHints[MotorPrimitive::KindCount] = {
+const char *const MoveHints[MotorRecord::KindCount] = {
     QT_TRANSLATE_NOOP("MotorBox", "Both wheels at the velocity: the robot drives straight"),
     QT_TRANSLATE_NOOP("MotorBox", "The wheels turn in opposite directions: the robot spins"),
     QT_TRANSLATE_NOOP("MotorBox", "The robot twists left and right, one twist per period"),
@@ -74,8 +74,8 @@ MotorBox::MotorBox(QWidget *parent) : PaletteBox(parent, Zumbo::MotorTrackColor)
     const QFont buttonFont = PaletteLook::captionFont();
 
     QLabel *moveCaption = createCaption(tr("Moves"));
-    QVBoxLayout *moveLayout = createKindButtons(MotorPrimitive::KindCount, MotorPrimitive::kindName,
-                                                MoveLayoutOrder, MotorPrimitive::Twist);
+    QVBoxLayout *moveLayout = createKindButtons(MotorRecord::KindCount, MotorPrimitive::kindName,
+                                                MoveLayoutOrder, MotorRecord::Twist);
     QLabel *frequencyCaption = createFrequencyCaption();
     QGridLayout *frequencyGrid =
         createFrequencyButtons(Frequencies, FrequencyCount, InitialFrequency);
@@ -112,7 +112,7 @@ MotorBox::MotorBox(QWidget *parent) : PaletteBox(parent, Zumbo::MotorTrackColor)
     primitiveChanged();
 
     QLabel *dragCaption = createCaption(tr("Drag Me:"));
-    for (int kind = 0; kind < MotorPrimitive::KindCount; ++kind)
+    for (int kind = 0; kind < MotorRecord::KindCount; ++kind)
         kindButton(kind)->setToolTip(tr(MoveHints[kind]));
     m_velSlider->setToolTip(tr("Wheel velocity, -100 (backwards) to 100 (forwards); the left "
                                "wheel's for Drive Custom"));

@@ -17,7 +17,7 @@ struct LedKind
 
 // Indexed by kind code. The names are the palette's captions; its tr() context
 // is "LedBox".
-const LedKind Kinds[LedPrimitive::KindCount] = {
+const LedKind Kinds[LedRecord::KindCount] = {
     {QT_TRANSLATE_NOOP("LedBox", "Knight Rider"), "K", "azure"},
     {QT_TRANSLATE_NOOP("LedBox", "Random"), "R", "lightgreen"},
     {QT_TRANSLATE_NOOP("LedBox", "Alternate"), "A", "gold"},
@@ -71,7 +71,7 @@ void LedPrimitive::init(int width, int height)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(qMax(0, width), qMax(0, height));
-    setType(KnightRider);
+    setType(LedRecord::KnightRider);
 }
 
 void LedPrimitive::readDragFields(QDataStream &in)
@@ -109,15 +109,15 @@ QString LedPrimitive::toolTipText() const
     for (int k = 0; k < LedCount; ++k)
         leds += QLatin1Char((m_record.mask() >> k) & 1 ? '1' : '0');
     switch (m_record.kind()) {
-    case KnightRider:
-    case Random:
+    case LedRecord::KnightRider:
+    case LedRecord::Random:
         return QStringLiteral("Frequency: %1").arg(m_record.frequency(), 0, 'f', 2);
-    case Alternate:
-    case Blink:
+    case LedRecord::Alternate:
+    case LedRecord::Blink:
         return QStringLiteral("Frequency: %1\nLED: %2")
             .arg(m_record.frequency(), 0, 'f', 2)
             .arg(leds);
-    case Constant:
+    case LedRecord::Constant:
         return QStringLiteral("LED: %1").arg(leds);
     default:
         return QStringLiteral("unkonwn primitive");
@@ -165,7 +165,7 @@ void LedPrimitive::drawPattern(QPainter &painter, const QRectF &area, const QCol
                      twoRows ? area.height() / 2 : area.height());
     const QRectF bottom = top.translated(0, top.height());
     switch (type) {
-    case KnightRider:
+    case LedRecord::KnightRider:
         // The lit pair in the middle and the way it sweeps.
         PrimitivePainter::drawLedRow(painter, top, ink, 0x18);
         if (twoRows) {
@@ -181,22 +181,22 @@ void LedPrimitive::drawPattern(QPainter &painter, const QRectF &area, const QCol
             painter.restore();
         }
         break;
-    case Random:
+    case LedRecord::Random:
         PrimitivePainter::drawLedRow(painter, top, ink, 0x96);
         if (twoRows)
             PrimitivePainter::drawLedRow(painter, bottom, ink, 0x4B);
         break;
-    case Alternate:
+    case LedRecord::Alternate:
         PrimitivePainter::drawLedRow(painter, top, ink, mask);
         if (twoRows)
             PrimitivePainter::drawLedRow(painter, bottom, ink, quint8(~mask));
         break;
-    case Blink:
+    case LedRecord::Blink:
         PrimitivePainter::drawLedRow(painter, top, ink, mask);
         if (twoRows)
             PrimitivePainter::drawLedRow(painter, bottom, ink, 0);
         break;
-    case Constant:
+    case LedRecord::Constant:
         PrimitivePainter::drawLedRow(painter, top, ink, mask);
         break;
     default:

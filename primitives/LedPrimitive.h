@@ -25,16 +25,6 @@ class LedPrimitive : public QWidget
 public:
     // The record this widget shows; a track of these holds such records.
     using Record = LedRecord;
-    // The kinds are the record's; these names keep the palette's spelling.
-    using Kind = LedRecord::Kind;
-    static constexpr Kind KnightRider = LedRecord::KnightRider;
-    static constexpr Kind Random = LedRecord::Random;
-    static constexpr Kind Alternate = LedRecord::Alternate;
-    static constexpr Kind Blink = LedRecord::Blink;
-    static constexpr Kind Constant = LedRecord::Constant;
-    static constexpr int KindCount = LedRecord::KindCount;
-    // The Random table never grows beyond this many states.
-    static constexpr int MaxRandomStates = LedRecord::MaxRandomStates;
 
     LedPrimitive(QWidget *parent, int width, int height);
     // Reads a drag record (kind, frequency, mask). A short record leaves the

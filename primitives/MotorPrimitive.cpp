@@ -17,7 +17,7 @@ struct MotorKind
 
 // Indexed by kind code. The names are the palette's captions; its tr() context
 // is "MotorBox".
-const MotorKind Kinds[MotorPrimitive::KindCount] = {
+const MotorKind Kinds[MotorRecord::KindCount] = {
     {QT_TRANSLATE_NOOP("MotorBox", "Drive Straight"), "D", "azure"},
     {QT_TRANSLATE_NOOP("MotorBox", "Spin"), "S", "darkorchid"},
     {QT_TRANSLATE_NOOP("MotorBox", "Twist"), "T", "gold"},
@@ -35,7 +35,7 @@ bool isKind(int code)
 MotorPrimitive::MotorPrimitive(QWidget *parent, int width, int height) : QWidget(parent)
 {
     init(width, height);
-    setType(Twist);
+    setType(MotorRecord::Twist);
 }
 
 MotorPrimitive::MotorPrimitive(QWidget *parent, int width, int height, QDataStream &in)
@@ -104,15 +104,15 @@ void MotorPrimitive::deselect()
 QString MotorPrimitive::toolTipText() const
 {
     switch (m_record.kind()) {
-    case DriveStraight:
-    case Spin:
+    case MotorRecord::DriveStraight:
+    case MotorRecord::Spin:
         return QStringLiteral("Velocity: %1").arg(m_record.vel());
-    case Twist:
-    case BackAndForth:
+    case MotorRecord::Twist:
+    case MotorRecord::BackAndForth:
         return QStringLiteral("Frequency: %1\nVelocity: %2")
             .arg(m_record.frequency(), 0, 'f', 2)
             .arg(m_record.vel());
-    case DriveCustom:
+    case MotorRecord::DriveCustom:
         return QStringLiteral("Velocity Left: %1\nVelocity Right: %2")
             .arg(m_record.vel())
             .arg(m_record.velRight());
@@ -158,21 +158,21 @@ void MotorPrimitive::paintEvent(QPaintEvent *)
 void MotorPrimitive::drawPattern(QPainter &painter, const QRectF &area, const QColor &ink, int type,
                                  qint16 vel, qint16 velRight)
 {
-    if (type < 0 || type >= KindCount)
+    if (type < 0 || type >= MotorRecord::KindCount)
         return;
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     int left = sign(vel);
     int right = sign(vel);
     bool swings = false;
     switch (type) {
-    case Spin:
+    case MotorRecord::Spin:
         right = -left;
         break;
-    case Twist:
-    case BackAndForth:
+    case MotorRecord::Twist:
+    case MotorRecord::BackAndForth:
         swings = vel != 0;
         break;
-    case DriveCustom:
+    case MotorRecord::DriveCustom:
         right = sign(velRight);
         break;
     default:

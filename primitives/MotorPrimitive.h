@@ -25,14 +25,6 @@ class MotorPrimitive : public QWidget
 public:
     // The record this widget shows; a track of these holds such records.
     using Record = MotorRecord;
-    // The kinds are the record's; these names keep the palette's spelling.
-    using Kind = MotorRecord::Kind;
-    static constexpr Kind DriveStraight = MotorRecord::DriveStraight;
-    static constexpr Kind Spin = MotorRecord::Spin;
-    static constexpr Kind Twist = MotorRecord::Twist;
-    static constexpr Kind BackAndForth = MotorRecord::BackAndForth;
-    static constexpr Kind DriveCustom = MotorRecord::DriveCustom;
-    static constexpr int KindCount = MotorRecord::KindCount;
 
     MotorPrimitive(QWidget *parent, int width, int height);
     // Reads a drag record (kind, frequency, velocity, right velocity). A short

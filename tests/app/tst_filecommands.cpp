@@ -296,7 +296,7 @@ void FileCommandsTest::editInPlace()
     MotorBox *motorBox = probe.motorBox();
     auto *motorBar = probe.bars()->motorBar();
     QVERIFY(TestWindow::dropMotor(*m_window, 3));
-    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorRecord::Twist));
     radio(motorBox, QStringLiteral("Drive Custom"))->click();
     QVERIFY(!radio(motorBox, QStringLiteral("Twist"))->isChecked());
     // The palette's own change reaches no primitive while none is selected.
@@ -307,11 +307,11 @@ void FileCommandsTest::editInPlace()
                       QPoint(int(motorBar->boundaryPixel(3)) + 2, 20));
     QCOMPARE(motorBar->selection(), std::vector<int>{3});
     QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
-    QCOMPARE(motorBox->preview()->type(), int(MotorPrimitive::Twist));
+    QCOMPARE(motorBox->preview()->type(), int(MotorRecord::Twist));
 
     const int steps = probe.undoStack()->count();
     radio(motorBox, QStringLiteral("Spin"))->click();
-    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Spin));
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorRecord::Spin));
     QVERIFY(motorBar->primitiveAt(3)->isSelected());
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Spin"));
 
@@ -328,7 +328,7 @@ void FileCommandsTest::editInPlace()
     QCOMPARE(motorBar->primitiveAt(3)->vel(), qint16(50));
     QCOMPARE(slider->value(), 50);
     probe.undo()->trigger();
-    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorPrimitive::Twist));
+    QCOMPARE(motorBar->primitiveAt(3)->type(), int(MotorRecord::Twist));
     QVERIFY(radio(motorBox, QStringLiteral("Twist"))->isChecked());
 
     // LEDs: a check box is one step.
@@ -339,7 +339,7 @@ void FileCommandsTest::editInPlace()
     QVERIFY(motorBar->selection().empty());
     radio(probe.ledBox(), QStringLiteral("Constant"))->click();
     probe.ledBox()->findChild<QCheckBox *>(QStringLiteral("led1"))->click();
-    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedPrimitive::Constant));
+    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedRecord::Constant));
     QCOMPARE(ledBar->primitiveAt(2)->ledMask(), qint16(0xFE));
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Constant"));
 
@@ -369,7 +369,7 @@ void FileCommandsTest::paletteClicksKeepTheSelection()
     QVERIFY(!ledBar->hasFocus());
     QCOMPARE(ledBar->selection(), std::vector<int>{2});
     QVERIFY(ledBar->primitiveAt(2)->isSelected());
-    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedPrimitive::Constant));
+    QCOMPARE(ledBar->primitiveAt(2)->type(), int(LedRecord::Constant));
     QCOMPARE(probe.undo()->text(), QStringLiteral("&Undo Change Constant"));
 
     auto *led1 = probe.ledBox()->findChild<QCheckBox *>(QStringLiteral("led1"));

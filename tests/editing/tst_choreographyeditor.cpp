@@ -96,7 +96,7 @@ void ChoreographyEditorTest::init()
     // A motor primitive on intervals 2-5, LED primitives on 2-5 and 10-13.
     QVERIFY(dropMotor(m_bars->motorBar(), intervalColumn(2), 40).dropped);
     QVERIFY(dropLed(m_bars->ledBar(), intervalColumn(2), 40).dropped);
-    QVERIFY(dropLed(m_bars->ledBar(), intervalColumn(10), 40, LedPrimitive::Constant).dropped);
+    QVERIFY(dropLed(m_bars->ledBar(), intervalColumn(10), 40, LedRecord::Constant).dropped);
     QCOMPARE(m_stack->count(), 3);
     QCOMPARE(m_stack->undoText(), QStringLiteral("Drop Constant"));
 }
@@ -183,10 +183,10 @@ void ChoreographyEditorTest::undoRedo()
         m_bars->ledBar()->selectAll();
         m_editor->deleteAction()->trigger();
     } else if (op == QLatin1String("drop"))
-        QVERIFY(dropLed(led, intervalColumn(30), 40, LedPrimitive::Alternate).dropped);
+        QVERIFY(dropLed(led, intervalColumn(30), 40, LedRecord::Alternate).dropped);
     else if (op == QLatin1String("change")) {
         LedPrimitive p(nullptr, 5, 30);
-        p.setType(LedPrimitive::Alternate);
+        p.setType(LedRecord::Alternate);
         p.setLedMask(0x0F);
         QByteArray record;
         QDataStream out(&record, QIODevice::WriteOnly);

@@ -112,7 +112,7 @@ void TestDanceFile::everyIntervalCarriesTheChoreography()
     // alone, not from the tracks that the encoder reads.
     std::vector<Independent::Pattern *> randoms;
     for (Independent::Pattern &p : f.patterns()) {
-        if (p.kind == LedPrimitive::Random)
+        if (p.kind == LedRecord::Random)
             randoms.push_back(&p);
     }
     QCOMPARE(int(randoms.size()), 1);

@@ -225,7 +225,7 @@ void TestLedBox::dragFromPreview()
     // The preview stays in the palette as it was.
     QCOMPARE(preview->parent(), &box);
     QCOMPARE(preview->pos(), origin);
-    QCOMPARE(preview->type(), int(LedPrimitive::Blink));
+    QCOMPARE(preview->type(), int(LedRecord::Blink));
     PaletteTestKit::flushDrags();
 }
 
@@ -326,11 +326,10 @@ void TestLedBox::showRecord_data()
     QTest::addColumn<double>("frequency");
     QTest::addColumn<int>("mask");
 
-    QTest::newRow("blink 1/2, two LEDs") << int(LedPrimitive::Blink) << 0.5 << 0x05;
-    QTest::newRow("constant, all but one") << int(LedPrimitive::Constant) << 1.0 << 0xFE;
-    QTest::newRow("knight rider 3") << int(LedPrimitive::KnightRider) << 3.0 << 0xFF;
-    QTest::newRow("random, a frequency no button offers")
-        << int(LedPrimitive::Random) << 0.7 << 0x00;
+    QTest::newRow("blink 1/2, two LEDs") << int(LedRecord::Blink) << 0.5 << 0x05;
+    QTest::newRow("constant, all but one") << int(LedRecord::Constant) << 1.0 << 0xFE;
+    QTest::newRow("knight rider 3") << int(LedRecord::KnightRider) << 3.0 << 0xFF;
+    QTest::newRow("random, a frequency no button offers") << int(LedRecord::Random) << 0.7 << 0x00;
 }
 
 void TestLedBox::showRecord()

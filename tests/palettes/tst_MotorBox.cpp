@@ -367,10 +367,10 @@ void TestMotorBox::showRecord_data()
     QTest::addColumn<int>("vel");
     QTest::addColumn<int>("velRight");
 
-    QTest::newRow("twist 1/4") << int(MotorPrimitive::Twist) << 0.25 << -70 << -10;
-    QTest::newRow("drive custom") << int(MotorPrimitive::DriveCustom) << 1.0 << 30 << -40;
+    QTest::newRow("twist 1/4") << int(MotorRecord::Twist) << 0.25 << -70 << -10;
+    QTest::newRow("drive custom") << int(MotorRecord::DriveCustom) << 1.0 << 30 << -40;
     QTest::newRow("spin, a frequency no button offers")
-        << int(MotorPrimitive::Spin) << 0.9 << 100 << 5;
+        << int(MotorRecord::Spin) << 0.9 << 100 << 5;
 }
 
 void TestMotorBox::showRecord()

@@ -73,13 +73,12 @@ void TestPaletteBox::kindButtonsInLayoutOrder_data()
     QTest::addColumn<int>("palette");
     QTest::addColumn<QList<int>>("order");
     QTest::newRow("LED") << int(Led)
-                         << QList<int>{LedPrimitive::KnightRider, LedPrimitive::Alternate,
-                                       LedPrimitive::Blink, LedPrimitive::Constant,
-                                       LedPrimitive::Random};
+                         << QList<int>{LedRecord::KnightRider, LedRecord::Alternate,
+                                       LedRecord::Blink, LedRecord::Constant, LedRecord::Random};
     QTest::newRow("motor") << int(Motor)
-                           << QList<int>{MotorPrimitive::Twist, MotorPrimitive::BackAndForth,
-                                         MotorPrimitive::DriveStraight, MotorPrimitive::Spin,
-                                         MotorPrimitive::DriveCustom};
+                           << QList<int>{MotorRecord::Twist, MotorRecord::BackAndForth,
+                                         MotorRecord::DriveStraight, MotorRecord::Spin,
+                                         MotorRecord::DriveCustom};
 }
 
 void TestPaletteBox::kindButtonsInLayoutOrder()

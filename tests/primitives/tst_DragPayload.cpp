@@ -23,7 +23,7 @@ private slots:
 void TestDragPayload::ledPayloadBytes()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Blink);
+    led.setType(LedRecord::Blink);
     led.setFrequency(0.5);
     led.setLedMask(0x0005);
     std::unique_ptr<QMimeData> mime(DragPayload::create(Zumbo::LedMimeType, QPoint(12, 7), led));
@@ -40,7 +40,7 @@ void TestDragPayload::ledPayloadBytes()
 void TestDragPayload::motorPayloadBytes()
 {
     MotorPrimitive motor(nullptr, 40, 30);
-    motor.setType(MotorPrimitive::DriveCustom);
+    motor.setType(MotorRecord::DriveCustom);
     motor.setFrequency(0.5);
     motor.setVel(-100);
     motor.setVelRight(7);
@@ -60,7 +60,7 @@ void TestDragPayload::motorPayloadBytes()
 void TestDragPayload::payloadRoundTrip()
 {
     MotorPrimitive motor(nullptr, 85, 30);
-    motor.setType(MotorPrimitive::Twist);
+    motor.setType(MotorRecord::Twist);
     motor.setFrequency(1.0 / 3.0);
     motor.setVel(42);
     motor.setVelRight(-42);
@@ -74,7 +74,7 @@ void TestDragPayload::payloadRoundTrip()
     MotorPrimitive dropped(nullptr, 85, 30, payload.stream());
     QCOMPARE(payload.stream().status(), QDataStream::Ok);
     QVERIFY(payload.stream().atEnd());
-    QCOMPARE(dropped.type(), int(MotorPrimitive::Twist));
+    QCOMPARE(dropped.type(), int(MotorRecord::Twist));
     QCOMPARE(dropped.frequency(), 1.0 / 3.0);
     QCOMPARE(dropped.vel(), qint16(42));
     QCOMPARE(dropped.velRight(), qint16(-42));

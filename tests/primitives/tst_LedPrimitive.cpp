@@ -120,10 +120,10 @@ void TestLedPrimitive::kinds()
 void TestLedPrimitive::setTypeOutsideTableKeepsKind()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Blink);
+    led.setType(LedRecord::Blink);
     led.setType(5);
     led.setType(-1);
-    QCOMPARE(led.type(), int(LedPrimitive::Blink));
+    QCOMPARE(led.type(), int(LedRecord::Blink));
     QCOMPARE(led.label(), QString("B"));
     QCOMPARE(led.color(), QColor("orange"));
     QVERIFY(LedPrimitive::kindName(5) == nullptr);
@@ -198,7 +198,7 @@ void TestLedPrimitive::randomTable()
     QFETCH(double, x);
     QFETCH(int, index);
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Random);
+    led.setType(LedRecord::Random);
     led.setFrequency(frequency);
     led.setLedMask(0x0001);
     led.setSpan(span);
@@ -217,7 +217,7 @@ void TestLedPrimitive::randomTable()
 void TestLedPrimitive::randomTableGrowsButKeepsItsStates()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Random);
+    led.setType(LedRecord::Random);
     led.setFrequency(1.0);
     led.setSpan(4);
     const std::vector<quint16> expected = randSequence(99, 81);
@@ -243,7 +243,7 @@ void TestLedPrimitive::randomTableGrowsButKeepsItsStates()
 void TestLedPrimitive::randomWithNegativeFrequencyStaysOff()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Random);
+    led.setType(LedRecord::Random);
     led.setFrequency(-1.0);
     led.setSpan(4);
     std::srand(5);
@@ -284,7 +284,7 @@ void TestLedPrimitive::toolTip()
 void TestLedPrimitive::recordBytes()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Blink);
+    led.setType(LedRecord::Blink);
     led.setFrequency(0.5);
     led.setLedMask(0x0005);
     led.setSpan(3);
@@ -352,7 +352,7 @@ void TestLedPrimitive::fileRecordRoundTrip()
 void TestLedPrimitive::dragRecordRoundTrip()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Alternate);
+    led.setType(LedRecord::Alternate);
     led.setFrequency(2.0 / 3.0);
     led.setLedMask(0x00C3);
     const QByteArray bytes = dragRecord(led);
@@ -362,7 +362,7 @@ void TestLedPrimitive::dragRecordRoundTrip()
     Zumbo::setStreamFormat(in);
     LedPrimitive copy(nullptr, 90, 30, in);
     QCOMPARE(in.status(), QDataStream::Ok);
-    QCOMPARE(copy.type(), int(LedPrimitive::Alternate));
+    QCOMPARE(copy.type(), int(LedRecord::Alternate));
     QCOMPARE(copy.label(), QString("A"));
     QCOMPARE(copy.frequency(), 2.0 / 3.0);
     QCOMPARE(copy.ledMask(), qint16(0x00C3));
@@ -379,7 +379,7 @@ void TestLedPrimitive::recordWithUnknownKindKeepsKnightRider()
     QDataStream dragIn(drag);
     Zumbo::setStreamFormat(dragIn);
     LedPrimitive fromDrag(nullptr, 40, 30, dragIn);
-    QCOMPARE(fromDrag.type(), int(LedPrimitive::KnightRider));
+    QCOMPARE(fromDrag.type(), int(LedRecord::KnightRider));
     QCOMPARE(fromDrag.label(), QString("K"));
     QCOMPARE(fromDrag.ledMask(), qint16(0x000F));
 
@@ -390,7 +390,7 @@ void TestLedPrimitive::recordWithUnknownKindKeepsKnightRider()
     QDataStream fileIn(file);
     Zumbo::setStreamFormat(fileIn);
     LedPrimitive fromFile(nullptr, fileIn);
-    QCOMPARE(fromFile.type(), int(LedPrimitive::KnightRider));
+    QCOMPARE(fromFile.type(), int(LedRecord::KnightRider));
     QCOMPARE(fromFile.color(), QColor("azure"));
     QCOMPARE(fromFile.frequency(), 1.0);
     QCOMPARE(fromFile.startBeat(), 7);
@@ -413,7 +413,7 @@ void TestLedPrimitive::shortRecordMarksStream()
     QFETCH(bool, file);
     QFETCH(int, length);
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Constant);
+    led.setType(LedRecord::Constant);
     const QByteArray bytes = (file ? fileRecord(led) : dragRecord(led)).left(length);
     QDataStream in(bytes);
     Zumbo::setStreamFormat(in);
@@ -427,7 +427,7 @@ void TestLedPrimitive::shortRecordMarksStream()
 void TestLedPrimitive::selectedIsLighterButDragImageIsNot()
 {
     LedPrimitive led(nullptr, 40, 30);
-    led.setType(LedPrimitive::Blink);
+    led.setType(LedRecord::Blink);
     // Right of the kind's name and above the pattern drawing: plain body.
     const QPoint centre(34, 9);
     const QColor orange("orange");

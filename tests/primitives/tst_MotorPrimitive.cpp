@@ -79,7 +79,7 @@ void TestMotorPrimitive::kinds()
     QFETCH(QString, label);
     QFETCH(QString, color);
     MotorPrimitive motor(nullptr, 40, 30);
-    QCOMPARE(motor.type(), int(MotorPrimitive::Twist));
+    QCOMPARE(motor.type(), int(MotorRecord::Twist));
     QCOMPARE(motor.label(), QString("T"));
     QCOMPARE(motor.size(), QSize(40, 30));
     QVERIFY(motor.testAttribute(Qt::WA_DeleteOnClose));
@@ -93,7 +93,7 @@ void TestMotorPrimitive::kinds()
 void TestMotorPrimitive::unknownKind()
 {
     MotorPrimitive motor(nullptr, 40, 30);
-    motor.setType(MotorPrimitive::Spin);
+    motor.setType(MotorRecord::Spin);
     motor.setVel(80);
     motor.setType(7);
     QCOMPARE(motor.type(), 7);
@@ -290,7 +290,7 @@ void TestMotorPrimitive::fileRecordRoundTrip()
 void TestMotorPrimitive::dragRecordRoundTrip()
 {
     MotorPrimitive motor(nullptr, 40, 30);
-    motor.setType(MotorPrimitive::BackAndForth);
+    motor.setType(MotorRecord::BackAndForth);
     motor.setFrequency(0.25);
     motor.setVel(-70);
     motor.setVelRight(33);
@@ -301,7 +301,7 @@ void TestMotorPrimitive::dragRecordRoundTrip()
     Zumbo::setStreamFormat(in);
     MotorPrimitive copy(nullptr, 150, 30, in);
     QCOMPARE(in.status(), QDataStream::Ok);
-    QCOMPARE(copy.type(), int(MotorPrimitive::BackAndForth));
+    QCOMPARE(copy.type(), int(MotorRecord::BackAndForth));
     QCOMPARE(copy.color(), QColor("lightblue"));
     QCOMPARE(copy.frequency(), 0.25);
     QCOMPARE(copy.vel(), qint16(-70));
@@ -360,7 +360,7 @@ void TestMotorPrimitive::shortRecordMarksStream()
 void TestMotorPrimitive::selectedIsLighterButDragImageIsNot()
 {
     MotorPrimitive motor(nullptr, 40, 30);
-    motor.setType(MotorPrimitive::Spin);
+    motor.setType(MotorRecord::Spin);
     // Right of the kind's name and above the pattern drawing: plain body.
     const QPoint centre(34, 9);
     const QColor orchid("darkorchid");

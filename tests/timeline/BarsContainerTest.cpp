@@ -48,7 +48,8 @@ QByteArray int32Bytes(qint32 value)
     return bytes;
 }
 
-struct LedRecord
+// The fields of an LED file record, in file order.
+struct LedFields
 {
     qint32 kind;
     double frequency;
@@ -56,7 +57,7 @@ struct LedRecord
     qint32 width, height, span, start;
 };
 
-QByteArray ledRecordBytes(const LedRecord &r)
+QByteArray ledRecordBytes(const LedFields &r)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -79,10 +80,9 @@ QByteArray motorRecordBytes(double frequency, qint16 vel, qint16 velRight, qint3
 // the later-starting one dropped first.
 void fill(BarsContainer &bars)
 {
-    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorPrimitive::Spin).dropped);
-    QVERIFY(
-        dropLed(bars.ledBar(), intervalColumn(10), 15, LedPrimitive::Constant, 1.0, 0x81).dropped);
-    QVERIFY(dropLed(bars.ledBar(), intervalColumn(2), 40, LedPrimitive::Blink, 0.5, 0x05).dropped);
+    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorRecord::Spin).dropped);
+    QVERIFY(dropLed(bars.ledBar(), intervalColumn(10), 15, LedRecord::Constant, 1.0, 0x81).dropped);
+    QVERIFY(dropLed(bars.ledBar(), intervalColumn(2), 40, LedRecord::Blink, 0.5, 0x05).dropped);
 }
 
 QByteArray saved(BarsContainer &bars, bool *ok = nullptr)
@@ -249,10 +249,10 @@ void BarsContainerTest::choreographyChanged()
     QVERIFY(changed.count() >= 1);
 
     changed.clear();
-    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorPrimitive::Spin).dropped);
+    QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorRecord::Spin).dropped);
     QCOMPARE(changed.count(), 1);
     changed.clear();
-    QVERIFY(dropLed(bars.ledBar(), intervalColumn(8), 40, LedPrimitive::Blink).dropped);
+    QVERIFY(dropLed(bars.ledBar(), intervalColumn(8), 40, LedRecord::Blink).dropped);
     QCOMPARE(changed.count(), 1);
 
     changed.clear();
@@ -396,11 +396,11 @@ void BarsContainerTest::sectionBytes()
     QByteArray expected = tagBytes("application/x-motorPrimitive");
     if (filled) {
         expected += int32Bytes(1);
-        expected += motorRecordBytes(1.0, 40, -20, 39, 30, MotorPrimitive::Spin, 4, 3);
+        expected += motorRecordBytes(1.0, 40, -20, 39, 30, MotorRecord::Spin, 4, 3);
         expected += tagBytes("application/x-ledPrimitive");
         expected += int32Bytes(2);
-        expected += ledRecordBytes({LedPrimitive::Blink, 0.5, 0x05, 39, 30, 4, 2});
-        expected += ledRecordBytes({LedPrimitive::Constant, 1.0, 0x81, 19, 30, 2, 10});
+        expected += ledRecordBytes({LedRecord::Blink, 0.5, 0x05, 39, 30, 4, 2});
+        expected += ledRecordBytes({LedRecord::Constant, 1.0, 0x81, 19, 30, 2, 10});
     } else {
         expected += int32Bytes(0);
         expected += tagBytes("application/x-ledPrimitive");
@@ -420,8 +420,7 @@ void BarsContainerTest::saveThenLoadGivesBackEveryPrimitive()
     BarsContainer source(nullptr);
     source.setBeats(list.get());
     fill(source);
-    QVERIFY(
-        dropMotor(source.motorBar(), intervalColumn(12), 15, MotorPrimitive::DriveCustom).dropped);
+    QVERIFY(dropMotor(source.motorBar(), intervalColumn(12), 15, MotorRecord::DriveCustom).dropped);
     const QByteArray bytes = saved(source);
 
     BarsContainer target(nullptr);
@@ -472,9 +471,9 @@ void BarsContainerTest::wrongMotorTag()
 
     QByteArray bytes = tagBytes(Zumbo::LedMimeType) + int32Bytes(motorRecords);
     for (int r = 0; r < motorRecords; ++r)
-        bytes += motorRecordBytes(1.0, 40, -20, 39, 30, MotorPrimitive::Spin, 4, 3);
+        bytes += motorRecordBytes(1.0, 40, -20, 39, 30, MotorRecord::Spin, 4, 3);
     bytes += tagBytes(Zumbo::LedMimeType) + int32Bytes(1);
-    bytes += ledRecordBytes({LedPrimitive::Blink, 0.5, 0x05, 39, 30, 4, 2});
+    bytes += ledRecordBytes({LedRecord::Blink, 0.5, 0x05, 39, 30, 4, 2});
 
     auto list = evenBeats(20);
     BarsContainer bars(nullptr);
@@ -533,7 +532,7 @@ void BarsContainerTest::damagedSection()
     QByteArray bytes = tagBytes(Zumbo::LedMimeType) + int32Bytes(count);
     for (int r = 0; r + 1 < records.size(); r += 2)
         bytes +=
-            ledRecordBytes({LedPrimitive::Constant, 1.0, 0x0F, 77, 30, records[r + 1], records[r]});
+            ledRecordBytes({LedRecord::Constant, 1.0, 0x0F, 77, 30, records[r + 1], records[r]});
     bytes.chop(cut);
 
     auto list = evenBeats(20);

@@ -56,7 +56,7 @@ inline int intervalColumn(int k)
     return BeatPixels * (k - 1);
 }
 
-inline QMimeData *ledPayload(const QPoint &hotSpot, int width, int kind = LedPrimitive::Blink,
+inline QMimeData *ledPayload(const QPoint &hotSpot, int width, int kind = LedRecord::Blink,
                              double frequency = 0.5, qint16 mask = 0x0005)
 {
     LedPrimitive preview(nullptr, width, 30);
@@ -66,7 +66,7 @@ inline QMimeData *ledPayload(const QPoint &hotSpot, int width, int kind = LedPri
     return DragPayload::create(Zumbo::LedMimeType, hotSpot, preview);
 }
 
-inline QMimeData *motorPayload(const QPoint &hotSpot, int width, int kind = MotorPrimitive::Spin,
+inline QMimeData *motorPayload(const QPoint &hotSpot, int width, int kind = MotorRecord::Spin,
                                double frequency = 1.0, qint16 vel = 40, qint16 velRight = -20)
 {
     MotorPrimitive preview(nullptr, width, 30);
@@ -106,7 +106,7 @@ inline DragOutcome dragTo(QWidget *target, const QMimeData *data, const QPoint &
 }
 
 // Drops an LED primitive of the given width whose left side lands on `left`.
-inline DragOutcome dropLed(QWidget *bar, int left, int width, int kind = LedPrimitive::Blink,
+inline DragOutcome dropLed(QWidget *bar, int left, int width, int kind = LedRecord::Blink,
                            double frequency = 0.5, qint16 mask = 0x0005)
 {
     const QPoint hotSpot(12, 7);
@@ -114,7 +114,7 @@ inline DragOutcome dropLed(QWidget *bar, int left, int width, int kind = LedPrim
     return dragTo(bar, data.get(), QPoint(left + hotSpot.x(), 20));
 }
 
-inline DragOutcome dropMotor(QWidget *bar, int left, int width, int kind = MotorPrimitive::Spin)
+inline DragOutcome dropMotor(QWidget *bar, int left, int width, int kind = MotorRecord::Spin)
 {
     const QPoint hotSpot(12, 7);
     std::unique_ptr<QMimeData> data(motorPayload(hotSpot, width, kind));

@@ -152,9 +152,9 @@ void TimelineIntervalsTest::primitivesOfBothTracks()
     BarsContainer bars(nullptr);
     bars.setBeats(list.get());
     QVERIFY(bars.motorBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{2, 3, dragRecord<MotorPrimitive>(MotorPrimitive::Spin)}}}));
+        TrackChange{{}, {TrackPlacement{2, 3, dragRecord<MotorPrimitive>(MotorRecord::Spin)}}}));
     QVERIFY(bars.ledBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{4, 2, dragRecord<LedPrimitive>(LedPrimitive::Blink)}}}));
+        TrackChange{{}, {TrackPlacement{4, 2, dragRecord<LedPrimitive>(LedRecord::Blink)}}}));
 
     const auto intervals = TimelineIntervals::collect(bars);
     QCOMPARE(int(intervals.size()), 8);
@@ -201,8 +201,8 @@ void TimelineIntervalsTest::recordsFollowTheBeatsAtEveryZoom()
     std::vector<TrackPlacement> motors;
     std::vector<TrackPlacement> leds;
     for (int i = 1; i <= intervals; ++i) {
-        motors.push_back({i, 1, dragRecord<MotorPrimitive>(i % MotorPrimitive::KindCount)});
-        leds.push_back({i, 1, dragRecord<LedPrimitive>(i % LedPrimitive::KindCount)});
+        motors.push_back({i, 1, dragRecord<MotorPrimitive>(i % MotorRecord::KindCount)});
+        leds.push_back({i, 1, dragRecord<LedPrimitive>(i % LedRecord::KindCount)});
     }
     QVERIFY(bars.motorBar()->applyChange(TrackChange{{}, motors}));
     QVERIFY(bars.ledBar()->applyChange(TrackChange{{}, leds}));

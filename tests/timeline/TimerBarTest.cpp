@@ -236,7 +236,7 @@ void TimerBarTest::dropFitting()
         expected = run(20, blockerInterval, 1, expected);
     }
 
-    const DragOutcome outcome = dropLed(&bar, left, dragWidth, LedPrimitive::Alternate, 2.0, 0x33);
+    const DragOutcome outcome = dropLed(&bar, left, dragWidth, LedRecord::Alternate, 2.0, 0x33);
     QVERIFY(outcome.entered && outcome.moveAccepted && outcome.dropped);
     QCOMPARE(outcome.action, Qt::CopyAction);
 
@@ -246,7 +246,7 @@ void TimerBarTest::dropFitting()
     QCOMPARE(p->span(), span);
     QCOMPARE(p->geometry(), QRect(intervalColumn(start), 5, width, 30));
     QVERIFY(p->isVisibleTo(&bar));
-    QCOMPARE(p->type(), int(LedPrimitive::Alternate));
+    QCOMPARE(p->type(), int(LedRecord::Alternate));
     QCOMPARE(p->frequency(), 2.0);
     QCOMPARE(p->ledMask(), qint16(0x33));
     QCOMPARE(coverage(bar), expected);
@@ -427,7 +427,7 @@ void TimerBarTest::moveDrag()
     auto list = evenBeats(20);
     DrivenBar<LedPrimitive> bar(nullptr, Height, Scale);
     bar.setBeats(list.get());
-    QVERIFY(dropLed(&bar, intervalColumn(2), 40, LedPrimitive::Constant, 1.0, 0x81).dropped);
+    QVERIFY(dropLed(&bar, intervalColumn(2), 40, LedRecord::Constant, 1.0, 0x81).dropped);
     LedPrimitive *old = bar.primitiveAt(2);
     click(&bar, QPoint(intervalColumn(2) + 5, 20));
     QCOMPARE(bar.selectedIndex(), 2);
@@ -451,7 +451,7 @@ void TimerBarTest::moveDrag()
     QVERIFY(moved != old);
     QCOMPARE(moved->span(), 4);
     QCOMPARE(moved->width(), 39);
-    QCOMPARE(moved->type(), int(LedPrimitive::Constant));
+    QCOMPARE(moved->type(), int(LedRecord::Constant));
     QCOMPARE(moved->ledMask(), qint16(0x81));
     QVERIFY(moved->isVisibleTo(&bar));
     QCOMPARE(coverage(bar), run(20, start, 4));
@@ -552,7 +552,7 @@ void TimerBarTest::controlCopy()
     auto list = evenBeats(20);
     DrivenBar<MotorPrimitive> bar(nullptr, Height, Scale);
     bar.setBeats(list.get());
-    QVERIFY(dropMotor(&bar, intervalColumn(2), 40, MotorPrimitive::Twist).dropped);
+    QVERIFY(dropMotor(&bar, intervalColumn(2), 40, MotorRecord::Twist).dropped);
     MotorPrimitive *original = bar.primitiveAt(2);
     bar.dropTarget = &bar;
     bar.dropAt = QPoint(dropLeft + 5, 20);
@@ -571,7 +571,7 @@ void TimerBarTest::controlCopy()
         const int start = dropLeft / BeatPixels + 1;
         expected = run(20, start, 4, expected);
         MotorPrimitive *copy = bar.primitiveAt(unsigned(start));
-        QCOMPARE(copy->type(), int(MotorPrimitive::Twist));
+        QCOMPARE(copy->type(), int(MotorRecord::Twist));
         QCOMPARE(copy->vel(), original->vel());
         QCOMPARE(copy->width(), 39);
     }
@@ -704,8 +704,8 @@ void TimerBarTest::toolTips()
     QVERIFY(!help(intervalColumn(2)));
     QVERIFY(!QToolTip::isVisible());
 
-    QVERIFY(dropLed(&bar, intervalColumn(2), 40, LedPrimitive::Blink, 0.5, 0x0005).dropped);
-    QVERIFY(dropLed(&bar, intervalColumn(8), 15, LedPrimitive::Constant, 1.0, 0x0081).dropped);
+    QVERIFY(dropLed(&bar, intervalColumn(2), 40, LedRecord::Blink, 0.5, 0x0005).dropped);
+    QVERIFY(dropLed(&bar, intervalColumn(8), 15, LedRecord::Constant, 1.0, 0x0081).dropped);
     QVERIFY(help(intervalColumn(4)));
     QTRY_VERIFY(QToolTip::isVisible());
     // Name, parameters, start time and length in beats and seconds.
