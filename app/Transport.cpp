@@ -55,7 +55,7 @@ Transport::Transport(QWidget *window, Phonon::MediaObject *player)
     : QObject(window), m_window(window), m_player(player), m_seek(new PlayerSeek(player, this))
 {
     m_player->setTickInterval(TickIntervalMs);
-    connect(m_player, &Phonon::MediaObject::tick, this, &Transport::showPosition);
+    connect(m_player, &Phonon::MediaObject::tick, this, &Transport::showTick);
     connect(m_player, &Phonon::MediaObject::stateChanged, this,
             [this](Phonon::State state) { stateChanged(state); });
     m_pausedClock = new QTimer(this);
@@ -144,6 +144,15 @@ void Transport::showPosition(qint64 ms)
 {
     m_position->showTime(ms);
     emit cursorMoved(ms / 1000.0);
+}
+
+void Transport::showTick(qint64 ms)
+{
+    // A stopped player is at the start. Its last tick at the song's end can
+    // come after it has stopped on a busy machine and would leave the cursor
+    // at the end.
+    if (m_player->state() != Phonon::StoppedState)
+        showPosition(ms);
 }
 
 void Transport::showChosenPosition(qint64 ms)

@@ -44,6 +44,8 @@ public slots:
     void stateChanged(Phonon::State newState);
     // The player's position in milliseconds, on the display and the cursor.
     void showPosition(qint64 ms);
+    // A tick of the player's: shown unless the player has stopped.
+    void showTick(qint64 ms);
     // A position the user chose (a click on the ruler or the waveform): the
     // position slider shows it too, without seeking again.
     void showChosenPosition(qint64 ms);

@@ -190,7 +190,16 @@ void PlaybackKeysTest::songEndShowsTheStart()
     probe.play()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::PlayingState, PlayerWaitMs);
     // Playing near the end, the view shows the end.
-    QTRY_VERIFY_WITH_TIMEOUT(scroll->value() > scroll->maximum() / 2, PlayerWaitMs);
+    const auto where = [&] {
+        return QStringLiteral("view at %1 of %2, cursor at %3 s, player at %4 ms in state %5")
+            .arg(scroll->value())
+            .arg(scroll->maximum())
+            .arg(bars->motorBar()->position())
+            .arg(probe.mediaObject()->currentTime())
+            .arg(int(probe.mediaObject()->state()));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(scroll->value() > scroll->maximum() / 2, qPrintable(where()),
+                              PlayerWaitMs);
     // A busy back end may drop the seek and play the whole song.
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState, 2 * PlayerWaitMs);
     QCOMPARE(bars->motorBar()->position(), 0.0);
@@ -239,7 +248,10 @@ void PlaybackKeysTest::playSelectionLoopsUntilStop()
             ++turns;
         last = now;
     }
-    QCOMPARE(turns, 2);
+    QVERIFY2(turns == 2, qPrintable(QStringLiteral("%1 turns, player at %2 ms in state %3")
+                                        .arg(turns)
+                                        .arg(media->currentTime())
+                                        .arg(int(media->state()))));
     QVERIFY2(latest < qint64((end + 0.5) * 1000),
              qPrintable(QStringLiteral("reached %1 ms, loop ends at %2 s").arg(latest).arg(end)));
     QVERIFY2(last >= qint64((start - CursorSlack) * 1000), qPrintable(QString::number(last)));
