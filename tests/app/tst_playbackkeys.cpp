@@ -202,8 +202,9 @@ void PlaybackKeysTest::songEndShowsTheStart()
                               PlayerWaitMs);
     // A busy back end may drop the seek and play the whole song.
     QTRY_COMPARE_WITH_TIMEOUT(probe.mediaObject()->state(), Phonon::StoppedState, 2 * PlayerWaitMs);
-    QCOMPARE(bars->motorBar()->position(), 0.0);
-    QCOMPARE(scroll->value(), scroll->minimum());
+    // The player's state is read live; the window hears of it a little later.
+    QTRY_COMPARE_WITH_TIMEOUT(bars->motorBar()->position(), 0.0, PlayerWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), scroll->minimum(), PlayerWaitMs);
 }
 
 // "Play Selection" plays the span of the selected primitives over and over;
