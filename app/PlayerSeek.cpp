@@ -32,6 +32,11 @@ PlayerSeek::PlayerSeek(Phonon::MediaObject *media, QObject *parent)
 void PlayerSeek::play()
 {
     forgetStop();
+    // A player being readied for a seek plays once the seek is made: a seek
+    // that lands just as it starts playing can hang the back end. A Play
+    // pressed again while it waits is passed on.
+    if (m_pendingSeekMs >= 0 && !std::exchange(m_resumePlaying, true))
+        return;
     m_sinceCommand.start();
     m_media->play();
 }
@@ -39,6 +44,7 @@ void PlayerSeek::play()
 void PlayerSeek::pause()
 {
     forgetStop();
+    m_resumePlaying = false;
     m_sinceCommand.start();
     m_media->pause();
 }
@@ -134,8 +140,11 @@ void PlayerSeek::mediaStateChanged(Phonon::State state)
     if (m_pendingSeekMs >= 0 && (state == Phonon::PausedState || state == Phonon::PlayingState)) {
         const qint64 ms = m_pendingSeekMs;
         m_pendingSeekMs = -1;
+        const bool playAfter = std::exchange(m_resumePlaying, false);
         m_sinceCommand.start();
         m_media->seek(ms);
+        if (playAfter && state == Phonon::PausedState)
+            m_media->play();
         emit positionChosen(ms);
     }
 }

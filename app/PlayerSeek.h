@@ -50,7 +50,9 @@ private:
 
     Phonon::MediaObject *m_media;
     qint64 m_pendingSeekMs = -1;
-    // Whether the player goes on playing once a switched file is ready.
+    // Whether the player plays once the pending seek is made (a switched file
+    // that was playing, or a Play that came while a stopped player was
+    // readied for a seek).
     bool m_resumePlaying = false;
     // Set from a Stop until the player has stopped, the user asks for
     // something else or another file is taken.

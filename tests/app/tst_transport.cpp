@@ -1,5 +1,6 @@
-// Stop on a real window with the real player: one press stops the song, also
-// when it comes in the middle of a seek or a switch of the player's file.
+// Stop and Play on a real window with the real player: one press stops the
+// song, also when it comes in the middle of a seek or a switch of the
+// player's file, and a Play right after a click plays from there.
 #include "BeatGridActions.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
@@ -17,6 +18,8 @@ private slots:
     void cleanupTestCase();
     void oneStopStops_data();
     void oneStopStops();
+    void playRightAfterAClickStartsThere_data();
+    void playRightAfterAClickStartsThere();
 
 private:
     QTemporaryDir m_dir;
@@ -81,6 +84,40 @@ void TransportTest::oneStopStops()
         QVERIFY(!QTest::qWaitFor([media] { return media->state() == Phonon::PlayingState; }, 1500));
         QVERIFY(TestWindow::stopPlayer(media));
     }
+}
+
+void TransportTest::playRightAfterAClickStartsThere_data()
+{
+    // How soon after the click on a stopped song Play comes (the player is
+    // still being readied for the seek at first).
+    QTest::addColumn<int>("delayMs");
+    for (int delay : {0, 20, 100})
+        QTest::addRow("play %d ms after the click", delay) << delay;
+}
+
+void TransportTest::playRightAfterAClickStartsThere()
+{
+    QFETCH(int, delayMs);
+    testDropProbe probe(*m_window);
+    Phonon::MediaObject *media = probe.mediaObject();
+    // Far enough into the 20 s song that playing from the start cannot get
+    // there within the wait below.
+    constexpr qint64 ClickMs = 15000;
+    constexpr int ReachMs = 8000;
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(TestWindow::stopPlayer(media));
+        probe.beatActions()->seekToSample(44100 * ClickMs / 1000);
+        if (delayMs > 0)
+            QTest::qWait(delayMs);
+        probe.play()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(media->state(), Phonon::PlayingState, TestSongs::PlayerWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(media->currentTime() >= ClickMs - 200,
+                                  qPrintable(QStringLiteral("at %1 ms in state %2")
+                                                 .arg(media->currentTime())
+                                                 .arg(int(media->state()))),
+                                  ReachMs);
+    }
+    QVERIFY(TestWindow::stopPlayer(media));
 }
 
 QTEST_MAIN(TransportTest)
