@@ -69,12 +69,12 @@ template <class R> bool TrackSection::write(QDataStream &out, const std::vector<
 {
     std::vector<const Entry *> kept;
     for (const Entry &entry : entries) {
-        if (entry.placement.record.get<R>())
+        if (entry.placement && entry.placement->record.get<R>())
             kept.push_back(&entry);
     }
     out << QString::fromLatin1(tag<R>()) << qint32(kept.size());
     for (const Entry *entry : kept) {
-        const TrackPlacement &p = entry->placement;
+        const TrackPlacement &p = *entry->placement;
         writeRecord(out, *p.record.get<R>(),
                     Layout{entry->width, entry->height, qint32(p.span), qint32(p.start)});
     }

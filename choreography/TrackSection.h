@@ -21,10 +21,11 @@ class QDataStream;
 class TrackSection
 {
 public:
-    // A placed primitive as the file keeps it.
+    // A placed primitive as the file keeps it; the placement is not copied
+    // (a Random record may hold thousands of states).
     struct Entry
     {
-        TrackPlacement placement;
+        const TrackPlacement *placement = nullptr;
         qint32 width = 0;
         qint32 height = 0;
     };
@@ -47,8 +48,8 @@ public:
     static Layout readRecord(QDataStream &in, LedRecord &record);
     static Layout readRecord(QDataStream &in, MotorRecord &record);
 
-    // Writes the entries whose record is of kind R, with the span and start
-    // of their placement. False when the stream failed.
+    // Writes the entries whose record is of kind R, in their order, with the
+    // span and start of their placement. False when the stream failed.
     template <class R> static bool write(QDataStream &out, const std::vector<Entry> &entries);
     // Reads one section into placements fitting a timeline of boundaryCount
     // boundaries: records outside the timeline are skipped with their debug

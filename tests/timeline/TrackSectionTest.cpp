@@ -109,15 +109,16 @@ private slots:
     void otherTrack();
 };
 
-// Records in start order, span and start from the placement, width and
-// height as given; a record of the other track is left out of the count.
+// Records in the order given, span and start from the placement, width and
+// height as given; a record of the other track, or none, is left out of the
+// count.
 void TrackSectionTest::writtenBytes()
 {
+    const std::vector<TrackPlacement> placed{{2, 4, led(LedRecord::Blink, 0.5, 0x05)},
+                                             {10, 2, motor(MotorRecord::Spin, 1.0, 40, -20)},
+                                             {10, 2, led(LedRecord::Constant, 1.0, 0x81)}};
     const std::vector<TrackSection::Entry> entries{
-        {{2, 4, led(LedRecord::Blink, 0.5, 0x05)}, 39, 30},
-        {{10, 2, motor(MotorRecord::Spin, 1.0, 40, -20)}, 19, 30},
-        {{10, 2, led(LedRecord::Constant, 1.0, 0x81)}, 19, 30},
-    };
+        {&placed[0], 39, 30}, {&placed[1], 19, 30}, {&placed[2], 19, 30}, {nullptr, 5, 30}};
     const QByteArray ledWritten =
         streamed([&](QDataStream &out) { QVERIFY(TrackSection::write<LedRecord>(out, entries)); });
     QCOMPARE(ledWritten.toHex(), (tagBytes(Zumbo::LedMimeType) + int32Bytes(2) +
@@ -147,7 +148,7 @@ void TrackSectionTest::roundTrip()
     for (const auto &placed : {ledPlaced, motorPlaced, oddMotor}) {
         std::vector<TrackSection::Entry> entries;
         for (const TrackPlacement &p : placed)
-            entries.push_back({p, 5, 30});
+            entries.push_back({&p, 5, 30});
         const bool isLed = placed.front().record.get<LedRecord>() != nullptr;
         const QByteArray bytes = streamed([&](QDataStream &out) {
             if (isLed)
