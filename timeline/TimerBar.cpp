@@ -298,12 +298,11 @@ template <class T> bool TimerBar<T>::save(QDataStream &out) const
 {
     // A primitive hidden by a move in progress is not part of the choreography.
     std::vector<TrackSection::Entry> entries;
-    for (unsigned s = 1; s < boundaryCount(); ++s) {
-        const T *p = m_primitives[s];
-        const TrackPlacement *placed = p ? m_model.at(int(s)) : nullptr;
-        if (placed && !p->isHidden())
-            entries.push_back({placed, qint32(p->recordWidth()), qint32(p->height())});
-    }
+    m_model.forEach([&](const TrackPlacement &placed) {
+        const T *p = m_primitives[size_t(placed.start)];
+        if (p && !p->isHidden())
+            entries.push_back({&placed, qint32(p->recordWidth()), qint32(p->height())});
+    });
     return TrackSection::write<typename T::Record>(out, entries);
 }
 
