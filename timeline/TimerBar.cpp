@@ -24,11 +24,6 @@ constexpr double LineOpacity = 0.5;
 // Columns on either side of a line that its antialiased pen may touch.
 constexpr int LineReach = 2;
 
-bool contains(const std::vector<int> &sorted, int value)
-{
-    return std::binary_search(sorted.begin(), sorted.end(), value);
-}
-
 } // namespace
 
 template <class T>
@@ -169,7 +164,6 @@ template <class T> void TimerBar<T>::removeAll()
             m_primitives[s] = nullptr;
         }
     }
-    m_selectedIndex = 0;
     m_selection.clear();
     m_gestures->cancel();
     m_model.reset(boundaryCount());
@@ -177,14 +171,11 @@ template <class T> void TimerBar<T>::removeAll()
 
 template <class T> void TimerBar<T>::deselectAll()
 {
-    const bool had = !m_selection.empty();
-    for (int s : m_selection) {
+    for (int s : m_selection.starts()) {
         if (T *p = m_primitives[size_t(s)])
             p->deselect();
     }
-    m_selection.clear();
-    m_selectedIndex = 0;
-    if (had)
+    if (m_selection.clear())
         selectionTouched();
 }
 
@@ -375,21 +366,13 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
     }
     // The selection keeps the primitives that are still there, and those put
     // back at the same start (a changed record).
-    std::vector<int> still;
-    for (int s : m_selection) {
-        if (m_primitives[size_t(s)])
-            still.push_back(s);
-    }
+    const bool selectionChanged = m_selection.retain(isPlaced());
     for (T *p : created) {
-        if (contains(still, p->startBeat()))
+        if (m_selection.contains(p->startBeat()))
             p->select();
     }
-    if (still != m_selection) {
-        m_selection = still;
-        if (!contains(m_selection, m_selectedIndex))
-            m_selectedIndex = 0;
+    if (selectionChanged)
         selectionTouched();
-    }
     // New primitives stack above the cursor; it goes back on top.
     placeCursor();
     update();
@@ -410,17 +393,7 @@ template <class T> TrackPlacement TimerBar<T>::placementAt(int s) const
 
 template <class T> void TimerBar<T>::setSelection(const std::vector<int> &starts)
 {
-    std::vector<int> chosen;
-    for (int s : starts) {
-        if (s >= 1 && size_t(s) < m_primitives.size() && m_primitives[size_t(s)])
-            chosen.push_back(s);
-    }
-    std::sort(chosen.begin(), chosen.end());
-    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    const bool changed = chosen != m_selection;
-    m_selection = chosen;
-    if (!contains(m_selection, m_selectedIndex))
-        m_selectedIndex = m_selection.empty() ? 0 : m_selection.front();
+    const bool changed = m_selection.set(starts, isPlaced());
     showSelection();
     if (changed)
         selectionTouched();
@@ -443,12 +416,17 @@ template <class T> void TimerBar<T>::showSelection()
 {
     for (unsigned s = 1; s < boundaryCount(); ++s) {
         if (T *p = m_primitives[s]) {
-            if (contains(m_selection, int(s)))
+            if (m_selection.contains(int(s)))
                 p->select();
             else if (p->isSelected())
                 p->deselect();
         }
     }
+}
+
+template <class T> TrackSelection::IsPlaced TimerBar<T>::isPlaced() const
+{
+    return [this](int s) { return size_t(s) < m_primitives.size() && m_primitives[size_t(s)]; };
 }
 
 template <class T> void TimerBar<T>::selectionTouched()
@@ -477,17 +455,17 @@ template <class T> bool TimerBar<T>::commit(const std::optional<TrackEdit> &edit
 
 template <class T> bool TimerBar<T>::deleteSelection(const QString &verb)
 {
-    return commit(edits().removal(m_selection, verb));
+    return commit(edits().removal(m_selection.starts(), verb));
 }
 
 template <class T> bool TimerBar<T>::resizeSelection(int delta)
 {
-    return commit(edits().resizing(m_selection, delta));
+    return commit(edits().resizing(m_selection.starts(), delta));
 }
 
 template <class T> bool TimerBar<T>::duplicateSelection()
 {
-    return commit(edits().duplication(m_selection));
+    return commit(edits().duplication(m_selection.starts()));
 }
 
 template <class T>
@@ -524,7 +502,7 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
     std::vector<T *> widgets;
     for (const TrackPlacement &p : before)
         widgets.push_back(m_primitives[size_t(p.start)]);
-    const bool hadSelection = !m_selection.empty();
+    const bool hadSelection = !m_selection.isEmpty();
     deselectAll();
     for (T *p : widgets) {
         if (p)

@@ -10,6 +10,7 @@
 #include "TrackEdits.h"
 #include "TrackModel.h"
 #include "TrackSection.h"
+#include "TrackSelection.h"
 
 #include <QColor>
 #include <QWidget>
@@ -74,7 +75,7 @@ public:
     BeatList *beatList() const { return m_beatList; }
     bool hasPrimitives() const;
     // Start boundary of the selected primitive, 0 when none is selected.
-    int selectedIndex() const { return m_selectedIndex; }
+    int selectedIndex() const { return m_selection.anchor(); }
     // Start boundary held at column x, 0 for a free column or one outside the bar.
     int columnHolder(int x) const { return m_columns.holder(x); }
 
@@ -115,7 +116,7 @@ public:
     QByteArray recordAt(int s) const;
 
     // Start boundaries of the selected primitives, ascending.
-    const std::vector<int> &selection() const { return m_selection; }
+    const std::vector<int> &selection() const { return m_selection.starts(); }
     void setSelection(const std::vector<int> &starts);
     void selectAll();
     void clearSelection();
@@ -178,6 +179,8 @@ private:
     bool commit(const std::optional<TrackEdit> &edit);
     void commit(const QString &text, const TrackChange &change);
     void showSelection();
+    // True for a start boundary where a primitive widget sits.
+    TrackSelection::IsPlaced isPlaced() const;
     void selectionTouched();
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
     void announceChange()
@@ -196,11 +199,10 @@ private:
     QWidget *m_cursor = nullptr; // child; made on first use
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;
-    int m_selectedIndex = 0;
     TrackEditor *m_editor = nullptr;
     std::function<void()> m_changed;
     TrackModel m_model{this};
-    std::vector<int> m_selection;
+    TrackSelection m_selection;
     std::unique_ptr<TrackGestures<T>> m_gestures;
     // True while setBeatsKeeping hands the model primitives it placed itself.
     bool m_adopting = false;

@@ -25,11 +25,6 @@ namespace {
 // Columns left of a primitive's end in which a press grabs its right edge.
 constexpr int EdgeReach = 3;
 
-bool contains(const std::vector<int> &sorted, int value)
-{
-    return std::binary_search(sorted.begin(), sorted.end(), value);
-}
-
 } // namespace
 
 template <class T> void TrackGestures<T>::cancel()
@@ -103,7 +98,7 @@ template <class T> void TrackGestures<T>::finishBand(Qt::KeyboardModifiers modif
     // Every primitive the band reaches into is selected; Control adds them.
     std::vector<int> chosen;
     if (modifiers & Qt::ControlModifier)
-        chosen = m_bar.m_selection;
+        chosen = m_bar.m_selection.starts();
     for (unsigned s = 1; s < m_bar.boundaryCount(); ++s) {
         const T *p = m_bar.m_primitives[s];
         if (p && !p->isHidden() && p->geometry().left() <= band.right() &&
@@ -115,32 +110,13 @@ template <class T> void TrackGestures<T>::finishBand(Qt::KeyboardModifiers modif
 
 template <class T> void TrackGestures<T>::clickSelect(int held, Qt::KeyboardModifiers modifiers)
 {
-    const std::vector<int> &selection = m_bar.m_selection;
-    int &anchor = m_bar.m_selectedIndex;
-    std::vector<int> chosen{held};
-    if (modifiers & Qt::ControlModifier) {
-        // Control adds to the selection, or takes a selected one out.
-        chosen = selection;
-        const auto at = std::find(chosen.begin(), chosen.end(), held);
-        if (at != chosen.end())
-            chosen.erase(at);
-        else
-            chosen.push_back(held);
-    } else if ((modifiers & Qt::ShiftModifier) && anchor != 0) {
-        // Shift extends from the last clicked primitive to this one.
-        chosen = selection;
-        for (int s = std::min(anchor, held); s <= std::max(anchor, held); ++s) {
-            if (m_bar.m_primitives[size_t(s)])
-                chosen.push_back(s);
-        }
-    }
-    const int previous = anchor;
-    m_bar.setSelection(chosen);
-    // The last clicked primitive anchors the next Shift-click.
-    if (contains(selection, held))
-        anchor = held;
-    else if (contains(selection, previous))
-        anchor = previous;
+    // Control adds to the selection or takes a selected one out; Shift
+    // extends from the last clicked primitive to this one.
+    TrackSelection &selection = m_bar.m_selection;
+    const int previous = selection.anchor();
+    m_bar.setSelection(selection.clicked(held, modifiers & Qt::ControlModifier,
+                                         modifiers & Qt::ShiftModifier, m_bar.isPlaced()));
+    selection.anchorClick(held, previous);
 }
 
 template <class T> void TrackGestures<T>::move(QMouseEvent *event)
@@ -216,8 +192,8 @@ template <class T> void TrackGestures<T>::startDrag(bool copy)
     qDebug() << "drag enter event at" << m_pressPos << "occupancy: " << k;
     // A selected primitive carries the rest of the selection with it.
     std::vector<int> group{k};
-    if (contains(m_bar.m_selection, k))
-        group = m_bar.m_selection;
+    if (m_bar.m_selection.contains(k))
+        group = m_bar.m_selection.starts();
     m_bar.deselectAll();
     T *p = m_bar.m_primitives[size_t(k)];
     if (!p) {
@@ -272,7 +248,7 @@ template <class T> void TrackGestures<T>::key(QKeyEvent *event)
 {
     // Keys stop here whether or not they act: the parent never sees them.
     event->accept();
-    if (m_bar.m_selection.empty())
+    if (m_bar.m_selection.isEmpty())
         return;
     switch (event->key()) {
     case Qt::Key_Delete:
@@ -297,9 +273,9 @@ template <class T> void TrackGestures<T>::contextMenu(QContextMenuEvent *event)
         event->ignore();
         return;
     }
-    if (!contains(m_bar.m_selection, s)) {
+    if (!m_bar.m_selection.contains(s)) {
         m_bar.setSelection({s});
-        m_bar.m_selectedIndex = s;
+        m_bar.m_selection.setAnchor(s);
     }
     event->accept();
     m_bar.m_editor->contextMenuRequested(&m_bar.m_model, event->globalPos());
