@@ -33,6 +33,13 @@ public:
     bool isEmpty() const { return m_placements.empty(); }
     // In ascending order of start boundary.
     std::vector<TrackPlacement> placements() const;
+    // Calls visit(const TrackPlacement &) for each placement in ascending
+    // order of start boundary, without copying any.
+    template <class Visit> void forEach(Visit visit) const
+    {
+        for (const auto &entry : m_placements)
+            visit(entry.second);
+    }
     // The placement starting at boundary start, or none.
     const TrackPlacement *at(int start) const;
     // The placement whose beats hold beat interval i (start <= i < end), or

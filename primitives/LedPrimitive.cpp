@@ -1,6 +1,7 @@
 #include "LedPrimitive.h"
 
 #include "PrimitivePainter.h"
+#include "TrackSection.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -49,15 +50,10 @@ LedPrimitive::LedPrimitive(QWidget *parent, int width, int height, QDataStream &
 LedPrimitive::LedPrimitive(QWidget *parent, QDataStream &in) : QWidget(parent)
 {
     init(0, 0);
-    readDragFields(in);
-    qint32 width = 0;
-    qint32 height = 0;
-    qint32 span = 0;
-    qint32 startBeat = 0;
-    in >> width >> height >> span >> startBeat;
-    setFixedSize(qMax(0, int(width)), qMax(0, int(height)));
-    m_record.setSpan(span);
-    m_record.setStartBeat(startBeat);
+    // A kind code outside the table leaves the kind this instance already has.
+    const TrackSection::Layout layout = TrackSection::readRecord(in, m_record);
+    setType(m_record.kind());
+    setFixedSize(qMax(0, int(layout.width)), qMax(0, int(layout.height)));
 }
 
 LedPrimitive::~LedPrimitive() = default;
@@ -138,9 +134,9 @@ void LedPrimitive::writeDragRecord(QDataStream &out) const
 
 void LedPrimitive::writeFileRecord(QDataStream &out) const
 {
-    writeDragRecord(out);
-    out << qint32(recordWidth()) << qint32(height()) << qint32(m_record.span())
-        << qint32(m_record.startBeat());
+    TrackSection::writeRecord(
+        out, m_record,
+        {qint32(recordWidth()), qint32(height()), qint32(m_record.span()), m_record.startBeat()});
 }
 
 void LedPrimitive::paintEvent(QPaintEvent *)

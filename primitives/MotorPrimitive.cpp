@@ -1,6 +1,7 @@
 #include "MotorPrimitive.h"
 
 #include "PrimitivePainter.h"
+#include "TrackSection.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -48,22 +49,9 @@ MotorPrimitive::MotorPrimitive(QWidget *parent, int width, int height, QDataStre
 
 MotorPrimitive::MotorPrimitive(QWidget *parent, QDataStream &in) : QWidget(parent)
 {
-    qint32 width = 0;
-    qint32 height = 0;
-    qint8 code = 0;
-    qint32 span = 0;
-    qint32 startBeat = 0;
-    double frequency = 0.0;
-    qint16 vel = 0;
-    qint16 velRight = 0;
-    in >> frequency >> vel >> velRight >> width >> height >> code >> span >> startBeat;
-    init(width, height);
-    m_record.setFrequency(frequency);
-    m_record.setVel(vel);
-    m_record.setVelRight(velRight);
-    setType(quint8(code));
-    m_record.setSpan(span);
-    m_record.setStartBeat(startBeat);
+    const TrackSection::Layout layout = TrackSection::readRecord(in, m_record);
+    init(layout.width, layout.height);
+    setType(m_record.kind());
 }
 
 MotorPrimitive::~MotorPrimitive() = default;
@@ -135,9 +123,9 @@ void MotorPrimitive::writeDragRecord(QDataStream &out) const
 
 void MotorPrimitive::writeFileRecord(QDataStream &out) const
 {
-    out << m_record.frequency() << m_record.vel() << m_record.velRight() << qint32(recordWidth())
-        << qint32(height()) << qint8(m_record.kind()) << qint32(m_record.span())
-        << qint32(m_record.startBeat());
+    TrackSection::writeRecord(
+        out, m_record,
+        {qint32(recordWidth()), qint32(height()), qint32(m_record.span()), m_record.startBeat()});
 }
 
 void MotorPrimitive::paintEvent(QPaintEvent *)

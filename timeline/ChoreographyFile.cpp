@@ -2,7 +2,7 @@
 
 #include "BarsContainer.h"
 #include "Constants.h"
-#include "TimerBar.h"
+#include "TrackSection.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -126,8 +126,8 @@ ChoreographyFile::Result ChoreographyFile::read(const QString &fileName, unsigne
         return Result::OtherSong;
     // A refused motor section still lets the LED section read on from the
     // byte after the motor tag and count.
-    TimerBar<MotorPrimitive>::readSection(in, slotCount, m_motor, m_motorReport);
-    TimerBar<LedPrimitive>::readSection(in, slotCount, m_led, m_ledReport);
+    TrackSection::read<MotorRecord>(in, slotCount, m_motor, m_motorReport);
+    TrackSection::read<LedRecord>(in, slotCount, m_led, m_ledReport);
     if (in.status() == QDataStream::Ok)
         m_trailing = bytes.mid(int(in.device()->pos()));
     return Result::Loaded;

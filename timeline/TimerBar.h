@@ -5,20 +5,22 @@
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "PrimitiveRemap.h"
-#include "SectionReport.h"
 #include "TimeScale.h"
+#include "TrackColumns.h"
+#include "TrackEdits.h"
 #include "TrackModel.h"
+#include "TrackSection.h"
+#include "TrackSelection.h"
 
 #include <QColor>
-#include <QPoint>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class DragPayload;
 class QDataStream;
 class QDrag;
 class QDragEnterEvent;
@@ -26,12 +28,11 @@ class QDragMoveEvent;
 class QDropEvent;
 class QFocusEvent;
 class QKeyEvent;
-class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QContextMenuEvent;
-class QRubberBand;
 class TrackEditor;
+template <class T> class TrackGestures;
 
 // One track of the timeline: a strip as long as the song, divided at the
 // beats, on which primitives of kind T sit on runs of whole beats. Boundary 0
@@ -40,7 +41,10 @@ class TrackEditor;
 //
 // Every change a gesture makes (drop, move, copy, key, edge drag) is handed
 // to the track's editor as a TrackChange, so that it can be undone; without
-// an editor the bar applies it at once.
+// an editor the bar applies it at once. The bar keeps the primitive widgets,
+// the selection and the painting; TrackColumns maps its beats to columns,
+// TrackEdits makes its edits, TrackSection its file section, and
+// TrackGestures handles the pointer and the keys.
 template <class T> class TimerBar : public QWidget, public TrackModel::Listener
 {
 public:
@@ -52,13 +56,13 @@ public:
     ~TimerBar() override;
 
     // The drag type this bar accepts and produces, also its file section tag.
-    static const char *mimeType();
+    static const char *mimeType() { return TrackSection::tag<typename T::Record>(); }
 
     void setBeats(BeatList *beats);
-    unsigned boundaryCount() const { return m_nbeats; }
+    unsigned boundaryCount() const { return m_columns.count(); }
     // Both answer 0 for an index at or above boundaryCount().
-    int boundarySample(unsigned i) const { return i < m_nbeats ? m_beatSamples[i] : 0; }
-    unsigned boundaryPixel(unsigned i) const { return i < m_nbeats ? m_beatPixels[i] : 0; }
+    int boundarySample(unsigned i) const { return m_columns.sample(i); }
+    unsigned boundaryPixel(unsigned i) const { return m_columns.pixel(i); }
     // The primitive covering beat interval i (1 <= i <= boundaryCount() - 2),
     // found by beat in the track model, never by pixel column.
     T *primitiveAt(unsigned i) const;
@@ -71,9 +75,9 @@ public:
     BeatList *beatList() const { return m_beatList; }
     bool hasPrimitives() const;
     // Start boundary of the selected primitive, 0 when none is selected.
-    int selectedIndex() const { return m_selectedIndex; }
+    int selectedIndex() const { return m_selection.anchor(); }
     // Start boundary held at column x, 0 for a free column or one outside the bar.
-    int columnHolder(int x) const;
+    int columnHolder(int x) const { return m_columns.holder(x); }
 
     // Tool tip of the primitive starting at boundary s: name, parameters,
     // start time, length in beats and seconds; empty when there is none.
@@ -82,7 +86,7 @@ public:
     // Draws the track at another zoom: beat lines, width and primitives move to
     // the new columns; the choreography and the file records stay as they are.
     void setTimeScale(const TimeScale &scale);
-    TimeScale timeScale() const { return TimeScale(m_pixelsPerSecond, m_sampleRate); }
+    TimeScale timeScale() const { return m_columns.timeScale(); }
 
     void setPosition(double seconds);
     double position() const { return m_playPosition; }
@@ -94,13 +98,6 @@ public:
 
     bool save(QDataStream &out) const;
     bool load(QDataStream &in);
-    // Reads one track section into placements fitting a timeline of
-    // boundaryCount boundaries, without touching any bar: records outside
-    // the timeline are skipped with their debug line, a later record takes
-    // over the beats of an earlier one. False when the tag is not this
-    // track's or the section ends early.
-    static bool readSection(QDataStream &in, unsigned boundaryCount,
-                            std::vector<TrackPlacement> &placed, SectionReport &report);
 
     // Editing. The gestures and the edit commands go through the editor.
     void setEditor(TrackEditor *editor) { m_editor = editor; }
@@ -113,13 +110,13 @@ public:
     bool applyChange(const TrackChange &change) { return m_model.apply(change); }
     std::vector<TrackPlacement> placements() const { return m_model.placements(); }
     // Name of the kind a record holds ("Twist"), for command texts.
-    QString kindName(const TrackRecord &record) const;
+    QString kindName(const TrackRecord &record) const { return edits().kindName(record); }
     TrackPlacement placementAt(int s) const;
     // A drag record of the primitive at start boundary s (empty when none).
     QByteArray recordAt(int s) const;
 
     // Start boundaries of the selected primitives, ascending.
-    const std::vector<int> &selection() const { return m_selection; }
+    const std::vector<int> &selection() const { return m_selection.starts(); }
     void setSelection(const std::vector<int> &starts);
     void selectAll();
     void clearSelection();
@@ -134,9 +131,12 @@ public:
     bool placePayload(int left, const QByteArray &payload, const QString &verb);
     // Places placements whose starts are relative to the first at start s.
     bool placeGroup(int s, const std::vector<TrackPlacement> &group, const QString &verb);
-    int playColumn() const { return cursorColumn(m_playPosition); }
+    int playColumn() const { return m_columns.cursorColumn(m_playPosition); }
     // Start boundary of the beat interval holding column x (0 without beats).
-    int boundaryAtColumn(int x) const { return m_nbeats < 3 ? 0 : startBoundaryAt(std::max(0, x)); }
+    int boundaryAtColumn(int x) const
+    {
+        return boundaryCount() < 3 ? 0 : m_columns.startBoundaryAt(std::max(0, x));
+    }
 
     // Rebuilds the bar on changed beats of the same song and puts the placed
     // primitives (in placements() order) where `places` says; a span of 0
@@ -167,39 +167,21 @@ protected:
     virtual Qt::DropAction execDrag(QDrag *drag, Qt::DropAction action);
 
 private:
-    void removeAll();
-    void clearOccupancy(int s);
-    void fillOccupancy(int s, int j);
+    friend class TrackGestures<T>;
 
-    int pixelColumn(qint32 sample) const;
-    int cursorColumn(double seconds) const;
-    int leftEdge(int pointerX) const;
-    bool acceptsDrag(const QMimeData *mimeData) const;
-    std::unique_ptr<DragPayload> acceptedPayload(QDropEvent *event);
-    int startBoundaryAt(int left) const;
-    int endBoundaryFor(int i) const;
-    int placedWidth(int s, int e) const;
-    bool fits(int s, int m) const;
+    void removeAll();
     void deselectAll();
-    void startDrag(bool copy);
     void resetTables();
     void buildTables(BeatList *beats);
     void relayout();
     void placeCursor();
-    // Width of a primitive from boundary s to e at the default zoom.
-    int recordWidth(int s, int e) const;
+    TrackEdits<typename T::Record> edits() const { return {m_model, &T::kindName}; }
+    bool commit(const std::optional<TrackEdit> &edit);
     void commit(const QString &text, const TrackChange &change);
-    QString describe(const QString &verb, const std::vector<TrackPlacement> &items) const;
-    bool groupFits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed) const;
-    std::vector<TrackPlacement> selectedPlacements() const;
     void showSelection();
+    // True for a start boundary where a primitive widget sits.
+    TrackSelection::IsPlaced isPlaced() const;
     void selectionTouched();
-    int edgeHolder(int x) const;
-    void updateRubberBand(const QPoint &to);
-    void finishBand(Qt::KeyboardModifiers modifiers);
-    void landOwnDrag(const TrackPlacement &placed, QDropEvent *event);
-    void clickSelect(int held, Qt::KeyboardModifiers modifiers);
-    void finishResize(int x);
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
     void announceChange()
     {
@@ -208,48 +190,23 @@ private:
     }
 
     BeatList *m_beatList = nullptr;
-    unsigned m_nbeats = 0;
-    std::vector<qint32> m_beatSamples;
-    std::vector<unsigned> m_beatPixels;
-    std::vector<int> m_occupancy;
+    TrackColumns m_columns;
     double m_playPosition = 0.0;
     int m_height;
-    double m_pixelsPerSecond;
     QColor m_backgroundColor{20, 20, 20};
     QColor m_lineColor{255, 255, 255};
     QColor m_cursorColor{255, 0, 0};
     QWidget *m_cursor = nullptr; // child; made on first use
-    unsigned m_sampleRate = 0;
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;
-    QPoint m_hotSpot;
-    int m_primWidth = 0;
-    int m_selectedIndex = 0;
-    QPoint m_pressPos;
-    // True while the current left-button gesture began on a placed primitive.
-    bool m_pressOnPrimitive = false;
     TrackEditor *m_editor = nullptr;
     std::function<void()> m_changed;
     TrackModel m_model{this};
-    std::vector<int> m_selection;
-    // The placements a move drag carries and where a drop on this bar put them.
-    std::vector<TrackPlacement> m_moving;
-    std::vector<TrackPlacement> m_landed;
-    bool m_moveInProgress = false;
-    bool m_copying = false;
-    // Start boundary of a primitive whose right edge is being dragged.
-    int m_resizing = 0;
-    QRubberBand *m_rubberBand = nullptr;
-    bool m_pressOnFree = false;
-    // True while a rubber band is being drawn.
-    bool m_banding = false;
-    QPoint m_bandOrigin;
+    TrackSelection m_selection;
+    std::unique_ptr<TrackGestures<T>> m_gestures;
     // True while setBeatsKeeping hands the model primitives it placed itself.
     bool m_adopting = false;
 };
-
-template <> const char *TimerBar<MotorPrimitive>::mimeType();
-template <> const char *TimerBar<LedPrimitive>::mimeType();
 
 extern template class TimerBar<MotorPrimitive>;
 extern template class TimerBar<LedPrimitive>;

@@ -181,6 +181,9 @@ void TrackModelTest::undoIsTheInverse()
                            parse(QStringLiteral("4:4a 12:2b"))};
     QVERIFY(model.apply(move));
     QCOMPARE(show(model.placements()), QStringLiteral("4:4a 12:2b"));
+    std::vector<TrackPlacement> visited;
+    model.forEach([&visited](const TrackPlacement &p) { visited.push_back(p); });
+    QCOMPARE(show(visited), QStringLiteral("4:4a 12:2b"));
     QVERIFY(model.apply(move.inverse()));
     QCOMPARE(show(model.placements()), QStringLiteral("2:4a 10:2b"));
     // Applying the same change twice is refused: its placements are gone.
