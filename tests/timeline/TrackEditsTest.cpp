@@ -3,52 +3,20 @@
 // The expected changes and texts are written out by hand.
 
 #include "TrackEdits.h"
+#include "TrackNotation.h"
 
 #include <QTest>
 
 namespace {
 
-constexpr unsigned Boundaries = 22; // intervals 1 to 20, the last boundary 21
+using namespace TrackNotation;
+using TrackNotation::show;
 
-// Records told apart by a letter, which the LED record carries as its
-// frequency; an upper-case letter is a Constant, whose kind has no name here.
-TrackRecord record(char letter)
-{
-    LedRecord led;
-    led.setFrequency(letter);
-    if (letter >= 'A' && letter <= 'Z')
-        led.setKind(LedRecord::Constant);
-    return TrackRecord(led);
-}
+constexpr unsigned Boundaries = 22; // intervals 1 to 20, the last boundary 21
 
 const char *names(int code)
 {
     return code == LedRecord::KnightRider ? "Sweep" : nullptr;
-}
-
-QChar letter(const TrackRecord &record)
-{
-    const LedRecord *led = record.get<LedRecord>();
-    return led ? QChar(int(led->frequency())) : QLatin1Char('?');
-}
-
-// "2:4a 10:1b" -> placements
-std::vector<TrackPlacement> parse(const QString &text)
-{
-    std::vector<TrackPlacement> all;
-    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = item.left(item.size() - 1).split(QLatin1Char(':'));
-        all.push_back({parts[0].toInt(), parts[1].toInt(), record(item.back().toLatin1())});
-    }
-    return all;
-}
-
-QString show(const std::vector<TrackPlacement> &all)
-{
-    QStringList items;
-    for (const TrackPlacement &p : all)
-        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(letter(p.record));
-    return items.join(QLatin1Char(' '));
 }
 
 // "Text | removed | added", or "refused".

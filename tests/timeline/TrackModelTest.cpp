@@ -4,6 +4,7 @@
 
 #include "TrackModel.h"
 #include "Constants.h"
+#include "TrackNotation.h"
 
 #include <QDataStream>
 #include <QTest>
@@ -14,45 +15,9 @@ Q_DECLARE_METATYPE(TrackRecord)
 
 namespace {
 
+using namespace TrackNotation;
+
 constexpr unsigned Boundaries = 22; // intervals 1 to 20
-
-// Records told apart by a letter, which the LED record carries as its frequency.
-TrackRecord record(char kind)
-{
-    LedRecord led;
-    led.setFrequency(kind);
-    return TrackRecord(led);
-}
-
-QChar letter(const TrackRecord &record)
-{
-    const LedRecord *led = record.get<LedRecord>();
-    return led ? QChar(int(led->frequency())) : QLatin1Char('?');
-}
-
-TrackPlacement placed(int start, int span, char kind = 'a')
-{
-    return TrackPlacement{start, span, record(kind)};
-}
-
-// "2:4a 10:1b" -> placements
-std::vector<TrackPlacement> parse(const QString &text)
-{
-    std::vector<TrackPlacement> all;
-    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList parts = item.left(item.size() - 1).split(QLatin1Char(':'));
-        all.push_back(placed(parts[0].toInt(), parts[1].toInt(), item.back().toLatin1()));
-    }
-    return all;
-}
-
-QString show(const std::vector<TrackPlacement> &all)
-{
-    QStringList items;
-    for (const TrackPlacement &p : all)
-        items << QStringLiteral("%1:%2%3").arg(p.start).arg(p.span).arg(letter(p.record));
-    return items.join(QLatin1Char(' '));
-}
 
 class Recorder : public TrackModel::Listener
 {
@@ -271,25 +236,6 @@ void TrackModelTest::recordBytes()
 
 namespace {
 
-TrackRecord ledWith(int kind, double frequency, qint16 mask)
-{
-    LedRecord led;
-    led.setKind(kind);
-    led.setFrequency(frequency);
-    led.setMask(mask);
-    return TrackRecord(led);
-}
-
-TrackRecord motorWith(int kind, double frequency, qint16 vel, qint16 velRight)
-{
-    MotorRecord motor;
-    motor.setKind(kind);
-    motor.setFrequency(frequency);
-    motor.setVel(vel);
-    motor.setVelRight(velRight);
-    return TrackRecord(motor);
-}
-
 } // namespace
 
 // Equal exactly when the drag records are equal byte for byte.
@@ -300,22 +246,23 @@ void TrackModelTest::recordEquality_data()
     QTest::addColumn<bool>("equal");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("same led") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x0F) << true;
-    QTest::newRow("led kind") << ledWith(3, 2.0, 0x0F) << ledWith(4, 2.0, 0x0F) << false;
-    QTest::newRow("led frequency") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.5, 0x0F) << false;
-    QTest::newRow("led mask") << ledWith(3, 2.0, 0x0F) << ledWith(3, 2.0, 0x1F) << false;
-    QTest::newRow("NaN frequency") << ledWith(1, nan, 0) << ledWith(1, nan, 0) << true;
-    QTest::newRow("signed zero") << ledWith(1, 0.0, 0) << ledWith(1, -0.0, 0) << false;
-    QTest::newRow("same motor") << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 100) << true;
+    QTest::newRow("same led") << ledRecord(3, 2.0, 0x0F) << ledRecord(3, 2.0, 0x0F) << true;
+    QTest::newRow("led kind") << ledRecord(3, 2.0, 0x0F) << ledRecord(4, 2.0, 0x0F) << false;
+    QTest::newRow("led frequency") << ledRecord(3, 2.0, 0x0F) << ledRecord(3, 2.5, 0x0F) << false;
+    QTest::newRow("led mask") << ledRecord(3, 2.0, 0x0F) << ledRecord(3, 2.0, 0x1F) << false;
+    QTest::newRow("NaN frequency") << ledRecord(1, nan, 0) << ledRecord(1, nan, 0) << true;
+    QTest::newRow("signed zero") << ledRecord(1, 0.0, 0) << ledRecord(1, -0.0, 0) << false;
+    QTest::newRow("same motor") << motorRecord(1, 0.5, -3, 100) << motorRecord(1, 0.5, -3, 100)
+                                << true;
     QTest::newRow("motor kind outside the table")
-        << motorWith(7, 0.5, -3, 100) << motorWith(7, 0.5, -3, 100) << true;
+        << motorRecord(7, 0.5, -3, 100) << motorRecord(7, 0.5, -3, 100) << true;
     QTest::newRow("motor velocity")
-        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, 3, 100) << false;
+        << motorRecord(1, 0.5, -3, 100) << motorRecord(1, 0.5, 3, 100) << false;
     QTest::newRow("motor right velocity")
-        << motorWith(1, 0.5, -3, 100) << motorWith(1, 0.5, -3, 99) << false;
-    QTest::newRow("led and motor") << ledWith(1, 1.0, 0) << motorWith(1, 1.0, 0, 0) << false;
+        << motorRecord(1, 0.5, -3, 100) << motorRecord(1, 0.5, -3, 99) << false;
+    QTest::newRow("led and motor") << ledRecord(1, 1.0, 0) << motorRecord(1, 1.0, 0, 0) << false;
     QTest::newRow("empty") << TrackRecord() << TrackRecord() << true;
-    QTest::newRow("empty and led") << TrackRecord() << ledWith(0, 1.0, 0) << false;
+    QTest::newRow("empty and led") << TrackRecord() << ledRecord(0, 1.0, 0) << false;
 }
 
 void TrackModelTest::recordEquality()

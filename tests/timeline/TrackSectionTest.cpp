@@ -4,6 +4,7 @@
 
 #include "TrackSection.h"
 #include "Constants.h"
+#include "TrackNotation.h"
 
 #include <QDataStream>
 #include <QTest>
@@ -11,6 +12,9 @@
 #include <limits>
 
 namespace {
+
+using TrackNotation::ledRecord;
+using TrackNotation::motorRecord;
 
 constexpr unsigned Boundaries = 22; // intervals 1 to 20
 
@@ -58,25 +62,6 @@ QByteArray motorBytes(qint8 kind, double frequency, qint16 vel, qint16 velRight,
     });
 }
 
-TrackRecord led(int kind, double frequency, qint16 mask)
-{
-    LedRecord record;
-    record.setKind(kind);
-    record.setFrequency(frequency);
-    record.setMask(mask);
-    return TrackRecord(record);
-}
-
-TrackRecord motor(int kind, double frequency, qint16 vel, qint16 velRight)
-{
-    MotorRecord record;
-    record.setKind(kind);
-    record.setFrequency(frequency);
-    record.setVel(vel);
-    record.setVelRight(velRight);
-    return TrackRecord(record);
-}
-
 // LED records told apart by their start, all Constant at 1 Hz on LEDs 0-3.
 QByteArray ledSection(qint32 count, const QList<int> &startSpanPairs)
 {
@@ -114,9 +99,9 @@ private slots:
 // count.
 void TrackSectionTest::writtenBytes()
 {
-    const std::vector<TrackPlacement> placed{{2, 4, led(LedRecord::Blink, 0.5, 0x05)},
-                                             {10, 2, motor(MotorRecord::Spin, 1.0, 40, -20)},
-                                             {10, 2, led(LedRecord::Constant, 1.0, 0x81)}};
+    const std::vector<TrackPlacement> placed{{2, 4, ledRecord(LedRecord::Blink, 0.5, 0x05)},
+                                             {10, 2, motorRecord(MotorRecord::Spin, 1.0, 40, -20)},
+                                             {10, 2, ledRecord(LedRecord::Constant, 1.0, 0x81)}};
     const std::vector<TrackSection::Entry> entries{
         {&placed[0], 39, 30}, {&placed[1], 19, 30}, {&placed[2], 19, 30}, {nullptr, 5, 30}};
     const QByteArray ledWritten =
@@ -137,14 +122,14 @@ void TrackSectionTest::writtenBytes()
 
 void TrackSectionTest::roundTrip()
 {
-    const std::vector<TrackPlacement> ledPlaced{{2, 4, led(LedRecord::Random, 2.0, 0x3C)},
-                                                {6, 1, led(LedRecord::KnightRider, 0.25, 0)},
-                                                {20, 1, led(LedRecord::Alternate, 4.0, -1)}};
+    const std::vector<TrackPlacement> ledPlaced{{2, 4, ledRecord(LedRecord::Random, 2.0, 0x3C)},
+                                                {6, 1, ledRecord(LedRecord::KnightRider, 0.25, 0)},
+                                                {20, 1, ledRecord(LedRecord::Alternate, 4.0, -1)}};
     // A kind code without a move of its own (200) is kept through the file.
     const std::vector<TrackPlacement> motorPlaced{
-        {1, 20, motor(MotorRecord::DriveCustom, 0.5, -100, 100)},
+        {1, 20, motorRecord(MotorRecord::DriveCustom, 0.5, -100, 100)},
     };
-    const std::vector<TrackPlacement> oddMotor{{3, 2, motor(200, 1.0, 1, 2)}};
+    const std::vector<TrackPlacement> oddMotor{{3, 2, motorRecord(200, 1.0, 1, 2)}};
     for (const auto &placed : {ledPlaced, motorPlaced, oddMotor}) {
         std::vector<TrackSection::Entry> entries;
         for (const TrackPlacement &p : placed)
@@ -224,7 +209,7 @@ void TrackSectionTest::damaged()
     QCOMPARE(report.truncated, truncated);
     QCOMPARE(report.impossibleCount, impossibleCount);
     for (const TrackPlacement &p : read)
-        QVERIFY(p.record == led(LedRecord::Constant, 1.0, 0x0F));
+        QVERIFY(p.record == ledRecord(LedRecord::Constant, 1.0, 0x0F));
 }
 
 // The motor reader refuses the LED section: nothing read, the tag reported.
@@ -233,7 +218,7 @@ void TrackSectionTest::otherTrack()
     const QByteArray bytes = ledSection(1, {2, 1});
     QDataStream in(bytes);
     Zumbo::setStreamFormat(in);
-    std::vector<TrackPlacement> read{{4, 1, motor(0, 1.0, 0, 0)}};
+    std::vector<TrackPlacement> read{{4, 1, motorRecord(0, 1.0, 0, 0)}};
     SectionReport report;
     QVERIFY(!TrackSection::read<MotorRecord>(in, Boundaries, read, report));
     QVERIFY(read.empty());
