@@ -20,6 +20,8 @@
 #include <phonon/MediaObject>
 #include <phonon/MediaSource>
 
+#include <algorithm>
+
 namespace {
 
 // A playable file is ready (paused) within a fraction of a second.
@@ -150,14 +152,14 @@ void SongLoader::reportUnplayable()
     emit loadFailed();
 }
 
-void SongLoader::startDecoder()
+void SongLoader::startDecoder(const QStringList &options)
 {
     stopDecoder();
     // A file left from an earlier song must never pass for this one.
     QFile::remove(QString::fromLatin1(DecodedSongFile));
     // Parented: the running decoder is visible among the loader's children.
     m_decoder = std::make_unique<Mp3Decoder>(this);
-    m_decoder->start(m_file, QString::fromLatin1(DecodedSongFile));
+    m_decoder->start(m_file, QString::fromLatin1(DecodedSongFile), options);
 }
 
 void SongLoader::stopDecoder()
@@ -236,13 +238,16 @@ bool SongLoader::joinDecoder()
 
 bool SongLoader::acceptDecodedLength()
 {
-    // mpg123 gives up on a damaged part of a file and still succeeds, with
-    // only the part before it decoded. The frame headers give the file's own
+    // mpg123 can give up on a damaged part of a file and still succeed, with
+    // only a part of the file decoded. The frame headers give the file's own
     // length, damaged parts skipped; a file without any is left to the tracker.
     const qint64 expected = m_fileMs;
-    const qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
+    qint64 decoded = decodedMs(QString::fromLatin1(DecodedSongFile));
     if (expected <= 0 || decoded < 0 || decoded >= expected - ShortfallToleranceMs)
         return true;
+    if (!decodeBeforeDamage())
+        return false;
+    decoded = std::max<qint64>(0, decodedMs(QString::fromLatin1(DecodedSongFile)));
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(tr("Song damaged"));
@@ -254,6 +259,16 @@ bool SongLoader::acceptDecodedLength()
     box.button(QMessageBox::Ok)->setText(tr("Go On"));
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool SongLoader::decodeBeforeDamage()
+{
+    // Damage can read as a frame of another rate or layer. mpg123 then
+    // changes format and its WAV writer starts the file again, so what it left
+    // is the part after the damage, a part that depends on how it resynced.
+    // The part before the damage is the song's start.
+    startDecoder({QStringLiteral("--no-frankenstein")});
+    return joinDecoder();
 }
 
 void SongLoader::analyse()

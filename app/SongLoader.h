@@ -66,10 +66,14 @@ private:
     void playerStateChanged(Phonon::State newState);
     void metaDataPass();
     void reportUnplayable();
-    void startDecoder();
+    // `options` go before the decoder's three arguments; a song is first
+    // decoded without any.
+    void startDecoder(const QStringList &options = {});
     void stopDecoder();
     bool joinDecoder();
     bool acceptDecodedLength();
+    // Decodes the song again up to its first damage (see acceptDecodedLength).
+    bool decodeBeforeDamage();
     void analyse();
     // A failed load: the labels and the player go back to the song that
     // stays loaded. `decoded`: the new song decoded and only its beats failed.

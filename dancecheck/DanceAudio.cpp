@@ -222,8 +222,10 @@ bool DanceAudio::loadMp3(const QString &path)
                                          "signal on a second channel")
                               .arg(path));
     // With the stream known to be stereo, only the control channel is decoded:
-    // half the work and half the file. Otherwise mpg123 decides.
-    QStringList options{QStringLiteral("-q")};
+    // half the work and half the file. Otherwise mpg123 decides. Damage that
+    // reads as a frame of another rate or layer ends the decoding: mpg123
+    // would start its WAV file again there and keep only the part after it.
+    QStringList options{QStringLiteral("-q"), QStringLiteral("--no-frankenstein")};
     if (channels == 2)
         options << QStringLiteral("--right");
     Mp3Decoder decoder;

@@ -231,6 +231,7 @@ private slots:
     void cleanup();
     void badInput_data();
     void badInput();
+    void damagedSongKeepsItsStart();
     void fullDisk_data();
     void fullDisk();
     void fullWorkingFolderOnLoad();
@@ -610,7 +611,8 @@ void BadInputTest::badInput_data()
     // mpg123 stops at the damage; the user is told and chooses.
     QTest::newRow("damaged MP3, cancelled")
         << int(LoadSongCancel) << "damaged.mp3" << int(Normal)
-        << (loadMp3 + QStringList{"Song damaged"}) << "Only 0:10" << noBeats << true << 0 << 0;
+        << (loadMp3 + QStringList{"Song damaged"}) << "Only 0:09.9 of the song's 0:20.0" << noBeats
+        << true << 0 << 0;
     QTest::newRow("damaged MP3, go on")
         << int(LoadSong) << "damaged.mp3" << int(Normal) << (loadMp3 + QStringList{"Song damaged"})
         << "of the song's 0:20"
@@ -775,6 +777,34 @@ void BadInputTest::badInput()
     QVERIFY(TestWindow::dropLed(window, last));
     QVERIFY(TestWindow::dropMotor(window, 2));
     QCOMPARE(probe.bars()->ledBar()->primitiveAt(last)->startBeat(), int(last));
+}
+
+// Past the damage the garbage reads as a frame of another rate. The decoded
+// song must be the part before it, sample for sample, not what follows it.
+void BadInputTest::damagedSongKeepsItsStart()
+{
+    testDropProbe probe(*m_window);
+    ModalDriver driver;
+    driver.thenButton(QMessageBox::Discard);
+    driver.thenFile(path(QStringLiteral("damaged.mp3")));
+    driver.thenButton(QMessageBox::Ok);
+    probe.loadMp3()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.newSong() && driver.pending() == 0 &&
+                                 probe.beatsLabel()->text() != QLatin1String("Extracting..."),
+                             120000);
+    m_replaced = true;
+    QVERIFY(driver.titles.contains(QStringLiteral("Song damaged")));
+
+    QVERIFY(TestSongs::run(QStringLiteral("mpg123"),
+                           {QStringLiteral("-q"), QStringLiteral("-w"),
+                            path(QStringLiteral("whole.wav")), path(QStringLiteral("whole.mp3"))}));
+    const QByteArray whole = readBytes(path(QStringLiteral("whole.wav")));
+    const QByteArray decoded = readBytes(QStringLiteral("temp.wav"));
+    constexpr int HeaderBytes = 44;
+    // About half of the 20 s song, and its first half.
+    QVERIFY2(decoded.size() > whole.size() / 3 && decoded.size() < whole.size() * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(decoded.size()).arg(whole.size())));
+    QVERIFY(decoded.mid(HeaderBytes) == whole.mid(HeaderBytes, decoded.size() - HeaderBytes));
 }
 
 void BadInputTest::fullDisk_data()

@@ -453,6 +453,13 @@ void TestDanceFile::inspectorCatchesADamagedDance()
     QByteArray garbage(2048, Qt::Uninitialized);
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 37 + 11) % 251);
+    // Bytes that read as a frame of another rate: mpg123 changes format there.
+    QByteArray otherRate(2048, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &c : otherRate) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
     const int middle = whole.size() * 2 / 5;
     const struct
     {
@@ -461,6 +468,7 @@ void TestDanceFile::inspectorCatchesADamagedDance()
         bool damaged;
     } cases[] = {{"whole.mp3", whole, false},
                  {"garbage.mp3", whole.left(middle) + garbage + whole.mid(middle), true},
+                 {"other-rate.mp3", whole.left(middle) + otherRate + whole.mid(middle), true},
                  {"cut.mp3", whole.left(middle), true}};
     for (const auto &c : cases) {
         QFile out(f.path(c.name));
@@ -480,7 +488,8 @@ void TestDanceFile::inspectorCatchesADamagedDance()
             continue;
         }
         QVERIFY2(inspect.exitCode() == 1, qPrintable(c.name + error));
-        QVERIFY2(error.contains(QRegularExpression("is damaged: only 0:1[0-9].[0-9]+ of its "
+        // The part before the damage, at 12 s, not what follows it.
+        QVERIFY2(error.contains(QRegularExpression("is damaged: only 0:1[12].[0-9]+ of its "
                                                    "0:30.000 could be decoded")),
                  qPrintable(c.name + error));
     }
