@@ -191,7 +191,8 @@ void TimeRuler::paintBeats(QPainter &painter, const QRect &exposed)
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
-    const int barBaseline = height() - 2 - metrics.height();
+    // The middle row, between the time marks' and the beat numbers'.
+    const int barBaseline = (metrics.ascent() + height() - 2) / 2 + 1;
     const int numberStep = beatNumberStep();
     const int barStep = barNumberStep();
     const auto &beats = m_grid.beats();

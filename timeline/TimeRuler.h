@@ -34,7 +34,7 @@ public:
         QString label;
     };
 
-    static constexpr int RulerHeight = 40;
+    static constexpr int RulerHeight = 50;
     // How near (in pixels) the pointer must be to grab a beat.
     static constexpr int GrabReach = 4;
 
