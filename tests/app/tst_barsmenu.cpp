@@ -56,7 +56,8 @@ void addNoise(std::vector<float> &song, double at, double decay, float gain, std
 
 // A band in three-four: the chord and the bass change on every bar's first
 // beat, where the kick falls; a snare on the other beats, the chord on every
-// beat and a hi-hat on every half beat.
+// beat and a hi-hat on every half beat. Every four bars it plays softer or
+// louder, so the song has sections.
 std::vector<float> waltz()
 {
     std::vector<float> song(size_t(Seconds * Rate), 0.0f);
@@ -69,17 +70,19 @@ std::vector<float> waltz()
     for (double t = FirstBeat; t + period < Seconds; t += period, ++beat) {
         const int bar = beat / BeatsPerBar;
         const bool first = beat % BeatsPerBar == 0;
-        addTone(song, t, first ? roots[bar % 4] : 1.5 * roots[bar % 4], 0.2, first ? 0.35f : 0.25f);
+        const float level = (bar / 4) % 2 ? 1.0f : 0.4f;
+        addTone(song, t, first ? roots[bar % 4] : 1.5 * roots[bar % 4], 0.2,
+                level * (first ? 0.35f : 0.25f));
         for (double f : chords[bar % 4])
-            addTone(song, t, f, 0.15, 0.12f);
+            addTone(song, t, f, 0.15, level * 0.12f);
         if (first) {
-            addTone(song, t, 50.0, 0.06, 0.6f);
+            addTone(song, t, 50.0, 0.06, level * 0.6f);
         } else {
-            addTone(song, t, 180.0, 0.05, 0.3f);
-            addNoise(song, t, 0.04, 0.4f, noise);
+            addTone(song, t, 180.0, 0.05, level * 0.3f);
+            addNoise(song, t, 0.04, level * 0.4f, noise);
         }
-        addNoise(song, t, 0.01, 0.12f, noise);
-        addNoise(song, t + period / 2, 0.01, 0.08f, noise);
+        addNoise(song, t, 0.01, level * 0.12f, noise);
+        addNoise(song, t + period / 2, 0.01, level * 0.08f, noise);
     }
     return song;
 }
@@ -130,6 +133,7 @@ private slots:
     void gridChangeTakesTheBars();
     void savedAndLoaded();
     void fileWithoutBars();
+    void suggestionUsesTheBars();
 
 private:
     testDropProbe probe() const { return testDropProbe(*m_window); }
@@ -420,6 +424,25 @@ void BarsMenuTest::fileWithoutBars()
     QVERIFY(load(fileName));
     QCOMPARE(bars(), m_tracked);
     QCOMPARE(probe().beatActions()->trackSections(), sections);
+}
+
+void BarsMenuTest::suggestionUsesTheBars()
+{
+    // Bars moved one beat on from the tracker's: the sections of a suggested
+    // dance begin on their first beats.
+    cursorTo(m_tracked.downbeats()[0] + 1);
+    action(QStringLiteral("barStartsHere"))->trigger();
+    const BeatBars moved = bars();
+    DanceSuggestion::Request request;
+    QVERIFY(probe().suggestion()->suggest(request));
+    const auto &bands = probe().bars()->timeRuler()->sections();
+    QVERIFY(bands.size() >= 2);
+    const BeatGrid grid = probe().bars()->grid();
+    for (size_t i = 1; i < bands.size(); ++i) {
+        const int beat = grid.beatNear(qint32(bands[i].startSample), 0);
+        QVERIFY2(beat >= 0 && moved.isDownbeat(beat),
+                 qPrintable(QStringLiteral("section %1 starts on beat %2").arg(i).arg(beat)));
+    }
 }
 
 QTEST_MAIN(BarsMenuTest)
