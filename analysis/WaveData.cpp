@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sys/mman.h>
 #include <vamp-hostsdk/PluginHostAdapter.h>
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
@@ -159,6 +160,68 @@ void addFeatures(BeatList *beats, const Plugin::FeatureList &features, qint32 fa
         const qint32 position = featurePosition(feature, fallback, rate);
         if (position < lastSample) {
             beats->addBeat(position);
+        }
+    }
+}
+
+constexpr char BarsOutputId[] = "bars";
+constexpr char MeterOutputId[] = "meter";
+
+int outputIndex(const Plugin::OutputList &outputs, const char *identifier)
+{
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].identifier == identifier) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// The tracker gives every beat's position in its bar at the beat's own time:
+// kept by the same rule as the beats, the n-th position is the n-th beat's.
+// The meter comes where it changes; the one in force at most beats is taken.
+void readBars(const Plugin::OutputList &outputs, Plugin::FeatureSet &features, quint32 beatCount,
+              int rate, quint64 songFrames, std::vector<int> *positions, int *beatsPerBar)
+{
+    positions->clear();
+    *beatsPerBar = 0;
+    const int bars = outputIndex(outputs, BarsOutputId);
+    if (bars < 0) {
+        return;
+    }
+    const qint64 lastSample = qint64(songFrames) - 1;
+    const qint32 unstamped = qint32(std::min<qint64>(lastSample, INT_MAX));
+    std::vector<qint32> samples;
+    for (const Plugin::Feature &feature : features[bars]) {
+        const qint32 sample = featurePosition(feature, unstamped, rate);
+        if (positions->size() >= beatCount || sample >= lastSample || feature.values.empty()) {
+            continue;
+        }
+        positions->push_back(int(feature.values[0]));
+        samples.push_back(sample);
+    }
+    const int meter = outputIndex(outputs, MeterOutputId);
+    if (meter < 0) {
+        return;
+    }
+    const Plugin::FeatureList &changes = features[meter];
+    std::map<int, int> beatsOfMeter;
+    size_t next = 0;
+    int current = 0;
+    for (qint32 sample : samples) {
+        while (next < changes.size() && featurePosition(changes[next], unstamped, rate) <= sample) {
+            current = changes[next].values.empty() ? 0 : int(changes[next].values[0]);
+            ++next;
+        }
+        if (current > 0) {
+            ++beatsOfMeter[current];
+        }
+    }
+    int most = 0;
+    for (const auto &[beats, count] : beatsOfMeter) {
+        if (count > most) {
+            most = count;
+            *beatsPerBar = beats;
         }
     }
 }
@@ -344,6 +407,8 @@ bool WaveData::readFrames(QFile &file, const QAudioFormat &format, quint32 frame
 
 bool WaveData::extractBeats(BeatList *beats)
 {
+    m_barPositions.clear();
+    m_beatsPerBar = 0;
     const int rate = m_format.sampleRate();
     std::unique_ptr<Plugin> plugin(loadTracker(static_cast<float>(rate)));
     if (!plugin) {
@@ -430,6 +495,8 @@ bool WaveData::extractBeats(BeatList *beats)
     const qint32 fallback = static_cast<qint32>(RealTime::realTime2Frame(end + adjustment, rate));
     qDebug() << "feat rem." << remaining[0].size();
     addFeatures(beats, remaining[0], fallback, rate, m_sampleCount);
+    readBars(plugin->getOutputDescriptors(), remaining, beats->count(), rate, m_sampleCount,
+             &m_barPositions, &m_beatsPerBar);
 
     progress.advance(progressValue(m_sampleCount));
     return true;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class BeatList;
 class ProgressReporter;
@@ -59,6 +60,12 @@ public:
     static QStringList lameArguments(const QString &fileName, const QString &artist,
                                      const QString &title, int frequency);
 
+    // The bars the last run of the tracker found: the position in its bar (1
+    // on a downbeat) of each beat it gave, and the beats per bar of most of
+    // them. Empty and 0 when it gave none.
+    const std::vector<int> &barPositions() const { return m_barPositions; }
+    int beatsPerBar() const { return m_beatsPerBar; }
+
     quint32 sampleCount() const { return m_sampleCount; }
     const qint16 *song() const { return m_song.get(); }
     const qint16 *control() const { return m_control.get(); }
@@ -85,6 +92,8 @@ private:
     Samples m_song;
     Samples m_control;
     quint32 m_sampleCount = 0;
+    std::vector<int> m_barPositions;
+    int m_beatsPerBar = 0;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "BeatGridActions.h"
 
+#include "BarActions.h"
 #include "BarsContainer.h"
 #include "BeatGridFormat.h"
 #include "BeatGridSection.h"
@@ -148,6 +149,8 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
                           tr("Keep beats 2, 4, 6, ... and remove the others")),
                 [](const BeatGrid &g) { return BeatGridOps::halveTempo(g, false); });
     menu->addSeparator();
+    (new BarActions(this, m_bars->timeRuler(), m_undoStack))->addTo(menu);
+    menu->addSeparator();
     gridCommand(
         addAction(menu, tr("&Nudge +10 ms"), QStringLiteral("nudgeLater"),
                   QKeySequence(tr("Ctrl+.")), tr("Move the whole grid 10 ms later")),
@@ -187,6 +190,10 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     m_wave = wave;
     m_metronome->setSong(wave, beats, songFile);
     m_trackedGrid = grid();
+    m_trackedBars = wave ? BeatBars::fromPositions(wave->barPositions(), wave->beatsPerBar(),
+                                                   m_trackedGrid.count())
+                         : BeatBars();
+    setBeatBars(m_trackedBars);
     for (QAction *action : qAsConst(m_songActions))
         action->setEnabled(beats != nullptr);
     m_taps.clear();
@@ -203,6 +210,13 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
 BeatGrid BeatGridActions::grid() const
 {
     return m_beats ? BeatGrid::fromBeatList(*m_beats) : BeatGrid();
+}
+
+void BeatGridActions::setBeatBars(const BeatBars &bars)
+{
+    m_beatBars = bars;
+    m_bars->timeRuler()->setBars(bars);
+    emit barsChanged(bars);
 }
 
 bool BeatGridActions::isMetronomeOn() const
@@ -311,12 +325,13 @@ QByteArray BeatGridActions::trackSections() const
 void BeatGridActions::appendGridSection(QByteArray &bytes) const
 {
     const BeatGrid current = grid();
-    if (!m_beats || current == m_trackedGrid)
+    if (!m_beats || (current == m_trackedGrid && m_beatBars == m_trackedBars))
         return;
     QByteArray section;
     QDataStream out(&section, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
     BeatGridSection::write(out, current);
+    BeatGridSection::writeBars(out, m_beatBars.toSection());
     bytes.append(section);
 }
 
@@ -327,6 +342,8 @@ struct SavedGrid
 {
     BeatGridSection::Status status = BeatGridSection::Status::Absent;
     BeatGrid grid;
+    // Beats per bar 0 when the section holds none.
+    BeatGridSection::Bars bars;
     QString error;
     // Why a section that is there cannot be used; empty when it can.
     QString unusable;
@@ -340,6 +357,7 @@ SavedGrid savedGrid(const ChoreographyFile &file, const BeatGrid &current)
     SavedGrid saved;
     saved.status = section.status;
     saved.grid = BeatGrid(section.beats, current.length(), current.sampleRate());
+    saved.bars = section.bars;
     if (section.status == BeatGridSection::Status::Damaged) {
         saved.error = section.message;
     } else if (section.status == BeatGridSection::Status::Absent &&
@@ -354,6 +372,18 @@ SavedGrid savedGrid(const ChoreographyFile &file, const BeatGrid &current)
                 .arg(file.header().slotCount);
     }
     return saved;
+}
+
+// The bars a file is loaded with: its own when they were saved on the grid it
+// is loaded on, else the tracker's on the tracker's grid, else four a bar.
+BeatBars barsFor(const SavedGrid &saved, const BeatGrid &loadedOn, const BeatGrid &tracked,
+                 const BeatBars &trackedBars)
+{
+    if (saved.status == BeatGridSection::Status::Read && saved.unusable.isEmpty() &&
+        saved.grid == loadedOn && saved.bars.beatsPerBar > 0)
+        return BeatBars::fromSection(saved.bars, loadedOn.count());
+    return loadedOn == tracked ? trackedBars
+                               : BeatBars::regular(loadedOn.count(), BeatMeter::CommonBeats);
 }
 
 QString unreadGrid(const QString &why, const QString &used)
@@ -385,6 +415,8 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
             choice->gridChanged = true;
         if (choice->gridChanged)
             choice->grid = m_trackedGrid;
+        choice->bars = barsFor(saved, choice->grid.isEmpty() ? current : choice->grid,
+                               m_trackedGrid, m_trackedBars);
         return result;
     }
     // Another grid than the current one may give the file's slot count: read
@@ -405,6 +437,7 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
     if (readable) {
         file = own;
         choice->grid = saved.grid;
+        choice->bars = barsFor(saved, saved.grid, m_trackedGrid, m_trackedBars);
         return ChoreographyFile::Result::Loaded;
     }
     // Saved on the tracker's grid, or with a grid that cannot be used: the
@@ -417,6 +450,7 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
             choice->gridChanged = true;
         else
             choice->notice = unreadGrid(saved.unusable, tr("the beat tracker's grid"));
+        choice->bars = m_trackedBars;
         return ChoreographyFile::Result::Loaded;
     }
     if (!saved.unusable.isEmpty())

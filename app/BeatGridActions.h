@@ -1,6 +1,7 @@
 #ifndef ZUMBO_BEATGRIDACTIONS_H
 #define ZUMBO_BEATGRIDACTIONS_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
 #include "ChoreographyFile.h"
@@ -53,6 +54,9 @@ public:
     void setSong(BeatList *beats, WaveData *wave, const QString &songFile);
 
     BeatGrid grid() const;
+    // The bars on the grid; a grid change takes them along (GridCommand).
+    const BeatBars &beatBars() const { return m_beatBars; }
+    void setBeatBars(const BeatBars &bars);
     bool isMetronomeOn() const;
     const std::vector<qint32> &taps() const { return m_taps; }
     QString lastMessage() const { return m_lastMessage; }
@@ -87,6 +91,9 @@ public:
         // The file has no grid section (it was made on the tracker's grid)
         // and the current grid is another: the grid was changed since.
         bool gridChanged = false;
+        // The bars the dance is loaded with: the file's own, else the
+        // tracker's on its grid, else four beats a bar.
+        BeatBars bars;
     };
 
     // Reads a choreography file for the current song. A file carrying a sound
@@ -104,6 +111,7 @@ public:
 signals:
     // The grid under the tracks changed (count of slots, lines).
     void gridChanged();
+    void barsChanged(const BeatBars &bars);
     // Something the user should read in the status bar.
     void message(const QString &text);
     // The play position was set by a click, in milliseconds.
@@ -140,6 +148,8 @@ private:
     BeatList *m_beats = nullptr;
     WaveData *m_wave = nullptr;
     BeatGrid m_trackedGrid;
+    BeatBars m_beatBars;
+    BeatBars m_trackedBars;
     std::vector<qint32> m_taps;
     QList<QAction *> m_songActions;
     PlayerSeek *m_seek;

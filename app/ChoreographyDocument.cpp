@@ -1,6 +1,7 @@
 #include "ChoreographyDocument.h"
 
 #include "AppInfo.h"
+#include "BarCommand.h"
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
 #include "ChoreographyEditor.h"
@@ -244,6 +245,10 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
                              ? editor->replacement(stepText, file.motor(), file.led())
                              : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}),
                                                              choice.grid, file);
+    // The file's bars come last, on the grid the step put down.
+    if (choice.bars != m_parts.beatActions->beatBars())
+        new BarCommand(m_parts.beatActions, QString(), m_parts.beatActions->beatBars(), choice.bars,
+                       step);
     m_parts.undoStack->push(step);
     if (!choice.notice.isEmpty()) {
         if (asSaved)

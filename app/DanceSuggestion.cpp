@@ -101,6 +101,14 @@ void DanceSuggestion::showSections()
     m_bars->timeRuler()->setSections(bands);
 }
 
+void DanceSuggestion::setBars(const BeatBars &bars)
+{
+    if (bars == m_beatBars)
+        return;
+    m_beatBars = bars;
+    m_analysed = false;
+}
+
 void DanceSuggestion::updateAction()
 {
     m_action->setEnabled(m_wave && m_wave->song() && m_bars->slotCount() > 3);
@@ -130,10 +138,12 @@ bool DanceSuggestion::analyse()
     // Before a first beat later than the song's start lies a slot of its
     // own: the bars start after it.
     const BeatList *found = bar->beatList();
+    const int offset = found && found->count() > 0 && found->beat(0) != 0 ? 1 : 0;
     std::vector<int> barStarts;
-    if (found && found->count() > 0 && found->beat(0) != 0)
-        for (int k = 1; k < int(beats.size()); k += SongStructure::DefaultBeatsPerBar)
-            barStarts.push_back(k);
+    for (int b = 0; b < int(beats.size()) - offset; ++b) {
+        if (m_beatBars.isDownbeat(b))
+            barStarts.push_back(b + offset);
+    }
     m_song.structure = SongStructure::analyse(features, barStarts);
     m_analysed = true;
     showSections();

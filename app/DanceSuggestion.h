@@ -1,6 +1,7 @@
 #ifndef ZUMBO_DANCESUGGESTION_H
 #define ZUMBO_DANCESUGGESTION_H
 
+#include "BeatBars.h"
 #include "DanceSuggester.h"
 #include "SuggestDanceDialog.h"
 #include "TrackChange.h"
@@ -55,6 +56,8 @@ public:
 public slots:
     void showDialog();
     void updateAction();
+    // The bars the sections are built of; a change is analysed anew.
+    void setBars(const BeatBars &bars);
 
 private:
     bool analyse();
@@ -70,6 +73,7 @@ private:
     std::function<RobotGeometry()> m_geometry;
     // The analysis of the song on the boundaries it was made for.
     DanceSuggester::Song m_song;
+    BeatBars m_beatBars;
     bool m_analysed = false;
 };
 

@@ -5,6 +5,8 @@
 GridCommand::GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
                          const BeatGrid &after, bool keepsIndices, int mergeId)
     : QUndoCommand(text), m_target(target), m_before(before), m_after(after),
+      m_barsBefore(target->beatBars()),
+      m_barsAfter(m_barsBefore.following(before, after, keepsIndices)),
       m_keepsIndices(keepsIndices), m_mergeId(mergeId)
 {
     m_motor = placesFor(before, after, keepsIndices, target->motorPlacements());
@@ -36,13 +38,11 @@ GridCommand::TrackPlaces GridCommand::placesFor(const BeatGrid &before, const Be
 
 void GridCommand::redo()
 {
-    if (m_target->motorPlacements() == m_motor.before &&
-        m_target->ledPlacements() == m_led.before) {
+    if (m_target->motorPlacements() == m_motor.before && m_target->ledPlacements() == m_led.before)
         m_target->moveGrid(m_after, m_motor.remapped, m_led.remapped);
-        return;
-    }
-    // The tracks changed outside the history: they follow the grid as a new change.
-    m_target->applyGrid(m_before, m_after, m_keepsIndices);
+    else // The tracks changed outside the history: they follow the grid as a new change.
+        m_target->applyGrid(m_before, m_after, m_keepsIndices);
+    m_target->setBeatBars(m_barsAfter);
 }
 
 void GridCommand::undo()
@@ -55,6 +55,7 @@ void GridCommand::undo()
         m_target->restoreGrid(m_before, m_motorRecords, m_ledRecords);
     else
         m_target->applyGrid(m_after, m_before, false);
+    m_target->setBeatBars(m_barsBefore);
 }
 
 bool GridCommand::mergeWith(const QUndoCommand *other)
@@ -74,8 +75,9 @@ bool GridCommand::mergeWith(const QUndoCommand *other)
         mine->keptAfter = theirs->keptAfter;
     }
     m_after = next->m_after;
+    m_barsAfter = next->m_barsAfter;
     m_keepsIndices = m_keepsIndices && next->m_keepsIndices;
-    if (m_after == m_before)
+    if (m_after == m_before && m_barsAfter == m_barsBefore)
         setObsolete(true);
     return true;
 }

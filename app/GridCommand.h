@@ -1,6 +1,7 @@
 #ifndef ZUMBO_GRIDCOMMAND_H
 #define ZUMBO_GRIDCOMMAND_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "PrimitiveRemap.h"
 #include "TrackChange.h"
@@ -10,7 +11,7 @@
 class BeatGridActions;
 
 // One change of the beat grid together with what it did to the placed
-// primitives. It records where every primitive of both tracks stood before
+// primitives and the bars. It records where every primitive of both tracks stood before
 // and after, so undo and redo move the same primitives back and forth; when
 // primitives had to be dropped it keeps the tracks' placements with their
 // records as well, so that undo brings those back exactly.
@@ -47,6 +48,8 @@ private:
     BeatGridActions *m_target;
     BeatGrid m_before;
     BeatGrid m_after;
+    BeatBars m_barsBefore;
+    BeatBars m_barsAfter;
     bool m_keepsIndices;
     TrackPlaces m_motor;
     TrackPlaces m_led;

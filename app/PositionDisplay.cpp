@@ -42,8 +42,7 @@ PositionDisplay::PositionDisplay(QWidget *parent)
     m_barBeat->setMinimumWidth(m_barBeat->fontMetrics()
                                    .size(Qt::TextSingleLine, QString::fromLatin1(WidestBarBeat))
                                    .width());
-    m_barBeat->setToolTip(
-        tr("Bar and beat of the play position, four beats a bar from the first beat"));
+    m_barBeat->setToolTip(tr("Bar and beat of the play position in the song's bars"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,9 +53,20 @@ PositionDisplay::PositionDisplay(QWidget *parent)
 
 QString PositionDisplay::barBeatText(const BeatGrid &grid, qint64 ms)
 {
+    return barBeatText(grid, BeatBars(), ms);
+}
+
+QString PositionDisplay::barBeatText(const BeatGrid &grid, const BeatBars &bars, qint64 ms)
+{
     const qint64 sample = ms * grid.sampleRate() / MsPerSecond;
-    const BeatPosition::BarBeat at = BeatPosition::barBeatAt(grid, sample);
+    const BeatPosition::BarBeat at = bars.barBeatAt(grid, sample);
     return QStringLiteral("%1.%2").arg(at.bar).arg(at.beat);
+}
+
+void PositionDisplay::setBars(const BeatBars &bars)
+{
+    m_bars = bars;
+    showTime(m_ms);
 }
 
 void PositionDisplay::setBeatGrid(const BeatGrid &grid)
@@ -73,5 +83,5 @@ void PositionDisplay::showTime(qint64 ms)
     m_time->setDigitCount(digits);
     m_time->setMinimumSize(digits * DigitWidth, DigitsHeight);
     m_time->display(text);
-    m_barBeat->setText(m_grid.isEmpty() ? QString() : barBeatText(m_grid, ms));
+    m_barBeat->setText(m_grid.isEmpty() ? QString() : barBeatText(m_grid, m_bars, ms));
 }

@@ -1,6 +1,7 @@
 #ifndef ZUMBO_POSITIONDISPLAY_H
 #define ZUMBO_POSITIONDISPLAY_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 
 #include <QWidget>
@@ -21,11 +22,15 @@ public:
 
     explicit PositionDisplay(QWidget *parent = nullptr);
 
-    // "bar.beat" of a position, "0.0" before the first beat.
+    // "bar.beat" of a position, "0.0" before the first beat; bars of four
+    // from the first beat unless `bars` are given.
     static QString barBeatText(const BeatGrid &grid, qint64 ms);
+    static QString barBeatText(const BeatGrid &grid, const BeatBars &bars, qint64 ms);
 
     // The beats the bar and beat count on; an empty grid shows none.
     void setBeatGrid(const BeatGrid &grid);
+    // The bars the count follows (four a bar from the first beat until set).
+    void setBars(const BeatBars &bars);
     void showTime(qint64 ms);
 
     QLCDNumber *timeNumber() const { return m_time; }
@@ -35,6 +40,7 @@ private:
     QLCDNumber *m_time;
     QLabel *m_barBeat;
     BeatGrid m_grid;
+    BeatBars m_bars;
     qint64 m_ms = 0;
 };
 

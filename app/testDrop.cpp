@@ -134,6 +134,9 @@ void testDrop::connectControllers()
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
+    connect(m_beatActions, &BeatGridActions::barsChanged, m_transport->positionDisplay(),
+            &PositionDisplay::setBars);
+    connect(m_beatActions, &BeatGridActions::barsChanged, m_suggestion, &DanceSuggestion::setBars);
     connect(m_beatActions, &BeatGridActions::gridChanged, m_suggestion,
             &DanceSuggestion::updateAction);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,

@@ -19,6 +19,8 @@ constexpr int MinimumMarkSpacing = 60;
 constexpr std::array<int, 9> SecondSteps{1, 2, 5, 10, 15, 30, 60, 120, 300};
 constexpr int NumberPadding = 10;
 constexpr int TickHeight = 6;
+// A bar's first beat: a tick through the bar numbers' row, twice as thick.
+constexpr int DownbeatPenWidth = 2;
 constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
 const QColor SectionLineColor(120, 120, 120);
@@ -49,6 +51,12 @@ void TimeRuler::setGrid(const BeatGrid &grid)
     m_grid = grid;
     m_dragBeat = -1;
     updateWidth();
+    update();
+}
+
+void TimeRuler::setBars(const BeatBars &bars)
+{
+    m_bars = bars;
     update();
 }
 
@@ -105,6 +113,25 @@ int TimeRuler::beatNumberStep() const
     return step;
 }
 
+int TimeRuler::barNumberStep() const
+{
+    const std::vector<qint32> &downbeats = m_bars.downbeats();
+    if (downbeats.size() < 2 || !m_scale.isValid() || downbeats.back() >= m_grid.count())
+        return 1;
+    double pixels = width();
+    for (size_t i = 1; i < downbeats.size(); ++i)
+        pixels = std::min(pixels, double(m_scale.xForSample(m_grid.beat(downbeats[i])) -
+                                         m_scale.xForSample(m_grid.beat(downbeats[i - 1]))));
+    QFont bold = font();
+    bold.setBold(true);
+    const int width =
+        QFontMetrics(bold).horizontalAdvance(QString::number(downbeats.size())) + NumberPadding;
+    int step = 1;
+    while (std::max(pixels, 1e-9) * step < width && step < BeatGrid::Capacity)
+        step *= 2;
+    return step;
+}
+
 int TimeRuler::xForBeat(int index) const
 {
     return int(m_scale.xForSample(m_grid.beat(index)));
@@ -144,24 +171,7 @@ void TimeRuler::paintEvent(QPaintEvent *event)
         painter.drawText(x + 2, metrics.ascent(), timeText(s));
     }
 
-    // Beats along the bottom half; only those in view are drawn.
-    painter.setPen(BeatTickColor);
-    const int numberStep = beatNumberStep();
-    const auto &beats = m_grid.beats();
-    const qint64 firstSample = m_scale.sampleForX(exposed.left() - MinimumMarkSpacing);
-    auto it =
-        std::lower_bound(beats.begin(), beats.end(), qint32(std::max<qint64>(0, firstSample)));
-    for (; it != beats.end(); ++it) {
-        const int i = int(it - beats.begin());
-        const int x = i == m_dragBeat ? m_dragX : xForBeat(i);
-        if (x > exposed.right() + MinimumMarkSpacing)
-            break;
-        painter.drawLine(x, height() - TickHeight, x, height());
-        const QString number = QString::number(i + 1);
-        // A number cut by the song's end would read as another one.
-        if (i % numberStep == 0 && x + 2 + metrics.horizontalAdvance(number) <= width())
-            painter.drawText(x + 2, height() - 2, number);
-    }
+    paintBeats(painter, exposed);
 
     painter.setPen(QPen(TapColor, 2));
     for (qint32 tap : m_taps) {
@@ -171,6 +181,46 @@ void TimeRuler::paintEvent(QPaintEvent *event)
     }
 
     PlayCursor::paint(painter, m_scale, m_position, height());
+}
+
+void TimeRuler::paintBeats(QPainter &painter, const QRect &exposed)
+{
+    // Beats along the bottom, bar numbers in the row above them; only those
+    // in view are drawn.
+    const QFontMetrics metrics = fontMetrics();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    // The middle row, between the time marks' and the beat numbers'.
+    const int barBaseline = (metrics.ascent() + height() - 2) / 2 + 1;
+    const int numberStep = beatNumberStep();
+    const int barStep = barNumberStep();
+    const auto &beats = m_grid.beats();
+    const qint64 firstSample = m_scale.sampleForX(exposed.left() - MinimumMarkSpacing);
+    auto it =
+        std::lower_bound(beats.begin(), beats.end(), qint32(std::max<qint64>(0, firstSample)));
+    for (; it != beats.end(); ++it) {
+        const int i = int(it - beats.begin());
+        const int x = i == m_dragBeat ? m_dragX : xForBeat(i);
+        if (x > exposed.right() + MinimumMarkSpacing)
+            break;
+        const bool downbeat = m_bars.isDownbeat(i);
+        painter.setPen(QPen(BeatTickColor, downbeat ? DownbeatPenWidth : 1));
+        painter.drawLine(x, downbeat ? barBaseline - boldMetrics.ascent() : height() - TickHeight,
+                         x, height());
+        const QString number = QString::number(i + 1);
+        // A number cut by the song's end would read as another one.
+        if (i % numberStep == 0 && x + 2 + metrics.horizontalAdvance(number) <= width())
+            painter.drawText(x + 2, height() - 2, number);
+        const int bar = downbeat ? m_bars.barBeatOf(i).bar : 0;
+        const QString barText = QString::number(bar);
+        if (bar > 0 && (bar - 1) % barStep == 0 &&
+            x + 3 + boldMetrics.horizontalAdvance(barText) <= width()) {
+            painter.setFont(bold);
+            painter.drawText(x + 3, barBaseline, barText);
+            painter.setFont(font());
+        }
+    }
 }
 
 void TimeRuler::setSections(const std::vector<SectionBand> &sections)

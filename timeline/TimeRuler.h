@@ -1,6 +1,7 @@
 #ifndef ZUMBO_TIMERULER_H
 #define ZUMBO_TIMERULER_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "TimeScale.h"
 
@@ -13,7 +14,9 @@ class QPaintEvent;
 class QPainter;
 
 // The strip above the waveform: mm:ss marks, the beats as ticks and their
-// numbers (every beat when there is room, else every 2nd, 4th, 8th, ...).
+// numbers (every beat when there is room, else every 2nd, 4th, 8th, ...),
+// the bars' first beats as longer, thicker ticks with the bar numbers in bold
+// (thinned out the same way).
 // A click asks to seek; dragging a beat's tick asks to move that beat; a
 // double click asks for a beat; Delete or the context menu asks to remove the
 // beat under the pointer. It only announces: the owner decides.
@@ -31,7 +34,7 @@ public:
         QString label;
     };
 
-    static constexpr int RulerHeight = 28;
+    static constexpr int RulerHeight = 50;
     // How near (in pixels) the pointer must be to grab a beat.
     static constexpr int GrabReach = 4;
 
@@ -41,6 +44,10 @@ public:
     const TimeScale &timeScale() const { return m_scale; }
     void setGrid(const BeatGrid &grid);
     void setPosition(double seconds);
+    // The play cursor, in seconds.
+    double position() const { return m_position; }
+    void setBars(const BeatBars &bars);
+    const BeatBars &bars() const { return m_bars; }
     // Beats tapped along but not yet used, drawn as marks of their own.
     void setTaps(const std::vector<qint32> &taps);
     const std::vector<qint32> &taps() const { return m_taps; }
@@ -49,6 +56,8 @@ public:
 
     // Numbers are drawn on every n-th beat at the current scale.
     int beatNumberStep() const;
+    // Bar numbers are drawn on every n-th bar at the current scale.
+    int barNumberStep() const;
     // A time mark's text, "mm:ss".
     static QString timeText(int seconds);
     // Seconds between two time marks at the current scale.
@@ -76,10 +85,12 @@ protected:
 private:
     void updateWidth();
     void paintSections(QPainter &painter, const QRect &exposed);
+    void paintBeats(QPainter &painter, const QRect &exposed);
     qint64 sampleAt(int x) const;
 
     TimeScale m_scale;
     BeatGrid m_grid;
+    BeatBars m_bars;
     std::vector<qint32> m_taps;
     std::vector<SectionBand> m_sections;
     double m_position = 0.0;

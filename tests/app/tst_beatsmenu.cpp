@@ -85,6 +85,7 @@ private:
     QString m_song;
     std::unique_ptr<testDrop> m_window;
     BeatGrid m_tracked;
+    BeatBars m_trackedBars;
 };
 
 void BeatsMenuTest::initTestCase()
@@ -120,6 +121,7 @@ void BeatsMenuTest::init()
         // The song loads zoomed to fit; the cases count on 20 px/s.
         testDropProbe(*m_window).zoomReset()->trigger();
         m_tracked = grid();
+        m_trackedBars = testDropProbe(*m_window).beatActions()->beatBars();
         QVERIFY(action("doubleTempo")->isEnabled());
         QVERIFY(action("metronome")->isEnabled());
     }
@@ -134,6 +136,7 @@ void BeatsMenuTest::cleanup()
     m_window->findChild<QUndoStack *>()->clear();
     m_tracked.copyTo(*probe.beatList());
     probe.bars()->setBeats(probe.beatList());
+    probe.beatActions()->setBeatBars(m_trackedBars);
     QCOMPARE(grid(), m_tracked);
 }
 
@@ -797,8 +800,14 @@ void BeatsMenuTest::gridSavedWithTheDance()
         QCOMPARE(reader.motorBar()->placements(), probe.bars()->motorBar()->placements());
     }
     if (kind == QLatin1String("damaged")) {
-        // The last beat now comes before the one ahead of it.
-        bytes.replace(bytes.size() - 4, 4, QByteArray::fromHex("00000001"));
+        // The last beat (the bars follow it) now comes before the one ahead of it.
+        QByteArray barsTag;
+        QDataStream tag(&barsTag, QIODevice::WriteOnly);
+        Zumbo::setStreamFormat(tag);
+        tag << QString::fromLatin1(BeatGridSection::BarsTag);
+        const int barsAt = int(bytes.indexOf(barsTag, sectionsEnd));
+        QVERIFY(barsAt > sectionsEnd);
+        bytes.replace(barsAt - 4, 4, QByteArray::fromHex("00000001"));
         QVERIFY(writeAll(fileName, bytes));
     } else if (kind == QLatin1String("otherSong")) {
         // One sample longer: the header and the section name another song.

@@ -1,3 +1,4 @@
+#include "BeatGridActions.h"
 #include "Constants.h"
 #include "DragPayload.h"
 #include "FloorView.h"
@@ -701,17 +702,23 @@ void TimelineViewTest::positionAndTempo()
     const int stroke = thinnestStroke(image, image.height() * 3 / 10, lcd->frameWidth() + 1);
     QVERIFY2(stroke >= 3 && stroke < image.width(), qPrintable(QString::number(stroke)));
 
-    // Bars of four beats counted from the first beat found.
+    // Counted in the song's bars: the bar is the number of bar starts reached,
+    // the beat counts from the last of them.
     const BeatGrid grid = probe.bars()->grid();
     const std::vector<qint32> &beats = grid.beats();
     const qint64 sample = ms * 44100 / 1000;
     const int reached = int(std::count_if(beats.begin(), beats.end(),
                                           [sample](qint32 beat) { return beat <= sample; }));
     QVERIFY(reached > 0);
+    const std::vector<qint32> &downbeats = probe.beatActions()->beatBars().downbeats();
+    QVERIFY(!downbeats.empty() && downbeats.front() <= reached - 1);
+    int bar = 0;
+    while (bar < int(downbeats.size()) && downbeats[size_t(bar)] <= reached - 1)
+        ++bar;
     auto *barBeat = window.findChild<QLabel *>(QStringLiteral("barBeat"));
     QVERIFY(barBeat);
     QCOMPARE(barBeat->text(),
-             QStringLiteral("%1.%2").arg((reached - 1) / 4 + 1).arg((reached - 1) % 4 + 1));
+             QStringLiteral("%1.%2").arg(bar).arg(reached - downbeats[size_t(bar - 1)]));
     QVERIFY(barBeat->isVisible());
     QVERIFY(barBeat->geometry().left() > lcd->geometry().right());
     // The songs click every half second.
