@@ -21,6 +21,8 @@ constexpr int NumberPadding = 10;
 constexpr int TickHeight = 6;
 // A bar's first beat: a tick through the bar numbers' row, twice as thick.
 constexpr int DownbeatPenWidth = 2;
+// Lightens the ticks behind a number and keeps a section's tint showing.
+const QColor LabelPatch(255, 255, 255, 170);
 constexpr int DragThreshold = 2;
 const QColor RulerBackground(235, 235, 235);
 const QColor SectionLineColor(120, 120, 120);
@@ -186,41 +188,62 @@ void TimeRuler::paintEvent(QPaintEvent *event)
 void TimeRuler::paintBeats(QPainter &painter, const QRect &exposed)
 {
     // Beats along the bottom, bar numbers in the row above them; only those
-    // in view are drawn.
+    // in view are drawn. The numbers go over all ticks, each on a patch of the
+    // ruler's colour, so that close ticks never cross them out.
     const QFontMetrics metrics = fontMetrics();
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
     // The middle row, between the time marks' and the beat numbers'.
     const int barBaseline = (metrics.ascent() + height() - 2) / 2 + 1;
-    const int numberStep = beatNumberStep();
-    const int barStep = barNumberStep();
     const auto &beats = m_grid.beats();
     const qint64 firstSample = m_scale.sampleForX(exposed.left() - MinimumMarkSpacing);
-    auto it =
-        std::lower_bound(beats.begin(), beats.end(), qint32(std::max<qint64>(0, firstSample)));
-    for (; it != beats.end(); ++it) {
-        const int i = int(it - beats.begin());
-        const int x = i == m_dragBeat ? m_dragX : xForBeat(i);
+    const int first =
+        int(std::lower_bound(beats.begin(), beats.end(), qint32(std::max<qint64>(0, firstSample))) -
+            beats.begin());
+    int end = first;
+    for (; end < int(beats.size()); ++end) {
+        const int x = beatX(end);
         if (x > exposed.right() + MinimumMarkSpacing)
             break;
-        const bool downbeat = m_bars.isDownbeat(i);
+        const bool downbeat = m_bars.isDownbeat(end);
         painter.setPen(QPen(BeatTickColor, downbeat ? DownbeatPenWidth : 1));
         painter.drawLine(x, downbeat ? barBaseline - boldMetrics.ascent() : height() - TickHeight,
                          x, height());
-        const QString number = QString::number(i + 1);
-        // A number cut by the song's end would read as another one.
-        if (i % numberStep == 0 && x + 2 + metrics.horizontalAdvance(number) <= width())
-            painter.drawText(x + 2, height() - 2, number);
-        const int bar = downbeat ? m_bars.barBeatOf(i).bar : 0;
-        const QString barText = QString::number(bar);
-        if (bar > 0 && (bar - 1) % barStep == 0 &&
-            x + 3 + boldMetrics.horizontalAdvance(barText) <= width()) {
+    }
+
+    painter.setPen(BeatTickColor);
+    const int numberStep = beatNumberStep();
+    const int barStep = barNumberStep();
+    for (int i = first; i < end; ++i) {
+        const int x = beatX(i);
+        if (i % numberStep == 0)
+            drawLabel(painter, metrics, QPoint(x + 2, height() - 2), QString::number(i + 1));
+        const int bar = m_bars.isDownbeat(i) ? m_bars.barBeatOf(i).bar : 0;
+        if (bar > 0 && (bar - 1) % barStep == 0) {
             painter.setFont(bold);
-            painter.drawText(x + 3, barBaseline, barText);
+            drawLabel(painter, boldMetrics, QPoint(x + 3, barBaseline), QString::number(bar));
             painter.setFont(font());
         }
     }
+}
+
+int TimeRuler::beatX(int i) const
+{
+    return i == m_dragBeat ? m_dragX : xForBeat(i);
+}
+
+void TimeRuler::drawLabel(QPainter &painter, const QFontMetrics &metrics, const QPoint &baseline,
+                          const QString &text) const
+{
+    const int advance = metrics.horizontalAdvance(text);
+    // A number cut by the song's end would read as another one.
+    if (baseline.x() + advance > width())
+        return;
+    painter.fillRect(QRect(baseline.x() - 1, baseline.y() - metrics.ascent(), advance + 2,
+                           metrics.ascent() + metrics.descent()),
+                     LabelPatch);
+    painter.drawText(baseline, text);
 }
 
 void TimeRuler::setSections(const std::vector<SectionBand> &sections)

@@ -11,7 +11,9 @@ class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QFontMetrics;
 class QPainter;
+class QPoint;
 
 // The strip above the waveform: mm:ss marks, the beats as ticks and their
 // numbers (every beat when there is room, else every 2nd, 4th, 8th, ...),
@@ -86,6 +88,12 @@ private:
     void updateWidth();
     void paintSections(QPainter &painter, const QRect &exposed);
     void paintBeats(QPainter &painter, const QRect &exposed);
+    // Where beat i is drawn (a dragged beat follows the pointer).
+    int beatX(int i) const;
+    // Draws a number at `baseline` over a light patch; none that the ruler's
+    // end would cut.
+    void drawLabel(QPainter &painter, const QFontMetrics &metrics, const QPoint &baseline,
+                   const QString &text) const;
     qint64 sampleAt(int x) const;
 
     TimeScale m_scale;
