@@ -538,6 +538,8 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
         p->setStartBeat(at.start);
         p->setSpan(at.span);
         p->setFixedWidth(m_columns.placedWidth(at.start, e));
+        // The file width follows the new beats, as a fresh placement's would.
+        p->setRecordWidth(m_columns.recordWidth(at.start, e));
         p->move(int(m_columns.pixel(unsigned(at.start))), PrimitiveTop);
         m_primitives[size_t(at.start)] = p;
         kept.push_back(TrackPlacement{at.start, at.span, before[k].record});
