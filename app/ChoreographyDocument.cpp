@@ -4,6 +4,7 @@
 #include "BarCommand.h"
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
+#include "Choreography.h"
 #include "ChoreographyEditor.h"
 #include "ChoreographyFile.h"
 #include "ChoreographyRecovery.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -292,9 +292,9 @@ void ChoreographyDocument::reportPartialLoad(const ChoreographyFile &file)
 QByteArray ChoreographyDocument::choreographyBytes() const
 {
     BarsContainer &bars = *m_parts.bars;
-    const ChoreographyFile::Header header{m_parts.artistLabel->text(), m_parts.titleLabel->text(),
-                                          static_cast<qint32>(bars.slotCount()),
-                                          static_cast<qint32>(bars.songLength())};
+    const ChoreographyFile::Header header{
+        m_parts.choreography->artist(), m_parts.choreography->title(),
+        static_cast<qint32>(bars.slotCount()), static_cast<qint32>(bars.songLength())};
     QByteArray bytes = ChoreographyFile::write(header, bars);
     m_parts.beatActions->appendGridSection(bytes);
     return bytes;

@@ -6,6 +6,7 @@
 
 class BarsContainer;
 class BeatGridActions;
+class Choreography;
 class ChoreographyEditor;
 class ChoreographyFile;
 class ChoreographyRecovery;
@@ -28,8 +29,8 @@ public:
         QUndoStack *undoStack;
         ChoreographyEditor *editor;
         BeatGridActions *beatActions;
-        QLabel *artistLabel;
-        QLabel *titleLabel;
+        // The song's title and artist go into the file's header.
+        const Choreography *choreography;
     };
 
     // `window` parents the file dialogs and the recovery question.

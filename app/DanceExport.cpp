@@ -1,6 +1,7 @@
 #include "DanceExport.h"
 
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "DanceWrittenBox.h"
 #include "PrimitiveToWav.h"
 #include "ProgressDialogReporter.h"
@@ -12,7 +13,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 
 #include <phonon/MediaObject>
@@ -27,10 +27,9 @@ constexpr qint64 MsPerSecond = 1000;
 } // namespace
 
 DanceExport::DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
-                         BarsContainer *bars, QLabel *artistLabel, QLabel *titleLabel)
+                         BarsContainer *bars, const Choreography *choreography)
     : QObject(window), m_window(window), m_player(player), m_song(song), m_bars(bars),
-      m_artistLabel(artistLabel), m_titleLabel(titleLabel),
-      m_progress(std::make_unique<ProgressDialogReporter>(window))
+      m_choreography(choreography), m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
 }
 
@@ -53,7 +52,7 @@ void DanceExport::generate()
         return;
     PrimitiveToWav encoder(m_window);
     encoder.setProgressReporter(m_progress.get());
-    if (encoder.generate(m_file, wave, m_bars, m_artistLabel->text(), m_titleLabel->text())) {
+    if (encoder.generate(m_file, wave, m_bars, m_choreography->artist(), m_choreography->title())) {
         const qint64 ms = rate > 0 ? qint64(wave->sampleCount()) * MsPerSecond / rate : 0;
         emit message(DanceWrittenBox::summary(m_file, ms));
         // Not modal: the user reads it or opens the folder while going on.

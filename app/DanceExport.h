@@ -8,7 +8,7 @@
 
 class BarsContainer;
 class ProgressDialogReporter;
-class QLabel;
+class Choreography;
 class QWidget;
 class SongSession;
 
@@ -25,7 +25,7 @@ class DanceExport : public QObject
 public:
     // `window` parents the dialogs; the labels give the MP3's tags.
     DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
-                BarsContainer *bars, QLabel *artistLabel, QLabel *titleLabel);
+                BarsContainer *bars, const Choreography *choreography);
     ~DanceExport() override;
 
     // The name chosen in the last dialog (empty when cancelled or before).
@@ -43,8 +43,7 @@ private:
     Phonon::MediaObject *m_player;
     SongSession *m_song;
     BarsContainer *m_bars;
-    QLabel *m_artistLabel;
-    QLabel *m_titleLabel;
+    const Choreography *m_choreography;
     QString m_file;
     // Shows the encoder's progress over the window.
     std::unique_ptr<ProgressDialogReporter> m_progress;

@@ -189,11 +189,13 @@ void SongLoader::metaDataPass()
     m_loadedTitle = m_titleLabel->text();
     m_loadedArtist = m_artistLabel->text();
     const QMultiMap<QString, QString> tags = m_player->metaData();
-    QString title = tags.value(QStringLiteral("TITLE"));
-    if (title.isEmpty())
-        title = m_player->currentSource().fileName();
-    m_titleLabel->setText(title);
-    m_artistLabel->setText(tags.value(QStringLiteral("ARTIST")));
+    m_songTitle = tags.value(QStringLiteral("TITLE"));
+    if (m_songTitle.isEmpty())
+        m_songTitle = m_player->currentSource().fileName();
+    m_songArtist = tags.value(QStringLiteral("ARTIST"));
+    // Shown while the song is analysed; the choreography takes them once it is.
+    m_titleLabel->setText(m_songTitle);
+    m_artistLabel->setText(m_songArtist);
     m_beatsLabel->setText(tr("Extracting..."));
 
     if (!joinDecoder() || !acceptDecodedLength()) {

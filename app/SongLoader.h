@@ -50,6 +50,10 @@ public:
     bool newSong() const { return m_newSong; }
     // The file last chosen.
     QString fileName() const { return m_file; }
+    // The title and artist of the song being loaded, from its tags (an
+    // untagged song's title is its file name).
+    QString songTitle() const { return m_songTitle; }
+    QString songArtist() const { return m_songArtist; }
 
 signals:
     // A song was analysed and has beats; the receiver takes both objects and
@@ -105,6 +109,8 @@ private:
     bool m_setAside = false;
     QString m_loadedTitle;
     QString m_loadedArtist;
+    QString m_songTitle;
+    QString m_songArtist;
 };
 
 #endif

@@ -1,10 +1,12 @@
 #include "SongSession.h"
 
 #include "BeatList.h"
+#include "Choreography.h"
 #include "SongLoader.h"
 #include "WaveData.h"
 
 #include <QFileDialog>
+#include <QLabel>
 
 #include <utility>
 
@@ -14,13 +16,18 @@ constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
 
 } // namespace
 
-SongSession::SongSession(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
-                         QLabel *artistLabel, QLabel *beatsLabel)
-    : m_window(window),
+SongSession::SongSession(QWidget *window, Phonon::MediaObject *player, Choreography *choreography,
+                         QLabel *titleLabel, QLabel *artistLabel, QLabel *beatsLabel)
+    : m_window(window), m_choreography(choreography),
       m_loader(new SongLoader(window, player, titleLabel, artistLabel, beatsLabel)),
       m_wave(std::make_unique<WaveData>(window))
 {
     connect(m_loader, &SongLoader::songAnalysed, this, &SongSession::take);
+    connect(m_choreography, &Choreography::tagsChanged, titleLabel,
+            [this, titleLabel, artistLabel] {
+                titleLabel->setText(m_choreography->title());
+                artistLabel->setText(m_choreography->artist());
+            });
 }
 
 SongSession::~SongSession() = default;
@@ -49,5 +56,7 @@ void SongSession::take(WaveData *wave, BeatList *beats)
     // The old song stays alive until every view has the new one.
     std::unique_ptr<WaveData> oldWave(std::exchange(m_wave, std::unique_ptr<WaveData>(wave)));
     std::unique_ptr<BeatList> oldBeats(std::exchange(m_beats, std::unique_ptr<BeatList>(beats)));
+    m_choreography->reset(m_loader->songTitle(), m_loader->songArtist(),
+                          BeatGrid::fromBeatList(*m_beats));
     emit songChanged();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class BeatList;
+class Choreography;
 class QLabel;
 class QWidget;
 class SongLoader;
@@ -18,7 +19,8 @@ class MediaObject;
 // The song being edited: the file chosen last, its decoded buffer and its
 // beats. A new song comes through the SongLoader; once it is analysed it
 // replaces the old one, which lives until the receivers of songChanged have
-// taken the new one. The window owns it, so the beats outlive no view.
+// taken the new one, and the choreography is reset to its title, artist and
+// grid. The window owns it, so the beats outlive no view.
 class SongSession : public QObject
 {
     Q_OBJECT
@@ -26,8 +28,9 @@ class SongSession : public QObject
 public:
     // The labels show the song's title, artist and the progress of its
     // analysis; `window` parents the dialogs, the loader and the buffers.
-    SongSession(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
-                QLabel *artistLabel, QLabel *beatsLabel);
+    // `choreography` is not owned; the title and artist labels show its facts.
+    SongSession(QWidget *window, Phonon::MediaObject *player, Choreography *choreography,
+                QLabel *titleLabel, QLabel *artistLabel, QLabel *beatsLabel);
     ~SongSession() override;
 
     // Asks for an MP3 and starts loading it; nothing happens when cancelled.
@@ -53,6 +56,7 @@ private:
     void take(WaveData *wave, BeatList *beats);
 
     QWidget *m_window;
+    Choreography *m_choreography;
     SongLoader *m_loader;
     QString m_file;
     std::unique_ptr<WaveData> m_wave;

@@ -8,6 +8,7 @@
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
+#include "Choreography.h"
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceChecker.h"
@@ -78,13 +79,14 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
 {
     m_audioOutput = new Phonon::AudioOutput(Phonon::MusicCategory, this);
     m_mediaObject = new Phonon::MediaObject(this);
+    m_choreography = new Choreography(this);
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(UndoLimit);
     Phonon::createPath(m_mediaObject, m_audioOutput);
     createActions();
     createLayout();
-    m_song = std::make_unique<SongSession>(this, m_mediaObject, m_songLabel, m_artistLabel,
-                                           m_beatsLabel);
+    m_song = std::make_unique<SongSession>(this, m_mediaObject, m_choreography, m_songLabel,
+                                           m_artistLabel, m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
     m_beatActions = new BeatGridActions(this, m_bars, m_transport->seeker(), m_undoStack);
     m_playbackKeys = new PlaybackKeys(this, m_transport->seeker(), m_bars);
@@ -93,9 +95,8 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_checker = new DanceChecker(m_bars, this);
     m_checker->setGeometry([this] { return m_preview->robotGeometry(); });
     m_document = new ChoreographyDocument(
-        this, {m_bars, m_undoStack, m_editor, m_beatActions, m_artistLabel, m_songLabel});
-    m_export =
-        new DanceExport(this, m_mediaObject, m_song.get(), m_bars, m_artistLabel, m_songLabel);
+        this, {m_bars, m_undoStack, m_editor, m_beatActions, m_choreography});
+    m_export = new DanceExport(this, m_mediaObject, m_song.get(), m_bars, m_choreography);
     m_files = new DesktopFiles(this, m_song.get(), m_document);
     connectControllers();
     createMenus();
@@ -292,7 +293,7 @@ void testDrop::createLayout()
     transportRow->addWidget(m_volumeSlider);
 
     auto *central = new QWidget;
-    m_bars = new BarsContainer(this);
+    m_bars = new BarsContainer(this, m_choreography);
     m_bars->setEmptyHint(tr("Load an MP3 song to start: File > Load MP3 (%1)")
                              .arg(m_loadMp3Act->shortcut().toString(QKeySequence::NativeText)));
     connect(m_zoomInAct, &QAction::triggered, m_bars, &BarsContainer::zoomIn);

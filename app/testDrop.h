@@ -15,6 +15,7 @@ class QUndoStack;
 class RobotPreview;
 class BarsContainer;
 class BeatGridActions;
+class Choreography;
 class ChoreographyDocument;
 class ChoreographyEditor;
 class DanceChecker;
@@ -109,6 +110,8 @@ private:
     QLabel *m_songLabel = nullptr;
     QLabel *m_tempoLabel = nullptr;
     QLabel *m_beatsLabel = nullptr;
+    // The song's facts, its grid and both tracks; the views show it.
+    Choreography *m_choreography = nullptr;
     // Every change to the choreography and the beat grid is a command here.
     QUndoStack *m_undoStack;
     QAction *m_undoAct = nullptr;

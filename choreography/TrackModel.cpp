@@ -11,6 +11,31 @@ bool overlaps(const TrackPlacement &a, const TrackPlacement &b)
 
 } // namespace
 
+TrackModel::TrackModel(Listener *listener)
+{
+    if (listener)
+        m_listeners.push_back(listener);
+}
+
+TrackModel::~TrackModel()
+{
+    for (Listener *listener : m_listeners)
+        listener->modelDestroyed();
+}
+
+void TrackModel::addListener(Listener *listener)
+{
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TrackModel::removeListener(Listener *listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
+                      m_listeners.end());
+}
+
 void TrackModel::reset(unsigned boundaryCount)
 {
     m_boundaryCount = boundaryCount;
@@ -81,13 +106,13 @@ bool TrackModel::apply(const TrackChange &change)
         m_placements.erase(start);
     for (const TrackPlacement &item : change.added)
         m_placements[item.start] = item;
-    if (m_listener)
-        m_listener->placementsChanged(change);
+    for (Listener *listener : m_listeners)
+        listener->placementsChanged(change);
     return true;
 }
 
 void TrackModel::requestSelection(const std::vector<int> &starts)
 {
-    if (m_listener)
-        m_listener->selectionRequested(starts);
+    for (Listener *listener : m_listeners)
+        listener->selectionRequested(starts);
 }

@@ -9,7 +9,7 @@
 // One track of the choreography in beat units, without any widget: the
 // placed primitives keyed by start boundary on a timeline of a given number
 // of boundaries. Changes are applied exactly or not at all, and announced to
-// a listener (the track widget, which shows them). Undo commands hold this
+// its listeners (the track widget, which shows them). Undo commands hold this
 // model, a beat index and copies of the records.
 class TrackModel
 {
@@ -22,12 +22,22 @@ public:
         virtual void placementsChanged(const TrackChange &applied) = 0;
         // Someone (an undo) asks to select the primitives at these starts.
         virtual void selectionRequested(const std::vector<int> &starts) = 0;
+        // The model is going away; it must not be reached any more.
+        virtual void modelDestroyed() {}
     };
 
-    explicit TrackModel(Listener *listener = nullptr) : m_listener(listener) {}
+    explicit TrackModel(Listener *listener = nullptr);
+    ~TrackModel();
+    TrackModel(const TrackModel &) = delete;
+    TrackModel &operator=(const TrackModel &) = delete;
+
+    // Listeners are not owned; each hears every applied change in the order
+    // they were added.
+    void addListener(Listener *listener);
+    void removeListener(Listener *listener);
 
     // Empties the track for a timeline of boundaryCount boundaries (0: none).
-    // Announces nothing: the listener is resetting itself.
+    // Announces nothing: whoever resets it tells the views.
     void reset(unsigned boundaryCount);
     unsigned boundaryCount() const { return m_boundaryCount; }
     bool isEmpty() const { return m_placements.empty(); }
@@ -59,7 +69,7 @@ public:
 private:
     unsigned m_boundaryCount = 0;
     std::map<int, TrackPlacement> m_placements;
-    Listener *m_listener;
+    std::vector<Listener *> m_listeners;
 };
 
 #endif

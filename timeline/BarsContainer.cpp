@@ -1,6 +1,7 @@
 #include "BarsContainer.h"
 
 #include "BeatList.h"
+#include "Choreography.h"
 #include "Constants.h"
 #include "TimeRuler.h"
 #include "WaveformLane.h"
@@ -37,13 +38,16 @@ QLabel *trackLabel(const QString &text, const char *colorName, QWidget *parent)
 
 #include <algorithm>
 
-BarsContainer::BarsContainer(QWidget *parent)
-    : QScrollArea(parent), m_motorBar(nullptr), m_ledBar(nullptr), m_content(new QWidget)
+BarsContainer::BarsContainer(QWidget *parent, Choreography *choreography)
+    : QScrollArea(parent), m_choreography(choreography ? choreography : new Choreography(this)),
+      m_motorBar(nullptr), m_ledBar(nullptr), m_content(new QWidget)
 {
     m_ruler = new TimeRuler(m_content);
     m_waveform = new WaveformLane(m_content);
-    m_motorBar = new TimerBar<MotorPrimitive>(m_content, BarHeight, PixelsPerSecond);
-    m_ledBar = new TimerBar<LedPrimitive>(m_content, BarHeight, PixelsPerSecond);
+    m_motorBar = new TimerBar<MotorPrimitive>(m_content, BarHeight, PixelsPerSecond,
+                                              &m_choreography->motor());
+    m_ledBar =
+        new TimerBar<LedPrimitive>(m_content, BarHeight, PixelsPerSecond, &m_choreography->led());
     m_motorBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::MotorTrackColor)));
     m_motorBar->setOpacity(BarOpacity);
     m_ledBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::LedTrackColor)));
@@ -101,6 +105,7 @@ void BarsContainer::setBeats(BeatList *beats)
 {
     m_motorBar->setBeats(beats);
     m_ledBar->setBeats(beats);
+    shareGrid();
     const TimeScale scale(m_pixelsPerSecond, 0);
     m_motorBar->setTimeScale(scale);
     m_ledBar->setTimeScale(scale);
@@ -163,8 +168,14 @@ bool BarsContainer::load(QDataStream &in)
 
 BeatGrid BarsContainer::grid() const
 {
+    return m_choreography->grid();
+}
+
+void BarsContainer::shareGrid()
+{
+    // The tracks are on the new boundaries already and keep what they hold.
     const BeatList *beats = m_motorBar->beatList();
-    return beats ? BeatGrid::fromBeatList(*beats) : BeatGrid();
+    m_choreography->setGrid(beats ? BeatGrid::fromBeatList(*beats) : BeatGrid());
 }
 
 void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
@@ -174,6 +185,7 @@ void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement
     m_content->setUpdatesEnabled(false);
     m_motorBar->setBeatsKeeping(beats, motorPlaces);
     m_ledBar->setBeatsKeeping(beats, ledPlaces);
+    shareGrid();
     updateLanes();
     m_content->setUpdatesEnabled(true);
 }

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 
 class BeatList;
+class Choreography;
 class QDataStream;
 class TimeRuler;
 class WaveformLane;
@@ -29,12 +30,17 @@ public:
     // Room below the tracks for the horizontal scroll bar.
     static constexpr int ScrollBarRoom = 20;
 
-    explicit BarsContainer(QWidget *parent);
+    // The tracks show the choreography's (not owned; without one the
+    // container keeps its own).
+    explicit BarsContainer(QWidget *parent, Choreography *choreography = nullptr);
+
+    Choreography *choreography() const { return m_choreography; }
 
     TimerBar<MotorPrimitive> *motorBar() const { return m_motorBar; }
     TimerBar<LedPrimitive> *ledBar() const { return m_ledBar; }
 
-    // The list is not owned; it must outlive its use by the bars.
+    // The list is not owned; it must outlive its use by the bars. The
+    // choreography takes the grid the tracks are built on.
     void setBeats(BeatList *beats);
     void setPosition(double seconds);
     unsigned slotCount() const;
@@ -129,6 +135,10 @@ private:
 private:
     void updateLanes();
     void updateDropHints();
+    // Hands the grid the tracks are built on to the choreography.
+    void shareGrid();
+
+    Choreography *m_choreography;
 
     TimeRuler *m_ruler;
     WaveformLane *m_waveform;

@@ -27,10 +27,12 @@ constexpr int LineReach = 2;
 } // namespace
 
 template <class T>
-TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond)
+TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond, TrackModel *model)
     : QWidget(parent), m_columns(pixelsPerSecond), m_height(height),
-      m_gestures(std::make_unique<TrackGestures<T>>(*this))
+      m_ownModel(model ? nullptr : std::make_unique<TrackModel>()),
+      m_model(model ? *model : *m_ownModel), m_gestures(std::make_unique<TrackGestures<T>>(*this))
 {
+    m_model.addListener(this);
     setFixedSize(DefaultWidth, m_height);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -39,7 +41,11 @@ TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond)
     setMouseTracking(true);
 }
 
-template <class T> TimerBar<T>::~TimerBar() = default;
+template <class T> TimerBar<T>::~TimerBar()
+{
+    if (!m_modelGone)
+        m_model.removeListener(this);
+}
 
 template <class T> void TimerBar<T>::setBeats(BeatList *beats)
 {
@@ -532,6 +538,8 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
         p->setStartBeat(at.start);
         p->setSpan(at.span);
         p->setFixedWidth(m_columns.placedWidth(at.start, e));
+        // The file width follows the new beats, as a fresh placement's would.
+        p->setRecordWidth(m_columns.recordWidth(at.start, e));
         p->move(int(m_columns.pixel(unsigned(at.start))), PrimitiveTop);
         m_primitives[size_t(at.start)] = p;
         kept.push_back(TrackPlacement{at.start, at.span, before[k].record});

@@ -52,7 +52,9 @@ public:
     static constexpr int PrimitiveHeight = 30;
     static constexpr int PrimitiveTop = 5;
 
-    TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond);
+    // Shows `model` (not owned; it must outlive the bar or tell it when it
+    // goes); without one the bar shows a track of its own.
+    TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond, TrackModel *model = nullptr);
     ~TimerBar() override;
 
     // The drag type this bar accepts and produces, also its file section tag.
@@ -154,6 +156,7 @@ protected:
     // The model changed: the widgets follow.
     void placementsChanged(const TrackChange &applied) override;
     void selectionRequested(const std::vector<int> &starts) override { setSelection(starts); }
+    void modelDestroyed() override { m_modelGone = true; }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -201,7 +204,10 @@ private:
     std::vector<T *> m_primitives;
     TrackEditor *m_editor = nullptr;
     std::function<void()> m_changed;
-    TrackModel m_model{this};
+    // Set only when the bar was given no model.
+    std::unique_ptr<TrackModel> m_ownModel;
+    TrackModel &m_model;
+    bool m_modelGone = false;
     TrackSelection m_selection;
     std::unique_ptr<TrackGestures<T>> m_gestures;
     // True while setBeatsKeeping hands the model primitives it placed itself.

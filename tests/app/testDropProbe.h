@@ -4,6 +4,7 @@
 #include "RobotPreview.h"
 #include "testDrop.h"
 
+#include "Choreography.h"
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"
 #include "DanceChecker.h"
@@ -48,6 +49,7 @@ struct testDropProbe
     MotorBox *motorBox() const { return w.m_motorBox; }
     LedBox *ledBox() const { return w.m_ledBox; }
     BarsContainer *bars() const { return w.m_bars; }
+    Choreography *choreography() const { return w.m_choreography; }
     WaveData *wave() const { return w.m_song->wave(); }
     BeatList *beatList() const { return w.m_song->beats(); }
     // The names chosen in the last dialog of each command.

@@ -140,8 +140,9 @@ void FileCommandsTest::headerAndSections()
     QVERIFY(TestWindow::dropMotor(*m_window, 2));
     QVERIFY(TestWindow::dropLed(*m_window, 6));
     QVERIFY(TestWindow::dropLed(*m_window, 2));
-    probe.artistLabel()->setText(QStringLiteral("A"));
-    probe.songLabel()->setText(QStringLiteral("T"));
+    probe.choreography()->setTags(QStringLiteral("T"), QStringLiteral("A"));
+    QCOMPARE(probe.artistLabel()->text(), QStringLiteral("A"));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("T"));
 
     const QString fileName = m_dir.filePath(QStringLiteral("header.dat"));
     ModalDriver driver;

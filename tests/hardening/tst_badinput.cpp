@@ -316,8 +316,9 @@ void BadInputTest::init()
     m_window->show();
     QVERIFY(TestWindow::loadSong(*m_window, m_song));
     testDropProbe probe(*m_window);
-    probe.artistLabel()->setText(QStringLiteral("A"));
-    probe.songLabel()->setText(QStringLiteral("T"));
+    probe.choreography()->setTags(QStringLiteral("T"), QStringLiteral("A"));
+    QCOMPARE(probe.artistLabel()->text(), QStringLiteral("A"));
+    QCOMPARE(probe.songLabel()->text(), QStringLiteral("T"));
     QVERIFY(TestWindow::dropMotor(*m_window, 2));
     QVERIFY(TestWindow::dropLed(*m_window, 2));
     QVERIFY(TestWindow::dropLed(*m_window, 6));

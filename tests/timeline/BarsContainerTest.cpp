@@ -143,6 +143,8 @@ private slots:
     void sectionBytes_data();
     void sectionBytes();
     void saveThenLoadGivesBackEveryPrimitive();
+    void saveLoadSaveAfterKeepingGridChange_data();
+    void saveLoadSaveAfterKeepingGridChange();
     void wrongMotorTag_data();
     void wrongMotorTag();
     void damagedSection_data();
@@ -452,6 +454,58 @@ void BarsContainerTest::saveThenLoadGivesBackEveryPrimitive()
     }
     QCOMPARE(livePrimitives<LedPrimitive>(target.ledBar()), 2);
     // Saving what was loaded gives the same bytes.
+    QCOMPARE(saved(target).toHex(), bytes.toHex());
+}
+
+void BarsContainerTest::saveLoadSaveAfterKeepingGridChange_data()
+{
+    QTest::addColumn<int>("spacing"); // samples between the new beats
+    QTest::addColumn<int>("offset");  // samples before the first new beat
+    QTest::addColumn<int>("shift");   // beats the primitives move on
+    // The Spin's four beats at 20 pixels per second, less one column.
+    QTest::addColumn<qint32>("spinWidth");
+
+    QTest::newRow("same beats, moved one beat on") << HalfSecond << 0 << 1 << qint32(39);
+    QTest::newRow("beats a tenth of a second later") << HalfSecond << Rate / 10 << 0 << qint32(39);
+    QTest::newRow("beats twice as dense") << HalfSecond / 2 << 0 << 0 << qint32(19);
+    QTest::newRow("beats a third further apart") << 3 * HalfSecond / 2 << 0 << 0 << qint32(59);
+}
+
+void BarsContainerTest::saveLoadSaveAfterKeepingGridChange()
+{
+    QFETCH(int, spacing);
+    QFETCH(int, offset);
+    QFETCH(int, shift);
+    QFETCH(qint32, spinWidth);
+
+    auto list = evenBeats(20);
+    BarsContainer source(nullptr);
+    source.setBeats(list.get());
+    fill(source);
+
+    QList<int> positions;
+    for (int p = offset + spacing; p < list->length(); p += spacing)
+        positions.append(p);
+    auto changed = beats(Rate, list->length(), positions);
+    std::vector<Placement> motorPlaces;
+    for (const TrackPlacement &p : source.motorBar()->placements())
+        motorPlaces.push_back(Placement{p.start + shift, p.span});
+    std::vector<Placement> ledPlaces;
+    for (const TrackPlacement &p : source.ledBar()->placements())
+        ledPlaces.push_back(Placement{p.start + shift, p.span});
+    source.setBeatsKeeping(changed.get(), motorPlaces, ledPlaces);
+    QCOMPARE(source.motorBar()->placements().size(), size_t(1));
+    QCOMPARE(source.ledBar()->placements().size(), size_t(2));
+
+    const QByteArray bytes = saved(source);
+    // The Spin's file width is that of its four beats on the new grid.
+    const QByteArray spinRecord =
+        motorRecordBytes(1.0, 40, -20, spinWidth, 30, MotorRecord::Spin, 4, 3 + shift);
+    QVERIFY2(bytes.contains(spinRecord), bytes.toHex().constData());
+
+    BarsContainer target(nullptr);
+    target.setBeats(changed.get());
+    QVERIFY(loaded(target, bytes));
     QCOMPARE(saved(target).toHex(), bytes.toHex());
 }
 

@@ -1,0 +1,71 @@
+#ifndef ZUMBO_CHOREOGRAPHY_H
+#define ZUMBO_CHOREOGRAPHY_H
+
+#include "BeatGrid.h"
+#include "TrackModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+// The whole choreography, without any widget: the song's facts (title,
+// artist, and through its grid the sample rate and the length in samples),
+// the beat grid the tracks are built on, and the motor and LED tracks in beat
+// units. It is the only owner of these facts; the labels, the timeline and
+// everything that computes the dance read them here.
+class Choreography : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Choreography(QObject *parent = nullptr);
+
+    QString title() const { return m_title; }
+    QString artist() const { return m_artist; }
+    // Both 0 before the first song.
+    int sampleRate() const { return m_grid.sampleRate(); }
+    qint32 length() const { return m_grid.length(); }
+
+    const BeatGrid &grid() const { return m_grid; }
+    // The track boundaries on the grid (see BeatGrid::boundaries); empty
+    // without beats.
+    const std::vector<qint32> &boundaries() const { return m_boundaries; }
+    unsigned boundaryCount() const { return unsigned(m_boundaries.size()); }
+
+    TrackModel &motor() { return m_motor; }
+    const TrackModel &motor() const { return m_motor; }
+    TrackModel &led() { return m_led; }
+    const TrackModel &led() const { return m_led; }
+
+    // Another title and artist for the same song; the tracks stay.
+    void setTags(const QString &title, const QString &artist);
+    // A new song: its title, artist and grid; both tracks are emptied for
+    // the grid's boundaries.
+    void reset(const QString &title, const QString &artist, const BeatGrid &grid);
+    // Other beats of the same song. A track on another number of boundaries
+    // is emptied for the new ones; one already on as many keeps its
+    // placements on their beats (whoever changed the grid has put back
+    // what it keeps).
+    void setGrid(const BeatGrid &grid);
+
+signals:
+    // A new song's facts are in place (its grid too).
+    void songChanged();
+    // The title or the artist changed (a new song's too).
+    void tagsChanged();
+    // The grid changed; it carries the new grid.
+    void gridChanged(const BeatGrid &grid);
+
+private:
+    void takeGrid(const BeatGrid &grid, bool keepTracks);
+
+    QString m_title;
+    QString m_artist;
+    BeatGrid m_grid;
+    std::vector<qint32> m_boundaries;
+    TrackModel m_motor;
+    TrackModel m_led;
+};
+
+#endif
