@@ -39,6 +39,7 @@ private:
     QString crashedCopy();
     static QByteArray readFile(const QString &fileName);
 
+    QTemporaryDir m_home;
     QTemporaryDir m_dir;
     QString m_previousDir;
     QString m_song;
@@ -46,7 +47,15 @@ private:
 
 void RecoveryTest::initTestCase()
 {
-    // The copies go to a test folder, never to the user's.
+    // The copies go to a test folder, never to the user's. Qt's test folders
+    // lie under the home folder; a home of this run's own keeps two runs at
+    // once (two builds on one machine) from taking or blocking each other's
+    // copies. The caches stay where they are.
+    QVERIFY(m_home.isValid());
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME",
+                QFile::encodeName(QDir::home().filePath(QStringLiteral(".cache"))));
+    qputenv("HOME", QFile::encodeName(m_home.path()));
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
     m_previousDir = QDir::currentPath();
