@@ -291,11 +291,7 @@ void ChoreographyDocument::reportPartialLoad(const ChoreographyFile &file)
 
 QByteArray ChoreographyDocument::choreographyBytes() const
 {
-    BarsContainer &bars = *m_parts.bars;
-    const ChoreographyFile::Header header{
-        m_parts.choreography->artist(), m_parts.choreography->title(),
-        static_cast<qint32>(bars.slotCount()), static_cast<qint32>(bars.songLength())};
-    QByteArray bytes = ChoreographyFile::write(header, bars);
+    QByteArray bytes = ChoreographyFile::write(*m_parts.choreography);
     m_parts.beatActions->appendGridSection(bytes);
     return bytes;
 }

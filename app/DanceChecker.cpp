@@ -2,6 +2,7 @@
 
 #include "BarsContainer.h"
 #include "BeatList.h"
+#include "Choreography.h"
 #include "TimelineIntervals.h"
 #include "TimerBar.h"
 
@@ -47,13 +48,13 @@ void DanceChecker::updateAction()
 
 void DanceChecker::check()
 {
-    const BeatList *beats = m_bars->motorBar()->beatList();
-    if (!beats || m_bars->slotCount() == 0)
+    const Choreography &choreography = *m_bars->choreography();
+    if (m_bars->slotCount() == 0)
         return;
-    const int rate = beats->sampleRate();
-    m_problems = DanceCheck::check(TimelineIntervals::collect(*m_bars), rate,
+    const int rate = choreography.sampleRate();
+    m_problems = DanceCheck::check(TimelineIntervals::collect(choreography), rate,
                                    m_geometry ? m_geometry() : RobotGeometry(),
-                                   quint32(std::max(0, m_bars->songLength())));
+                                   quint32(std::max(0, choreography.length())));
     if (!m_dialog) {
         m_dialog = new QDialog(m_window);
         m_dialog->setWindowTitle(tr("Check Dance"));

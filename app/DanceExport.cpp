@@ -1,6 +1,5 @@
 #include "DanceExport.h"
 
-#include "BarsContainer.h"
 #include "Choreography.h"
 #include "DanceWrittenBox.h"
 #include "PrimitiveToWav.h"
@@ -27,8 +26,8 @@ constexpr qint64 MsPerSecond = 1000;
 } // namespace
 
 DanceExport::DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
-                         BarsContainer *bars, const Choreography *choreography)
-    : QObject(window), m_window(window), m_player(player), m_song(song), m_bars(bars),
+                         const Choreography *choreography)
+    : QObject(window), m_window(window), m_player(player), m_song(song),
       m_choreography(choreography), m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
 }
@@ -52,7 +51,7 @@ void DanceExport::generate()
         return;
     PrimitiveToWav encoder(m_window);
     encoder.setProgressReporter(m_progress.get());
-    if (encoder.generate(m_file, wave, m_bars, m_choreography->artist(), m_choreography->title())) {
+    if (encoder.generate(m_file, wave, *m_choreography)) {
         const qint64 ms = rate > 0 ? qint64(wave->sampleCount()) * MsPerSecond / rate : 0;
         emit message(DanceWrittenBox::summary(m_file, ms));
         // Not modal: the user reads it or opens the folder while going on.

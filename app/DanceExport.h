@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class BarsContainer;
 class ProgressDialogReporter;
 class Choreography;
 class QWidget;
@@ -25,7 +24,7 @@ class DanceExport : public QObject
 public:
     // `window` parents the dialogs; the labels give the MP3's tags.
     DanceExport(QWidget *window, Phonon::MediaObject *player, SongSession *song,
-                BarsContainer *bars, const Choreography *choreography);
+                const Choreography *choreography);
     ~DanceExport() override;
 
     // The name chosen in the last dialog (empty when cancelled or before).
@@ -42,7 +41,6 @@ private:
     QWidget *m_window;
     Phonon::MediaObject *m_player;
     SongSession *m_song;
-    BarsContainer *m_bars;
     const Choreography *m_choreography;
     QString m_file;
     // Shows the encoder's progress over the window.

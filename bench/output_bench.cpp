@@ -4,6 +4,7 @@
 // whole generate call. Encoding should stay far below 0.1 s.
 
 #include "DanceFixture.h"
+#include "TimelineIntervals.h"
 #include "PrimitiveToWav.h"
 #include "ProgressDialogReporter.h"
 
@@ -32,18 +33,16 @@ double encodeWalk(DanceFixture &f)
     timer.start();
     encoder.setSampleRate(f.rate());
     std::vector<qint16> buffer(encoder.maxFrameLength());
-    auto *motorBar = f.bars()->motorBar();
-    auto *ledBar = f.bars()->ledBar();
     WaveData *wave = f.wave();
-    for (unsigned i = 1; i + 2 <= f.bars()->slotCount(); ++i) {
-        const quint32 start = quint32(motorBar->boundarySample(i));
-        const quint32 end = quint32(motorBar->boundarySample(i + 1));
-        encoder.encodeInterval(i, end - start, motorBar->recordCovering(i),
-                               ledBar->recordCovering(i), buffer.data(),
+    TimelineIntervals::walk(*f.bars()->choreography(), [&](const FrameEvaluator::Interval &interval) {
+        const quint32 start = interval.start;
+        encoder.encodeInterval(interval.index, interval.length, interval.motor, interval.led,
+                               buffer.data(),
                                [wave, start](const qint16 *v, quint32 offset, quint32 n) {
                                    return wave->writeControl(v, start + offset, n);
                                });
-    }
+        return true;
+    });
     return seconds(timer);
 }
 
@@ -99,7 +98,7 @@ int main(int argc, char *argv[])
     encoder.setProgressReporter(&dialogs);
     timer.restart();
     const bool generated =
-        encoder.generate(mp3, f.wave(), f.bars(), QStringLiteral("Bench"), QStringLiteral("Song"));
+        encoder.generate(mp3, f.wave(), *f.bars()->choreography());
     out << QString::asprintf("whole generate (encoding, WAV, lame): %.3f s (%s)\n", seconds(timer),
                              generated ? "ok" : "failed");
     return generated ? 0 : 1;

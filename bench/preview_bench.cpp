@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         PreviewFrames frames;
-        frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+        frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
         FloorPath path;
         path.recompute(frames.frames(), f.rate());
         full = qMin(full, milliseconds(timer));
@@ -55,11 +55,11 @@ int main(int argc, char *argv[])
 
     PreviewFrames frames;
     FloorPath path;
-    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     path.recompute(frames.frames(), f.rate());
     QElapsedTimer timer;
     timer.start();
-    const size_t unchanged = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    const size_t unchanged = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     out << QString::asprintf("pass with nothing changed: %.3f ms (%d intervals recomputed, "
                              "first changed frame %zu of %zu)\n",
                              milliseconds(timer), frames.recomputedIntervals(), unchanged,
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(unsigned(intervals / 2));
     move->setVel(qint16(-move->vel()));
     timer.restart();
-    const size_t first = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    const size_t first = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     path.recompute(frames.frames(), f.rate(), first);
     out << QString::asprintf("one edit in the middle: %.3f ms (%d intervals recomputed, path "
                              "from frame %zu)\n",

@@ -63,7 +63,7 @@ void LedRecord::writeDragRecord(QDataStream &out) const
     out << qint32(m_kind) << m_frequency << m_mask;
 }
 
-quint16 LedRecord::ledState(double x)
+quint16 LedRecord::ledState(double x) const
 {
     const double f = m_frequency;
     switch (m_kind) {
@@ -105,7 +105,7 @@ quint16 LedRecord::ledState(double x)
 // does as soon as it is placed. A later, longer span or higher frequency
 // appends states instead of freezing on the last one; the states already
 // drawn never change, so the preview and every generated dance keep agreeing.
-void LedRecord::growRandomTable()
+void LedRecord::growRandomTable() const
 {
     const double f = m_frequency;
     // A negative frequency leaves the table empty.

@@ -47,9 +47,10 @@ public:
     void readDragRecord(QDataStream &in);
     void writeDragRecord(QDataStream &out) const;
 
-    // LED state at beat offset x (beats since the first covered beat). Not
-    // const: the Random pattern draws its table on first evaluation.
-    quint16 ledState(double x);
+    // LED state at beat offset x (beats since the first covered beat). The
+    // Random pattern draws its table on first evaluation; the table is part of
+    // this record's identity from then on, not of its value.
+    quint16 ledState(double x) const;
     // Number of states in the Random table; 0 until it is built.
     int randomCount() const { return m_randomCount; }
     // Tells this record from every other one made in this run, even one made
@@ -57,7 +58,7 @@ public:
     quint64 serial() const { return m_serial; }
 
 private:
-    void growRandomTable();
+    void growRandomTable() const;
 
     int m_kind = KnightRider;
     double m_frequency = 1.0;
@@ -65,9 +66,9 @@ private:
     int m_span = 0;
     int m_startBeat = 0;
     quint64 m_serial = 0;
-    std::vector<quint16> m_randomTable;
-    quint16 m_randomCount = 0;
-    bool m_randomBuilt = false;
+    mutable std::vector<quint16> m_randomTable;
+    mutable quint16 m_randomCount = 0;
+    mutable bool m_randomBuilt = false;
 };
 
 #endif

@@ -90,7 +90,7 @@ bool TrackModel::fits(const std::vector<TrackPlacement> &group, const std::vecto
     return true;
 }
 
-bool TrackModel::apply(const TrackChange &change)
+bool TrackModel::apply(const TrackChange &change, Records records)
 {
     std::vector<int> freed;
     for (const TrackPlacement &item : change.removed) {
@@ -102,10 +102,27 @@ bool TrackModel::apply(const TrackChange &change)
     }
     if (!fits(change.added, freed))
         return false;
-    for (int start : freed)
-        m_placements.erase(start);
-    for (const TrackPlacement &item : change.added)
-        m_placements[item.start] = item;
+    std::map<int, TrackPlacement> taken;
+    for (int start : freed) {
+        auto found = m_placements.find(start);
+        taken.emplace(start, std::move(found->second));
+        m_placements.erase(found);
+    }
+    for (const TrackPlacement &item : change.added) {
+        TrackPlacement &placed = m_placements[item.start];
+        const auto kept = taken.find(item.start);
+        if (kept != taken.end() && kept->second.record == item.record &&
+            kept->second.span != item.span) {
+            placed = std::move(kept->second);
+            taken.erase(kept);
+            placed.span = item.span;
+        } else {
+            placed = item;
+            if (records == Records::New)
+                placed.record = item.record.fresh();
+        }
+        placed.record.place(item.start, item.span);
+    }
     for (Listener *listener : m_listeners)
         listener->placementsChanged(change);
     return true;

@@ -11,6 +11,12 @@
 // of boundaries. Changes are applied exactly or not at all, and announced to
 // its listeners (the track widget, which shows them). Undo commands hold this
 // model, a beat index and copies of the records.
+//
+// Each placement's record is the one the dance is evaluated with: it knows
+// its start and span, and a Random pattern draws its table on its first
+// evaluation and keeps it while the placement stays. A placement put down
+// anew (a drop, a move, an undo) starts a new table; one that only changes
+// its span keeps its table and grows it.
 class TrackModel
 {
 public:
@@ -60,10 +66,17 @@ public:
     // least 1, span at least 1, end at most the last boundary), overlaps no
     // other of the group and no placed primitive but those starting at freed.
     bool fits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed = {}) const;
+    // Whether added placements are put down anew or keep the records given
+    // (a grid change that moves every placement to other beats).
+    enum class Records
+    {
+        New,
+        Kept
+    };
     // Takes away every removed placement (each must be there as given) and
     // puts down every added one (all must fit then). False, and nothing
     // changed, otherwise.
-    bool apply(const TrackChange &change);
+    bool apply(const TrackChange &change, Records records = Records::New);
     void requestSelection(const std::vector<int> &starts);
 
 private:

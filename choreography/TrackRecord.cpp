@@ -62,6 +62,26 @@ int TrackRecord::kind() const
     return -1;
 }
 
+TrackRecord TrackRecord::fresh() const
+{
+    if (const LedRecord *led = get<LedRecord>())
+        return TrackRecord(*led);
+    if (const MotorRecord *motor = get<MotorRecord>())
+        return TrackRecord(*motor);
+    return TrackRecord();
+}
+
+void TrackRecord::place(int start, int span)
+{
+    if (m_track == Track::Led) {
+        m_led.setStartBeat(start);
+        m_led.setSpan(span);
+    } else if (m_track == Track::Motor) {
+        m_motor.setStartBeat(start);
+        m_motor.setSpan(span);
+    }
+}
+
 // Field by field, the same answer as comparing the drag bytes, without
 // writing them: undo and every edit compare records.
 bool TrackRecord::operator==(const TrackRecord &other) const

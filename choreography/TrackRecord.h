@@ -36,6 +36,12 @@ public:
     // The kind code; -1 for an empty record.
     int kind() const;
 
+    // The same value as a new record: no Random table yet, a serial of its own.
+    TrackRecord fresh() const;
+    // This very record stands on its track at start for span beats (a
+    // Random table already drawn grows to the span).
+    void place(int start, int span);
+
     void writeDragRecord(QDataStream &out) const;
     // The drag record as the drag payload and the clipboard carry it.
     QByteArray dragBytes() const;

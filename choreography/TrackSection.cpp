@@ -1,12 +1,15 @@
 #include "TrackSection.h"
 
 #include "Constants.h"
+#include "TimeScale.h"
+#include "TrackModel.h"
 
 #include <QDataStream>
 #include <QDebug>
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -82,6 +85,29 @@ template <class R> bool TrackSection::write(QDataStream &out, const std::vector<
 }
 
 template <class R>
+bool TrackSection::write(QDataStream &out, const TrackModel &track,
+                         const std::vector<qint32> &boundaries, int sampleRate)
+{
+    std::vector<Entry> entries;
+    track.forEach([&](const TrackPlacement &placed) {
+        const size_t end = size_t(placed.end());
+        const qint32 width = end < boundaries.size()
+                                 ? fileWidth(boundaries[size_t(placed.start)], boundaries[end],
+                                             sampleRate)
+                                 : 0;
+        entries.push_back({&placed, width, PrimitiveHeight});
+    });
+    return write<R>(out, entries);
+}
+
+qint32 TrackSection::fileWidth(qint64 from, qint64 to, int sampleRate)
+{
+    const TimeScale standard(TimeScale::DefaultPixelsPerSecond, unsigned(std::max(0, sampleRate)));
+    const qint64 width = standard.xForSample(to) - standard.xForSample(from) - 1;
+    return qint32(qBound<qint64>(0, width, std::numeric_limits<qint32>::max()));
+}
+
+template <class R>
 bool TrackSection::read(QDataStream &in, unsigned boundaryCount,
                         std::vector<TrackPlacement> &placed, SectionReport &report)
 {
@@ -137,6 +163,10 @@ bool TrackSection::read(QDataStream &in, unsigned boundaryCount,
 
 template bool TrackSection::write<LedRecord>(QDataStream &, const std::vector<Entry> &);
 template bool TrackSection::write<MotorRecord>(QDataStream &, const std::vector<Entry> &);
+template bool TrackSection::write<LedRecord>(QDataStream &, const TrackModel &,
+                                             const std::vector<qint32> &, int);
+template bool TrackSection::write<MotorRecord>(QDataStream &, const TrackModel &,
+                                               const std::vector<qint32> &, int);
 template bool TrackSection::read<LedRecord>(QDataStream &, unsigned, std::vector<TrackPlacement> &,
                                             SectionReport &);
 template bool TrackSection::read<MotorRecord>(QDataStream &, unsigned,

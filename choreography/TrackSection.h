@@ -4,9 +4,12 @@
 #include "SectionReport.h"
 #include "TrackChange.h"
 
+#include <QtGlobal>
+
 #include <vector>
 
 class QDataStream;
+class TrackModel;
 
 // One track section of the choreography file and its file records, without
 // any widget: the track's tag (its drag type as a Qt string), a record count,
@@ -38,7 +41,13 @@ public:
         qint32 start = 0;
     };
 
+    // The height every primitive is drawn and filed with.
+    static constexpr qint32 PrimitiveHeight = 30;
+
     template <class R> static const char *tag();
+    // The file width of a primitive from boundary sample `from` to `to`: its
+    // drawn width at the default zoom, whatever the zoom on screen.
+    static qint32 fileWidth(qint64 from, qint64 to, int sampleRate);
 
     // Span and start come from the layout, not from the record.
     static void writeRecord(QDataStream &out, const LedRecord &record, const Layout &layout);
@@ -51,6 +60,10 @@ public:
     // Writes the entries whose record is of kind R, in their order, with the
     // span and start of their placement. False when the stream failed.
     template <class R> static bool write(QDataStream &out, const std::vector<Entry> &entries);
+    // Writes the placements of `track` on boundaries at those samples.
+    template <class R>
+    static bool write(QDataStream &out, const TrackModel &track,
+                      const std::vector<qint32> &boundaries, int sampleRate);
     // Reads one section into placements fitting a timeline of boundaryCount
     // boundaries: records outside the timeline are skipped with their debug
     // line, a later record takes over the beats of an earlier one. False
@@ -65,6 +78,10 @@ template <> const char *TrackSection::tag<MotorRecord>();
 
 extern template bool TrackSection::write<LedRecord>(QDataStream &, const std::vector<Entry> &);
 extern template bool TrackSection::write<MotorRecord>(QDataStream &, const std::vector<Entry> &);
+extern template bool TrackSection::write<LedRecord>(QDataStream &, const TrackModel &,
+                                                    const std::vector<qint32> &, int);
+extern template bool TrackSection::write<MotorRecord>(QDataStream &, const TrackModel &,
+                                                      const std::vector<qint32> &, int);
 extern template bool TrackSection::read<LedRecord>(QDataStream &, unsigned,
                                                    std::vector<TrackPlacement> &, SectionReport &);
 extern template bool TrackSection::read<MotorRecord>(QDataStream &, unsigned,

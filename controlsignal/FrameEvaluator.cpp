@@ -3,7 +3,7 @@
 #include "LedRecord.h"
 #include "MotorRecord.h"
 
-ControlFrame FrameEvaluator::stateAt(const MotorRecord *motor, LedRecord *led, quint32 interval,
+ControlFrame FrameEvaluator::stateAt(const MotorRecord *motor, const LedRecord *led, quint32 interval,
                                      double fraction)
 {
     qint16 left = 0;

@@ -15,21 +15,20 @@ class FrameEvaluator
 {
 public:
     // One beat interval of a track pair: where it lies in the song and the
-    // records that cover it (either may be none). The Random pattern builds
-    // its table on first use, hence the LED record is not const.
+    // records that cover it (either may be none).
     struct Interval
     {
         quint32 index = 0; // boundary index of the interval's start
         quint32 start = 0; // first sample
         quint32 length = 0;
         const MotorRecord *motor = nullptr;
-        LedRecord *led = nullptr;
+        const LedRecord *led = nullptr;
     };
 
     // The robot's state at beat interval `interval`, a `fraction` (0 <= x < 1)
     // through it: the records see the beats since their first interval plus
     // that fraction. The frame's start is left at 0.
-    static ControlFrame stateAt(const MotorRecord *motor, LedRecord *led, quint32 interval,
+    static ControlFrame stateAt(const MotorRecord *motor, const LedRecord *led, quint32 interval,
                                 double fraction);
 
     // Appends the frames of one interval to `frames`, back to back from its

@@ -1,9 +1,7 @@
 #include "PrimitiveToWav.h"
 
-#include "BarsContainer.h"
+#include "Choreography.h"
 #include "FrameEvaluator.h"
-#include "LedPrimitive.h"
-#include "MotorPrimitive.h"
 #include "ProgressReporter.h"
 #include "ProgressRun.h"
 #include "TimelineIntervals.h"
@@ -68,7 +66,7 @@ bool PrimitiveToWav::setSampleRate(int sampleRate)
 }
 
 void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor,
-                                    LedRecord *led, qint16 *buffer,
+                                    const LedRecord *led, qint16 *buffer,
                                     const ControlWriter &write) const
 {
     if (!m_signal.isUsable())
@@ -94,10 +92,11 @@ void PrimitiveToWav::encodeInterval(quint32 interval, quint32 length, const Moto
     }
 }
 
-bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsContainer *bars,
-                              const QString &artist, const QString &title)
+bool PrimitiveToWav::generate(const QString &fileName, WaveData *song,
+                              const Choreography &choreography)
 {
-    const unsigned slotCount = bars->slotCount();
+    // Tracks without boundaries: no beats (or no rate to place them).
+    const unsigned slotCount = choreography.motor().boundaryCount();
     if (slotCount == 0)
         return false;
     const int rate = song->frequency();
@@ -121,7 +120,7 @@ bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsConta
         return !progress.stopRequested();
     };
     const auto end = TimelineIntervals::walk(
-        *bars,
+        choreography,
         [&](const FrameEvaluator::Interval &interval) {
             const quint32 start = interval.start;
             encodeInterval(interval.index, interval.length, interval.motor, interval.led,
@@ -144,5 +143,5 @@ bool PrimitiveToWav::generate(const QString &fileName, WaveData *song, BarsConta
     progress.advance(int(slotCount));
     progress.finish();
     buffer = std::vector<qint16>();
-    return song->writeMp3(fileName, artist, title);
+    return song->writeMp3(fileName, choreography.artist(), choreography.title());
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class BarsContainer;
+class Choreography;
 class LedRecord;
 class MotorRecord;
 class ProgressReporter;
@@ -34,11 +34,11 @@ public:
     // the encoder runs silently to the end.
     void setProgressReporter(ProgressReporter *reporter) { m_progress = reporter; }
 
-    // Encodes the whole choreography and writes the dance MP3 through the song
-    // buffer. False when nothing could be encoded, a stop was asked for, or
-    // the dance file was not written.
-    bool generate(const QString &fileName, WaveData *song, BarsContainer *bars,
-                  const QString &artist, const QString &title);
+    // Encodes the whole choreography and writes the dance MP3, tagged with
+    // its artist and title, through the song buffer. False when nothing
+    // could be encoded, a stop was asked for, or the dance file was not
+    // written.
+    bool generate(const QString &fileName, WaveData *song, const Choreography &choreography);
 
     static int roundHalfUp(double y);
     // Writes one frame into `buffer` (room for the longest frame) from index 0
@@ -63,7 +63,7 @@ public:
     // from its first sample, each written only when a sample of the interval
     // remains after it; a frame that does not fit is replaced by one short run at
     // the low level when that fits. `buffer` holds `maxFrameLength()` samples.
-    void encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor, LedRecord *led,
+    void encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor, const LedRecord *led,
                         qint16 *buffer, const ControlWriter &write) const;
 
 private:

@@ -8,6 +8,7 @@
 #include "PreviewSettings.h"
 #include "PreviewSettingsDialog.h"
 #include "RobotTopView.h"
+#include "Choreography.h"
 #include "TimelineIntervals.h"
 
 #include <QAction>
@@ -123,9 +124,10 @@ void RobotPreview::refresh()
 {
     if (!m_bars || !m_bars->motorBar()->beatList())
         return;
-    const int rate = int(m_bars->motorBar()->beatList()->sampleRate());
+    const Choreography &choreography = *m_bars->choreography();
+    const int rate = choreography.sampleRate();
     const size_t before = m_frames.frames().size();
-    const size_t first = m_frames.update(rate, TimelineIntervals::collect(*m_bars));
+    const size_t first = m_frames.update(rate, TimelineIntervals::collect(choreography));
     if (first == m_frames.frames().size() && before == first)
         return;
     m_path.recompute(m_frames.frames(), rate, first);

@@ -2,6 +2,7 @@
 
 #include "BeatList.h"
 #include "Choreography.h"
+#include "ChoreographyFile.h"
 #include "Constants.h"
 #include "TimeRuler.h"
 #include "WaveformLane.h"
@@ -153,9 +154,7 @@ int BarsContainer::songLength() const
 
 bool BarsContainer::save(QDataStream &out)
 {
-    const bool motorSaved = m_motorBar->save(out);
-    const bool ledSaved = m_ledBar->save(out);
-    return motorSaved && ledSaved;
+    return ChoreographyFile::writeTracks(out, *m_choreography);
 }
 
 bool BarsContainer::load(QDataStream &in)

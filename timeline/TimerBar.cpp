@@ -293,7 +293,7 @@ template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
 
 template <class T> bool TimerBar<T>::save(QDataStream &out) const
 {
-    // A primitive hidden by a move in progress is not part of the choreography.
+    // A primitive hidden by a move in progress is not part of what the track shows.
     std::vector<TrackSection::Entry> entries;
     m_model.forEach([&](const TrackPlacement &placed) {
         const T *p = m_primitives[size_t(placed.start)];
@@ -546,7 +546,7 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
     }
     // The widgets are in place already; the model only records them.
     m_adopting = true;
-    const bool recorded = m_model.apply(TrackChange{{}, kept});
+    const bool recorded = m_model.apply(TrackChange{{}, kept}, TrackModel::Records::Kept);
     m_adopting = false;
     if (!recorded)
         setBeats(beats); // Never expected: widgets and model must not disagree.

@@ -49,7 +49,7 @@ template <class T> class TimerBar : public QWidget, public TrackModel::Listener
 {
 public:
     static constexpr int DefaultWidth = 1000;
-    static constexpr int PrimitiveHeight = 30;
+    static constexpr int PrimitiveHeight = TrackSection::PrimitiveHeight;
     static constexpr int PrimitiveTop = 5;
 
     // Shows `model` (not owned; it must outlive the bar or tell it when it

@@ -1,6 +1,7 @@
 #include "TrackColumns.h"
 
 #include "BeatList.h"
+#include "TrackSection.h"
 
 #include <QDebug>
 
@@ -90,10 +91,7 @@ int TrackColumns::placedWidth(int s, int e) const
 
 int TrackColumns::recordWidth(int s, int e) const
 {
-    const TimeScale standard(TimeScale::DefaultPixelsPerSecond, m_sampleRate);
-    const qint64 width =
-        standard.xForSample(m_samples[size_t(e)]) - standard.xForSample(m_samples[size_t(s)]) - 1;
-    return int(qBound<qint64>(0, width, std::numeric_limits<int>::max()));
+    return TrackSection::fileWidth(m_samples[size_t(s)], m_samples[size_t(e)], int(m_sampleRate));
 }
 
 int TrackColumns::holder(int x) const

@@ -6,6 +6,7 @@
 // second, and the bars filled through the choreography file reader.
 
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "BeatList.h"
 #include "Constants.h"
 #include "IndependentDance.h"

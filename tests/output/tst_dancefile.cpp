@@ -42,8 +42,8 @@ bool generate(DanceFixture &f, const QString &fileName)
 {
     f.wave()->fillControl();
     PrimitiveToWav encoder(f.window());
-    return encoder.generate(fileName, f.wave(), f.bars(), QStringLiteral("Artist"),
-                            QStringLiteral("Title"));
+    f.bars()->choreography()->setTags(QStringLiteral("Title"), QStringLiteral("Artist"));
+    return encoder.generate(fileName, f.wave(), *f.bars()->choreography());
 }
 
 // Closes message boxes that a failing writer shows, so the test goes on.
@@ -169,12 +169,12 @@ void TestDanceFile::refusals()
     QVERIFY(f.loaded());
     // No beats yet: nothing to encode, no message.
     PrimitiveToWav encoder(f.window());
-    QVERIFY(!encoder.generate(f.path("a.mp3"), f.wave(), f.bars(), "A", "T"));
+    QVERIFY(!encoder.generate(f.path("a.mp3"), f.wave(), *f.bars()->choreography()));
     // Beats but no song.
     f.setRegularBeats(0.5, 0.5);
     WaveData noSong(f.window());
     QTest::ignoreMessage(QtDebugMsg, "negative or zero sampling freq");
-    QVERIFY(!encoder.generate(f.path("a.mp3"), &noSong, f.bars(), "A", "T"));
+    QVERIFY(!encoder.generate(f.path("a.mp3"), &noSong, *f.bars()->choreography()));
     // A rate at which a 0 bit would have no sample.
     DanceFixture slow(2000, 3.0);
     QVERIFY(slow.loaded());

@@ -3,6 +3,7 @@
 // zoom the editor offers, after scrolling and resizing, and equal to an
 // evaluation of the placements written apart from the editor's.
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "BeatList.h"
 #include "Constants.h"
 #include "FrameEvaluator.h"
@@ -104,7 +105,7 @@ std::vector<ControlFrame> walkedFrames(const BarsContainer &bars)
 {
     const ControlSignal signal(Rate);
     std::vector<ControlFrame> frames;
-    TimelineIntervals::walk(bars, [&](const FrameEvaluator::Interval &interval) {
+    TimelineIntervals::walk(*bars.choreography(), [&](const FrameEvaluator::Interval &interval) {
         FrameEvaluator::intervalFrames(signal, interval, frames);
         return true;
     });
@@ -118,7 +119,7 @@ QVector<qint16> controlChannel(const BarsContainer &bars, qint32 length)
     encoder.setSampleRate(Rate);
     std::vector<qint16> buffer(encoder.maxFrameLength());
     QVector<qint16> channel(length, ControlSignal::HighLevel);
-    TimelineIntervals::walk(bars, [&](const FrameEvaluator::Interval &interval) {
+    TimelineIntervals::walk(*bars.choreography(), [&](const FrameEvaluator::Interval &interval) {
         const quint32 start = interval.start;
         encoder.encodeInterval(interval.index, interval.length, interval.motor, interval.led,
                                buffer.data(),
@@ -226,7 +227,7 @@ void TestZoomInvariance::danceIgnoresTheView()
             const QString where = QStringLiteral("dance %1 at %2 px/s").arg(c).arg(pixelsPerSecond);
             QVERIFY2(sameFrames(walkedFrames(bars), expected), qPrintable(where));
             PreviewFrames preview;
-            preview.update(Rate, TimelineIntervals::collect(bars));
+            preview.update(Rate, TimelineIntervals::collect(*bars.choreography()));
             QVERIFY2(sameFrames(preview.frames(), expected), qPrintable(where));
             QVERIFY2(saved(bars) == bytes, qPrintable(where));
             if (step % 8 == 0)

@@ -56,7 +56,7 @@ void TestRobotPreview::framesAreTheDecodersFrames()
     f.wave()->fillControl();
     PrimitiveToWav encoder(f.window());
     const QString mp3 = f.path("dance.mp3");
-    QVERIFY(encoder.generate(mp3, f.wave(), f.bars(), "Artist", "Title"));
+    QVERIFY(encoder.generate(mp3, f.wave(), *f.bars()->choreography()));
     const QVector<qint16> channel = f.control();
     const ControlDecoder::Result written =
         ControlDecoder(rate).decode(channel.constData(), quint32(channel.size()));
@@ -94,21 +94,26 @@ void TestRobotPreview::editsRecomputeOnlyWhatChanged()
     f.setRegularBeats(0.3, 0.5);
     QVERIFY(f.placeEveryKind());
     PreviewFrames frames;
-    const auto intervals = TimelineIntervals::collect(*f.bars());
+    const auto intervals = TimelineIntervals::collect(*f.bars()->choreography());
     QCOMPARE(frames.update(f.rate(), intervals), size_t(0));
     QCOMPARE(frames.recomputedIntervals(), int(intervals.size()));
     QCOMPARE(frames.update(f.rate(), intervals), frames.frames().size());
     QCOMPARE(frames.recomputedIntervals(), 0);
 
-    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(9); // the third move, beats 9..12
-    QVERIFY(move);
-    move->setVel(qint16(-move->vel()));
-    const size_t first = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
-    QCOMPARE(frames.recomputedIntervals(), move->span());
+    // The third move, beats 9..12, turned the other way as an edit does it.
+    TrackModel &motor = f.bars()->choreography()->motor();
+    QVERIFY(motor.at(9));
+    const TrackPlacement move = *motor.at(9);
+    MotorRecord reversed = *move.record.get<MotorRecord>();
+    reversed.setVel(qint16(-reversed.vel()));
+    QVERIFY(motor.apply(TrackChange{{move}, {{move.start, move.span, TrackRecord(reversed)}}}));
+    const size_t first =
+        frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
+    QCOMPARE(frames.recomputedIntervals(), move.span);
     QCOMPARE(frames.frames()[first].start, quint32(f.bars()->motorBar()->boundarySample(9)));
 
     PreviewFrames fresh;
-    fresh.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    fresh.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     QCOMPARE(fresh.frames().size(), frames.frames().size());
     QVERIFY(std::equal(fresh.frames().begin(), fresh.frames().end(), frames.frames().begin()));
 
@@ -133,9 +138,9 @@ void TestRobotPreview::editsRecomputeOnlyWhatChanged()
     QDataStream in(bytes);
     Zumbo::setStreamFormat(in);
     QVERIFY(f.bars()->load(in));
-    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     PreviewFrames again;
-    again.update(f.rate(), TimelineIntervals::collect(*f.bars()));
+    again.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     QVERIFY(std::equal(again.frames().begin(), again.frames().end(), frames.frames().begin()));
 }
 

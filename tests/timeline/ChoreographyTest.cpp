@@ -3,9 +3,12 @@
 // every grid change is announced with the grid it made.
 
 #include "Choreography.h"
+#include "ChoreographyFile.h"
 #include "TrackNotation.h"
 
+#include <QDataStream>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(BeatGrid)
@@ -43,6 +46,7 @@ private slots:
     void gridChange();
     void startsEmpty();
     void tagsKeepTheTracks();
+    void fileFromTheModel();
 };
 
 void ChoreographyTest::gridChange_data()
@@ -147,6 +151,50 @@ void ChoreographyTest::tagsKeepTheTracks()
     QCOMPARE(choreography.grid(), grid);
     QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
     QVERIFY(choreography.led().placements() == parse(QStringLiteral("1:1a")));
+}
+
+// The file is written from the model alone and read back into the same
+// placements. The expected bytes follow the file's layout field by field;
+// widths are the drawn widths at 20 pixels a second, worked out by hand.
+void ChoreographyTest::fileFromTheModel()
+{
+    Choreography choreography;
+    // Boundaries: 0, 0, 22050, 44100, 88200, 132300 (the song's end).
+    choreography.reset(Title, Artist, BeatGrid({22050, 44100, 88200}, 132300, Rate));
+    const TrackRecord twist = motorRecord(MotorRecord::Twist, 2.0, 300, -200);
+    const TrackRecord blink = ledRecord(LedRecord::Blink, 0.5, 0x0F0F);
+    QVERIFY(choreography.motor().apply(TrackChange{{}, {{2, 2, twist}}}));
+    QVERIFY(choreography.led().apply(TrackChange{{}, {{1, 1, blink}, {3, 1, blink}}}));
+
+    QByteArray expected;
+    QDataStream out(&expected, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << Artist << Title << qint32(6) << qint32(132300);
+    out << QStringLiteral("application/x-motorPrimitive") << qint32(1);
+    // Boundaries 2 to 4: 0.5 s to 2 s, columns 10 to 40.
+    out << 2.0 << qint16(300) << qint16(-200) << qint32(29) << qint32(30)
+        << quint8(MotorRecord::Twist) << qint32(2) << qint32(2);
+    out << QStringLiteral("application/x-ledPrimitive") << qint32(2);
+    // Boundaries 1 to 2 (columns 0 to 10) and 3 to 4 (columns 20 to 40).
+    out << qint32(LedRecord::Blink) << 0.5 << qint16(0x0F0F) << qint32(9) << qint32(30)
+        << qint32(1) << qint32(1);
+    out << qint32(LedRecord::Blink) << 0.5 << qint16(0x0F0F) << qint32(19) << qint32(30)
+        << qint32(1) << qint32(3);
+    const QByteArray bytes = ChoreographyFile::write(choreography);
+    QCOMPARE(bytes.toHex(), expected.toHex());
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("dance.dat"));
+    QString error;
+    QVERIFY2(ChoreographyFile::save(fileName, bytes, &error), qPrintable(error));
+    ChoreographyFile file;
+    QCOMPARE(file.read(fileName, choreography.boundaryCount(), choreography.length()),
+             ChoreographyFile::Result::Loaded);
+    QVERIFY(file.isWhole());
+    QCOMPARE(file.header().title, Title);
+    QCOMPARE(file.header().artist, Artist);
+    QVERIFY(file.motor() == choreography.motor().placements());
+    QVERIFY(file.led() == choreography.led().placements());
 }
 
 QTEST_GUILESS_MAIN(ChoreographyTest)

@@ -1,8 +1,9 @@
-// The walk through the timeline's beat intervals that the encoder and the
+// The walk through a choreography's beat intervals that the encoder and the
 // preview share: which intervals it visits, where it stops, what it skips and
-// which primitives it hands on.
+// which records it hands on. Only the zoom case needs the timeline widgets.
 #include "TimelineIntervals.h"
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "TimelineFixture.h"
 
 #include <QtTest>
@@ -14,12 +15,18 @@ namespace {
 using Samples = QVector<quint32>;
 using Indices = QVector<unsigned>;
 
-// The record of a fresh primitive of `kind`.
-template <class T> TrackRecord dragRecord(int kind)
+template <class R> TrackRecord recordOf(int kind)
 {
-    T preview(nullptr, 40, 30);
-    preview.setType(kind);
-    return TrackRecord(preview.record());
+    R record;
+    record.setKind(kind);
+    return TrackRecord(record);
+}
+
+// A choreography on these beats, without any widget.
+void setBeats(Choreography &choreography, const QList<int> &beats, int length)
+{
+    choreography.reset(QString(), QString(),
+                       BeatGrid(std::vector<qint32>(beats.begin(), beats.end()), length, Rate));
 }
 
 } // namespace
@@ -74,16 +81,15 @@ void TimelineIntervalsTest::walks()
     QFETCH(QList<int>, beats);
     QFETCH(int, length);
     QFETCH(Indices, reversed);
-    auto list = Fixture::beats(Rate, length, beats);
-    BarsContainer bars(nullptr);
-    bars.setBeats(list.get());
+    Choreography choreography;
+    setBeats(choreography, beats, length);
 
     Samples starts;
     Samples lengths;
     Indices indices;
     Indices skipped;
     const TimelineIntervals::End end = TimelineIntervals::walk(
-        bars,
+        choreography,
         [&](const FrameEvaluator::Interval &interval) {
             starts << interval.start;
             lengths << interval.length;
@@ -101,7 +107,7 @@ void TimelineIntervalsTest::walks()
     QTEST(int(end), "end");
 
     // Collecting gives the same intervals.
-    const auto collected = TimelineIntervals::collect(bars);
+    const auto collected = TimelineIntervals::collect(choreography);
     QCOMPARE(int(collected.size()), indices.size());
     for (size_t i = 0; i < collected.size(); ++i) {
         QCOMPARE(collected[i].index, quint32(indices[int(i)]));
@@ -124,13 +130,12 @@ void TimelineIntervalsTest::visitorsStopTheWalk()
 {
     QFETCH(QList<int>, beats);
     QFETCH(int, stopAt);
-    auto list = Fixture::beats(Rate, 132300, beats);
-    BarsContainer bars(nullptr);
-    bars.setBeats(list.get());
+    Choreography choreography;
+    setBeats(choreography, beats, 132300);
     int visited = 0;
     int skipped = 0;
     const TimelineIntervals::End end = TimelineIntervals::walk(
-        bars,
+        choreography,
         [&](const FrameEvaluator::Interval &interval) {
             ++visited;
             return int(interval.index) != stopAt;
@@ -148,15 +153,14 @@ void TimelineIntervalsTest::visitorsStopTheWalk()
 // expected starts are written out, not asked of the track.
 void TimelineIntervalsTest::primitivesOfBothTracks()
 {
-    auto list = evenBeats(8); // intervals 1 to 8
-    BarsContainer bars(nullptr);
-    bars.setBeats(list.get());
-    QVERIFY(bars.motorBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{2, 3, dragRecord<MotorPrimitive>(MotorRecord::Spin)}}}));
-    QVERIFY(bars.ledBar()->applyChange(
-        TrackChange{{}, {TrackPlacement{4, 2, dragRecord<LedPrimitive>(LedRecord::Blink)}}}));
+    Choreography choreography; // intervals 1 to 8
+    setBeats(choreography, {22050, 44100, 66150, 88200, 110250, 132300, 154350}, 176400);
+    QVERIFY(choreography.motor().apply(
+        TrackChange{{}, {TrackPlacement{2, 3, recordOf<MotorRecord>(MotorRecord::Spin)}}}));
+    QVERIFY(choreography.led().apply(
+        TrackChange{{}, {TrackPlacement{4, 2, recordOf<LedRecord>(LedRecord::Blink)}}}));
 
-    const auto intervals = TimelineIntervals::collect(bars);
+    const auto intervals = TimelineIntervals::collect(choreography);
     QCOMPARE(int(intervals.size()), 8);
     for (const FrameEvaluator::Interval &interval : intervals) {
         const unsigned i = interval.index;
@@ -201,15 +205,15 @@ void TimelineIntervalsTest::recordsFollowTheBeatsAtEveryZoom()
     std::vector<TrackPlacement> motors;
     std::vector<TrackPlacement> leds;
     for (int i = 1; i <= intervals; ++i) {
-        motors.push_back({i, 1, dragRecord<MotorPrimitive>(i % MotorRecord::KindCount)});
-        leds.push_back({i, 1, dragRecord<LedPrimitive>(i % LedRecord::KindCount)});
+        motors.push_back({i, 1, recordOf<MotorRecord>(i % MotorRecord::KindCount)});
+        leds.push_back({i, 1, recordOf<LedRecord>(i % LedRecord::KindCount)});
     }
     QVERIFY(bars.motorBar()->applyChange(TrackChange{{}, motors}));
     QVERIFY(bars.ledBar()->applyChange(TrackChange{{}, leds}));
 
     for (double pixelsPerSecond : {2.0, 5.0, 20.0, 100.0, 640.0}) {
         bars.setTimeScale(TimeScale(pixelsPerSecond, Rate));
-        const auto walked = TimelineIntervals::collect(bars);
+        const auto walked = TimelineIntervals::collect(*bars.choreography());
         QCOMPARE(int(walked.size()), intervals);
         for (const FrameEvaluator::Interval &interval : walked) {
             QVERIFY(interval.motor);

@@ -39,6 +39,7 @@ private slots:
     void apply();
     void undoIsTheInverse();
     void covering();
+    void randomTableLivesWithThePlacement();
     void recordBytes_data();
     void recordBytes();
     void recordEquality_data();
@@ -237,6 +238,50 @@ void TrackModelTest::recordBytes()
 namespace {
 
 } // namespace
+
+// The record a placement is evaluated with knows its place; a Random table
+// drawn there stays while the placement only changes its span (and grows
+// with it), a grid change that keeps the records keeps it, and a placement
+// put down anew draws its own.
+void TrackModelTest::randomTableLivesWithThePlacement()
+{
+    TrackModel track;
+    track.reset(12);
+    const TrackRecord random = ledRecord(LedRecord::Random, 1.0, 0xFF);
+    QVERIFY(track.apply(TrackChange{{}, {{2, 2, random}}}));
+    const auto ledAt = [&track](int start) { return track.at(start)->record.get<LedRecord>(); };
+    QCOMPARE(ledAt(2)->startBeat(), 2);
+    QCOMPARE(ledAt(2)->span(), 2);
+    QCOMPARE(ledAt(2)->randomCount(), 0);
+    // Span 2 at one change a half beat: 5 states.
+    std::vector<quint16> drawn;
+    for (double x : {0.2, 0.7, 1.2, 1.7, 2.2})
+        drawn.push_back(ledAt(2)->ledState(x));
+    QCOMPARE(ledAt(2)->randomCount(), 5);
+    const quint64 serial = ledAt(2)->serial();
+
+    // Longer: the same states, then new ones.
+    QVERIFY(track.apply(TrackChange{{{2, 2, random}}, {{2, 4, random}}}));
+    QCOMPARE(ledAt(2)->serial(), serial);
+    QCOMPARE(ledAt(2)->span(), 4);
+    QCOMPARE(ledAt(2)->randomCount(), 9);
+    for (size_t k = 0; k < drawn.size(); ++k)
+        QCOMPARE(ledAt(2)->ledState(0.2 + 0.5 * double(k)), drawn[k]);
+
+    // All placements moved by a grid change, their records kept.
+    const std::vector<TrackPlacement> before = track.placements();
+    track.reset(14);
+    QVERIFY(track.apply(TrackChange{{}, {{3, 4, before[0].record}}}, TrackModel::Records::Kept));
+    QCOMPARE(ledAt(3)->startBeat(), 3);
+    QCOMPARE(ledAt(3)->serial(), serial);
+    QCOMPARE(ledAt(3)->ledState(0.2), drawn[0]);
+
+    // Moved (or put back by an undo): a record of its own, no table yet.
+    QVERIFY(track.apply(TrackChange{{{3, 4, random}}, {{6, 4, random}}}));
+    QCOMPARE(ledAt(6)->startBeat(), 6);
+    QCOMPARE(ledAt(6)->randomCount(), 0);
+    QVERIFY(ledAt(6)->serial() != serial);
+}
 
 // Equal exactly when the drag records are equal byte for byte.
 void TrackModelTest::recordEquality_data()

@@ -1,6 +1,6 @@
 #include "ChoreographyFile.h"
 
-#include "BarsContainer.h"
+#include "Choreography.h"
 #include "Constants.h"
 #include "TrackSection.h"
 
@@ -76,15 +76,25 @@ QString sectionProblems(const char *track, const SectionReport &report)
 
 } // namespace
 
-QByteArray ChoreographyFile::write(const Header &header, BarsContainer &bars)
+QByteArray ChoreographyFile::write(const Choreography &choreography)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
-    out << header.artist << header.title << header.slotCount << header.songLength;
-    bars.save(out);
+    out << choreography.artist() << choreography.title() << qint32(choreography.boundaryCount())
+        << qint32(choreography.length());
+    writeTracks(out, choreography);
     // Optional sections are appended after the LED section by their owners.
     return bytes;
+}
+
+bool ChoreographyFile::writeTracks(QDataStream &out, const Choreography &choreography)
+{
+    const bool motorWritten = TrackSection::write<MotorRecord>(
+        out, choreography.motor(), choreography.boundaries(), choreography.sampleRate());
+    const bool ledWritten = TrackSection::write<LedRecord>(
+        out, choreography.led(), choreography.boundaries(), choreography.sampleRate());
+    return motorWritten && ledWritten;
 }
 
 bool ChoreographyFile::save(const QString &fileName, const QByteArray &bytes, QString *error)

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-class BarsContainer;
+class Choreography;
+class QDataStream;
 
 // The choreography file: a header (artist, title, slot count, song length),
 // the motor section, the LED section, and room for optional sections after
@@ -42,8 +43,10 @@ public:
         qint32 songLength = 0;
     };
 
-    // Header and both track sections, as saved.
-    static QByteArray write(const Header &header, BarsContainer &bars);
+    // Header and both track sections of the choreography, as saved.
+    static QByteArray write(const Choreography &choreography);
+    // Both track sections alone.
+    static bool writeTracks(QDataStream &out, const Choreography &choreography);
     // Writes beside the old file and swaps it in only when complete; false
     // with the system's reason otherwise.
     static bool save(const QString &fileName, const QByteArray &bytes, QString *error);

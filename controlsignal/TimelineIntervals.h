@@ -6,14 +6,14 @@
 #include <functional>
 #include <vector>
 
-class BarsContainer;
+class Choreography;
 
-// The beat intervals of the timeline and the records that cover them, as the
-// dance file carries them: intervals 1 to n - 2 of the motor track's
-// boundaries with the records of both tracks, found by beat (never by pixel
-// column, so the zoom cannot change the dance); the walk stops at a boundary
-// beyond the song and skips reversed intervals. The encoder and the preview
-// both take their intervals from here, so they cannot drift apart.
+// The beat intervals of a choreography and the records that cover them, as
+// the dance file carries them: intervals 1 to n - 2 of its boundaries with
+// the records of both tracks, found by beat in the model (nothing on screen
+// can change the dance); the walk stops at a boundary beyond the song and
+// skips reversed intervals. The encoder, the preview and the dance check all
+// take their intervals from here, so they cannot drift apart.
 class TimelineIntervals
 {
 public:
@@ -29,9 +29,9 @@ public:
 
     // Visits the intervals in order; one whose end lies before its start goes
     // to `reversed` (when given) instead, by its boundary index.
-    static End walk(const BarsContainer &bars, const Visitor &visit,
+    static End walk(const Choreography &choreography, const Visitor &visit,
                     const ReversedVisitor &reversed = ReversedVisitor());
-    static std::vector<FrameEvaluator::Interval> collect(const BarsContainer &bars);
+    static std::vector<FrameEvaluator::Interval> collect(const Choreography &choreography);
 };
 
 #endif
