@@ -252,8 +252,9 @@ WriteResult write(const BeatGrid &grid, const BeatBars &bars)
     const qint64 leadIn = us.front();
     const qint64 needed = (leadIn + longestBeatUs - 1) / longestBeatUs;
     const std::vector<qint32> &downbeats = bars.downbeats();
-    const qint64 firstDownbeat =
-        !downbeats.empty() && downbeats.front() < grid.count() ? downbeats.front() : 0;
+    const bool onABeat =
+        !downbeats.empty() && downbeats.front() >= 0 && downbeats.front() < grid.count();
+    const qint64 firstDownbeat = onABeat ? downbeats.front() : 0;
     const qint64 perBar = written.beatsPerBar;
     const qint64 aligned = needed + (perBar - (needed + firstDownbeat) % perBar) % perBar;
     // Every lead-in beat lasts a microsecond at least.
