@@ -558,8 +558,7 @@ void BeatGridActions::exportGrid(const BeatGridFormat &format)
                 .arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    // The grid has no meter yet: the files say 4/4.
-    const BeatGridFormat::Export out = format.write(grid(), BeatMeter());
+    const BeatGridFormat::Export out = format.write(grid(), m_beatBars);
     if (!out.error.isEmpty()) {
         say(out.error);
         return;

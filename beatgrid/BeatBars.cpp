@@ -6,7 +6,8 @@
 #include <utility>
 
 BeatBars::BeatBars(int beatsPerBar, std::vector<qint32> downbeats)
-    : m_beatsPerBar(beatsPerBar), m_downbeats(std::move(downbeats))
+    : m_beatsPerBar(beatsPerBar >= 1 ? beatsPerBar : BeatPosition::BeatsPerBar),
+      m_downbeats(std::move(downbeats))
 {
 }
 
@@ -58,6 +59,14 @@ BeatGridSection::Bars BeatBars::toSection() const
     stored.beatsPerBar = m_beatsPerBar;
     stored.downbeats = m_downbeats;
     return stored;
+}
+
+BeatMeter BeatBars::meter() const
+{
+    constexpr int Triple = 3;
+    constexpr int Eighth = 8;
+    const bool compound = m_beatsPerBar > Triple && m_beatsPerBar % Triple == 0;
+    return {m_beatsPerBar, compound ? Eighth : BeatMeter::CommonUnit};
 }
 
 bool BeatBars::isDownbeat(int beat) const

@@ -2,6 +2,7 @@
 #define ZUMBO_BEATBARS_H
 
 #include "BeatGridSection.h"
+#include "BeatMeter.h"
 #include "BeatPosition.h"
 
 #include <QtGlobal>
@@ -22,6 +23,7 @@ public:
     static constexpr int Meters[] = {2, 3, 4, 6};
 
     BeatBars() = default;
+    // Bars of fewer than one beat are four-beat bars.
     BeatBars(int beatsPerBar, std::vector<qint32> downbeats);
 
     // Bars of `beatsPerBar` beats over `beatCount` beats, one of them starting
@@ -39,6 +41,10 @@ public:
     BeatGridSection::Bars toSection() const;
 
     int beatsPerBar() const { return m_beatsPerBar; }
+    // The time signature files write: beats that come in threes (6, 9 or 12
+    // a bar) are eighths, as the tracker labels them ("6/8"); others are
+    // quarters ("3/4").
+    BeatMeter meter() const;
     const std::vector<qint32> &downbeats() const { return m_downbeats; }
     bool isDownbeat(int beat) const;
     // Bar (1 for the first full bar, 0 in the pickup) and beat in it (from 1)

@@ -40,17 +40,17 @@ int timeColumn(const QStringList &names)
 
 namespace BeatCsv {
 
-QString write(const BeatGrid &grid, const BeatMeter &meter)
+QString write(const BeatGrid &grid, const BeatBars &bars)
 {
     QString text = QLatin1String(Header) + QLatin1Char('\n');
     if (grid.sampleRate() <= 0)
         return text;
-    const int perBar = meter.orCommon().beatsPerBar;
     for (int i = 0; i < grid.count(); ++i) {
+        const BeatPosition::BarBeat place = bars.barBeatOf(i);
         text += QString::number(i + 1) + Separator +
                 QString::number(double(grid.beat(i)) / grid.sampleRate(), 'f', SecondsDecimals) +
-                Separator + QString::number(i / perBar + 1) + Separator +
-                QString::number(i % perBar + 1) + QLatin1Char('\n');
+                Separator + QString::number(place.bar) + Separator + QString::number(place.beat) +
+                QLatin1Char('\n');
     }
     return text;
 }

@@ -1,8 +1,8 @@
 #ifndef ZUMBO_BEATCSV_H
 #define ZUMBO_BEATCSV_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
-#include "BeatMeter.h"
 
 #include <QString>
 
@@ -10,11 +10,12 @@
 
 // The grid as comma-separated values for spreadsheets and scripts: a header
 // line "beat,time,bar,beat_in_bar", then one line per beat with its number
-// from 1, its time in seconds (a dot, whatever the locale), its bar from 1
-// and its place in the bar from 1 (the meter's, 4/4 when it is unknown).
+// from 1, its time in seconds (a dot, whatever the locale), its bar (from 1;
+// 0 for a pickup) and its place in the bar from 1, as the song's bars count
+// them.
 namespace BeatCsv {
 
-QString write(const BeatGrid &grid, const BeatMeter &meter);
+QString write(const BeatGrid &grid, const BeatBars &bars);
 
 struct ReadResult
 {

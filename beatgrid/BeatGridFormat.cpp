@@ -66,17 +66,17 @@ QString BeatGridFormat::suffix() const
     return QString();
 }
 
-BeatGridFormat::Export BeatGridFormat::write(const BeatGrid &grid, const BeatMeter &meter) const
+BeatGridFormat::Export BeatGridFormat::write(const BeatGrid &grid, const BeatBars &bars) const
 {
     switch (m_kind) {
     case Kind::Labels:
         return {BeatLabels::write(grid).toUtf8(), QString()};
     case Kind::TempoMap: {
-        const BeatTempoMap::WriteResult midi = BeatTempoMap::write(grid, meter);
+        const BeatTempoMap::WriteResult midi = BeatTempoMap::write(grid, bars);
         return {midi.bytes, midi.error};
     }
     case Kind::Csv:
-        return {BeatCsv::write(grid, meter).toUtf8(), QString()};
+        return {BeatCsv::write(grid, bars).toUtf8(), QString()};
     }
     return {};
 }

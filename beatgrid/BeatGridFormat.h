@@ -1,8 +1,8 @@
 #ifndef ZUMBO_BEATGRIDFORMAT_H
 #define ZUMBO_BEATGRIDFORMAT_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
-#include "BeatMeter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,7 +40,8 @@ public:
         // Empty when the bytes were made.
         QString error;
     };
-    Export write(const BeatGrid &grid, const BeatMeter &meter) const;
+    // The beats, and what the kind holds of how they group into bars.
+    Export write(const BeatGrid &grid, const BeatBars &bars) const;
 
     struct Import
     {

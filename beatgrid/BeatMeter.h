@@ -1,9 +1,8 @@
 #ifndef ZUMBO_BEATMETER_H
 #define ZUMBO_BEATMETER_H
 
-// How the beats group into bars: beatsPerBar beats of the note value
-// 1/beatUnit, the grid's first beat starting a bar. Zero beats per bar means
-// the meter is unknown; files that need one then say 4/4.
+// A time signature: beatsPerBar beats of the note value 1/beatUnit. Zero
+// beats per bar means the meter is unknown; files that need one then say 4/4.
 struct BeatMeter
 {
     static constexpr int CommonBeats = 4;

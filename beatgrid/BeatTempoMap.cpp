@@ -21,8 +21,10 @@ constexpr quint8 MetaTempo = 0x51;
 constexpr quint8 MetaTimeSignature = 0x58;
 constexpr quint8 SysEx = 0xF0;
 constexpr quint8 SysExContinued = 0xF7;
-// Time signature's clocks per metronome click and 32nds per quarter note.
-constexpr quint8 ClocksPerClick = 24;
+// A quarter note is the unit 4 of a time signature, 24 MIDI clocks long and
+// holds eight 32nds.
+constexpr int QuarterUnit = 4;
+constexpr int ClocksPerQuarter = 24;
 constexpr quint8 ThirtySecondsPerQuarter = 8;
 constexpr int LargestUnitPower = 6;
 constexpr char TrackName[] = "Zumbo beat grid";
@@ -201,7 +203,7 @@ bool readTrack(Reader &in, Contents &contents)
 
 namespace BeatTempoMap {
 
-WriteResult write(const BeatGrid &grid, const BeatMeter &meter)
+WriteResult write(const BeatGrid &grid, const BeatBars &bars)
 {
     WriteResult result;
     const int rate = grid.sampleRate();
@@ -209,7 +211,7 @@ WriteResult write(const BeatGrid &grid, const BeatMeter &meter)
         result.error = tr("There is no beat grid to export.");
         return result;
     }
-    const BeatMeter written = meter.orCommon();
+    const BeatMeter written = bars.meter().orCommon();
     const int power = unitPower(written.beatUnit);
     if (power < 0 || written.beatsPerBar > 0xFF) {
         result.error = tr("A MIDI file cannot hold the meter %1/%2.")
@@ -217,38 +219,53 @@ WriteResult write(const BeatGrid &grid, const BeatMeter &meter)
                            .arg(written.beatUnit);
         return result;
     }
+    // A tempo counts microseconds a quarter; a beat is 4/unit of one.
+    const qint64 beatTicks = QuarterUnit * Division / written.beatUnit;
+    const auto tempoOf = [&written](qint64 beatUs) {
+        return beatUs * written.beatUnit / QuarterUnit;
+    };
+    const qint64 longestBeatUs = LongestQuarterUs * QuarterUnit / written.beatUnit;
     // Each beat's time is rounded on its own, so errors never add up.
     std::vector<qint64> us;
     for (qint32 beat : grid.beats())
         us.push_back(microseconds(beat, rate));
     for (size_t k = 1; k < us.size(); ++k) {
-        if (us[k] - us[k - 1] > LongestQuarterUs) {
+        if (us[k] - us[k - 1] > longestBeatUs) {
             result.error = tr("Beats %1 and %2 lie %3 s apart; a MIDI tempo cannot hold a beat "
                               "longer than %4 s.")
                                .arg(k)
                                .arg(k + 1)
                                .arg(double(us[k] - us[k - 1]) / MicrosecondsPerSecond, 0, 'f', 1)
-                               .arg(double(LongestQuarterUs) / MicrosecondsPerSecond, 0, 'f', 1);
+                               .arg(double(longestBeatUs) / MicrosecondsPerSecond, 0, 'f', 1);
             return result;
         }
     }
 
     QByteArray track;
     putMeta(track, 0, MetaTrackName, QByteArray(TrackName));
-    const char signature[] = {char(written.beatsPerBar), char(power), char(ClocksPerClick),
+    const char signature[] = {char(written.beatsPerBar), char(power),
+                              char(ClocksPerQuarter * QuarterUnit / written.beatUnit),
                               char(ThirtySecondsPerQuarter)};
     putMeta(track, 0, MetaTimeSignature, QByteArray(signature, sizeof signature));
-    // The lead-in: as few quarters as the longest tempo allows, summing to the
-    // first beat's time exactly.
+    // The lead-in: beats summing to the first beat's time exactly, as many as
+    // put the first downbeat on a bar line (a bar runs from tick 0).
     const qint64 leadIn = us.front();
-    const qint64 quarters = (leadIn + LongestQuarterUs - 1) / LongestQuarterUs;
-    for (qint64 i = 0; i < quarters; ++i) {
-        const qint64 part = std::llround(double(leadIn) * (i + 1) / quarters) -
-                            std::llround(double(leadIn) * i / quarters);
-        putTempo(track, i == 0 ? 0 : Division, part);
+    const qint64 needed = (leadIn + longestBeatUs - 1) / longestBeatUs;
+    const std::vector<qint32> &downbeats = bars.downbeats();
+    const bool onABeat =
+        !downbeats.empty() && downbeats.front() >= 0 && downbeats.front() < grid.count();
+    const qint64 firstDownbeat = onABeat ? downbeats.front() : 0;
+    const qint64 perBar = written.beatsPerBar;
+    const qint64 aligned = needed + (perBar - (needed + firstDownbeat) % perBar) % perBar;
+    // Every lead-in beat lasts a microsecond at least.
+    const qint64 leadInBeats = leadIn == 0 ? 0 : aligned <= leadIn ? aligned : needed;
+    for (qint64 i = 0; i < leadInBeats; ++i) {
+        const qint64 part = std::llround(double(leadIn) * (i + 1) / leadInBeats) -
+                            std::llround(double(leadIn) * i / leadInBeats);
+        putTempo(track, i == 0 ? 0 : quint32(beatTicks), tempoOf(part));
     }
-    quint32 delta = quarters > 0 ? Division : 0;
-    if (quarters > 0) {
+    quint32 delta = leadInBeats > 0 ? quint32(beatTicks) : 0;
+    if (leadInBeats > 0) {
         putMeta(track, delta, MetaMarker, QByteArray(FirstBeatMarker));
         delta = 0;
     }
@@ -256,11 +273,11 @@ WriteResult write(const BeatGrid &grid, const BeatMeter &meter)
         // The last beat keeps the tempo before it, so a sequencer runs on.
         qint64 quarterUs = DefaultTempoUs;
         if (k + 1 < us.size())
-            quarterUs = us[k + 1] - us[k];
+            quarterUs = tempoOf(us[k + 1] - us[k]);
         else if (k > 0)
-            quarterUs = us[k] - us[k - 1];
+            quarterUs = tempoOf(us[k] - us[k - 1]);
         putTempo(track, delta, std::max<qint64>(quarterUs, 1));
-        delta = Division;
+        delta = quint32(beatTicks);
     }
     putMeta(track, 0, MetaEndOfTrack, QByteArray());
 
@@ -329,8 +346,13 @@ ReadResult read(const QByteArray &bytes, qint32 length, int sampleRate)
         return result;
     }
 
+    // A beat is the note the time signature counts: 4/unit quarters, which
+    // need not be whole ticks, so beat k lies at k x 4 x division / unit.
+    const qint64 unit = contents.meter.isKnown() ? contents.meter.beatUnit : QuarterUnit;
+    const qint64 wholeTicks = QuarterUnit * qint64(division);
     const qint64 first = std::max<qint64>(contents.firstBeatTick, 0);
-    const qint64 count = contents.endTick < first ? 0 : (contents.endTick - first) / division + 1;
+    const qint64 count =
+        contents.endTick < first ? 0 : (contents.endTick - first) * unit / wholeTicks + 1;
     if (count > BeatGrid::Capacity) {
         result.error = tr("The MIDI file holds %1 beats; a song may have at most %2.")
                            .arg(count)
@@ -347,7 +369,7 @@ ReadResult read(const QByteArray &bytes, qint32 length, int sampleRate)
     qint64 tempo = DefaultTempoUs;
     auto next = contents.tempos.begin();
     for (qint64 k = 0; k < count; ++k) {
-        const qint64 target = first + k * qint64(division);
+        const qint64 target = first + k * wholeTicks / unit;
         for (;;) {
             const qint64 stop =
                 next != contents.tempos.end() ? std::min(next->first, target) : target;

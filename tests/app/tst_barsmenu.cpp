@@ -1,7 +1,8 @@
 // The bars in a real window on a song in three-four made for the test: the
 // tracker's bars on the ruler and in the bar.beat display, "Bar Starts Here"
 // and the meter choice with undo and redo, a grid change taking the bars
-// along, and the bars saved with the dance and loaded back.
+// along, the bars saved with the dance and loaded back, and the bars in the
+// exported tempo map and CSV.
 #include "BeatGridActions.h"
 #include "BeatGridSection.h"
 #include "Constants.h"
@@ -15,6 +16,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -134,6 +136,8 @@ private slots:
     void savedAndLoaded();
     void fileWithoutBars();
     void suggestionUsesTheBars();
+    void exportsCarryTheBars_data();
+    void exportsCarryTheBars();
 
 private:
     testDropProbe probe() const { return testDropProbe(*m_window); }
@@ -142,6 +146,7 @@ private:
     void cursorTo(int beat);
     QString save(const QString &name);
     bool load(const QString &fileName);
+    QByteArray exportAs(const char *format, const QString &name);
 
     QTemporaryDir m_dir;
     QString m_previousDir;
@@ -223,6 +228,15 @@ bool BarsMenuTest::load(const QString &fileName)
     driver.thenFile(fileName);
     probe().loadDance()->trigger();
     return driver.pending() == 0 && driver.titles.last() == QStringLiteral("Select Zumbo to Load");
+}
+
+QByteArray BarsMenuTest::exportAs(const char *format, const QString &name)
+{
+    const QString fileName = m_dir.filePath(name);
+    ModalDriver driver;
+    driver.thenFile(fileName);
+    action(QLatin1String("export") + QLatin1String(format))->trigger();
+    return driver.pending() == 0 ? readAll(fileName) : QByteArray();
 }
 
 void BarsMenuTest::trackerBarsOnTheRuler()
@@ -443,6 +457,61 @@ void BarsMenuTest::suggestionUsesTheBars()
         QVERIFY2(beat >= 0 && moved.isDownbeat(beat),
                  qPrintable(QStringLiteral("section %1 starts on beat %2").arg(i).arg(beat)));
     }
+}
+
+void BarsMenuTest::exportsCarryTheBars_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("the tracker's bars") << false;
+    QTest::newRow("a bar starting a beat after the second's") << true;
+}
+
+void BarsMenuTest::exportsCarryTheBars()
+{
+    QFETCH(bool, moved);
+    const BeatGrid grid = probe().bars()->grid();
+    Indices downbeats = m_tracked.downbeats();
+    if (moved) {
+        const int beat = m_tracked.downbeats()[1] + 1;
+        cursorTo(beat);
+        action(QStringLiteral("barStartsHere"))->trigger();
+        downbeats.clear();
+        for (int b = beat % BeatsPerBar; b < grid.count(); b += BeatsPerBar)
+            downbeats.push_back(b);
+        QCOMPARE(bars().downbeats(), downbeats);
+    }
+
+    // Each beat's bar (0 before the first downbeat) and place in it.
+    const QList<QByteArray> lines =
+        exportAs("Csv", QLatin1String(QTest::currentDataTag()) + QLatin1String(".csv")).split('\n');
+    QCOMPARE(lines.size(), grid.count() + 2);
+    const int first = downbeats.front();
+    int bar = 0;
+    int barStart = 0;
+    for (int k = 0; k < grid.count(); ++k) {
+        if (std::binary_search(downbeats.begin(), downbeats.end(), k)) {
+            ++bar;
+            barStart = k;
+        }
+        // A pickup ends on its bar's last beat.
+        const int place =
+            k < first ? BeatsPerBar - (first - 1 - k) % BeatsPerBar : k - barStart + 1;
+        const QList<QByteArray> fields = lines[k + 1].split(',');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[2].toInt(), bar);
+        QCOMPARE(fields[3].toInt(), place);
+    }
+
+    // Three quarters a bar; before the first beat, as many lead-in quarters
+    // (a tempo event each) as end on a bar line where the first bar starts.
+    QVERIFY(grid.beat(0) > 0);
+    const QByteArray midi =
+        exportAs("TempoMap", QLatin1String(QTest::currentDataTag()) + QLatin1String(".mid"));
+    QVERIFY(midi.contains(QByteArray::fromHex("00ff580403021808")));
+    int leadIn = 1;
+    while ((leadIn + first) % BeatsPerBar != 0)
+        ++leadIn;
+    QCOMPARE(midi.count(QByteArray::fromHex("ff5103")), leadIn + grid.count());
 }
 
 QTEST_MAIN(BarsMenuTest)

@@ -670,9 +670,16 @@ void BeatsMenuTest::tempoMapAndCsvFiles()
             QCOMPARE(bytes.count('\n'), before.count() + 1);
         } else {
             QVERIFY(bytes.startsWith("MThd"));
-            // A tempo event per beat, and one for a lead-in before a first beat after 0.
-            QCOMPARE(bytes.count(QByteArray::fromHex("ff5103")),
-                     before.count() + (before.beat(0) > 0 ? 1 : 0));
+            // A tempo event per beat, and before a first beat after 0 one for
+            // each lead-in beat: as many as end on a bar line where the
+            // first bar starts.
+            const int perBar = m_trackedBars.beatsPerBar();
+            const int firstBar =
+                m_trackedBars.downbeats().empty() ? 0 : m_trackedBars.downbeats().front();
+            int leadIn = 0;
+            while (before.beat(0) > 0 && (leadIn == 0 || (leadIn + firstBar) % perBar != 0))
+                ++leadIn;
+            QCOMPARE(bytes.count(QByteArray::fromHex("ff5103")), before.count() + leadIn);
         }
         action("nudgeLater")->trigger();
         QVERIFY(grid() != before);

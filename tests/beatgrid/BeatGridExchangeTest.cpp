@@ -1,3 +1,4 @@
+#include "BeatBars.h"
 #include "BeatCsv.h"
 #include "BeatGrid.h"
 #include "BeatGridFormat.h"
@@ -10,6 +11,7 @@
 using Beats = std::vector<qint32>;
 Q_DECLARE_METATYPE(Beats)
 Q_DECLARE_METATYPE(BeatMeter)
+Q_DECLARE_METATYPE(BeatBars)
 
 namespace {
 
@@ -66,8 +68,10 @@ private slots:
     void tempoMapBytes();
     void leadInMarksTheFirstBeat();
     void sequencerFileGivesItsQuarters();
-    void meterTravels_data();
-    void meterTravels();
+    void barsTravel_data();
+    void barsTravel();
+    void timeSignatureSetsTheBeat_data();
+    void timeSignatureSetsTheBeat();
     void refusedTempoMaps_data();
     void refusedTempoMaps();
     void damagedTempoMapsNeverGiveAnUnsoundGrid();
@@ -104,14 +108,14 @@ void BeatGridExchangeTest::roundTrip()
     const BeatGrid original = grid(beats, length, rate);
     QVERIFY(original.problem().isEmpty());
 
-    const BeatTempoMap::WriteResult midi = BeatTempoMap::write(original, BeatMeter());
+    const BeatTempoMap::WriteResult midi = BeatTempoMap::write(original, BeatBars());
     QVERIFY2(midi.error.isEmpty(), qPrintable(midi.error));
     const BeatTempoMap::ReadResult fromMidi = BeatTempoMap::read(midi.bytes, length, rate);
     QVERIFY2(fromMidi.error.isEmpty(), qPrintable(fromMidi.error));
     QCOMPARE(fromMidi.beats, beats);
 
     const BeatCsv::ReadResult fromCsv =
-        BeatCsv::read(BeatCsv::write(original, BeatMeter()), length, rate);
+        BeatCsv::read(BeatCsv::write(original, BeatBars()), length, rate);
     QVERIFY2(fromCsv.error.isEmpty(), qPrintable(fromCsv.error));
     QCOMPARE(fromCsv.beats, beats);
 }
@@ -121,7 +125,7 @@ void BeatGridExchangeTest::tempoMapBytes()
     // Beats at 0, 0.5 s and 1.25 s at 48 kHz: tempos 500000, 750000 and the
     // last one's 750000 again; 4/4 since the meter is unknown.
     const BeatTempoMap::WriteResult midi =
-        BeatTempoMap::write(grid({0, 24000, 60000}, 96000, 48000), BeatMeter());
+        BeatTempoMap::write(grid({0, 24000, 60000}, 96000, 48000), BeatBars());
     QVERIFY(midi.error.isEmpty());
     const QByteArray track = QByteArray::fromHex("00ff030f") + "Zumbo beat grid" +
                              QByteArray::fromHex("00ff580404021808"
@@ -134,12 +138,15 @@ void BeatGridExchangeTest::tempoMapBytes()
 
 void BeatGridExchangeTest::leadInMarksTheFirstBeat()
 {
-    // First beat at 1 s (44.1 kHz): one lead-in quarter of 1000000 us, then
-    // the marker and the beats.
+    // First beat at 1 s (44.1 kHz), bars of four from it: four lead-in
+    // quarters of 250000 us, a bar, then the marker and the beats.
     const BeatTempoMap::WriteResult midi =
-        BeatTempoMap::write(grid({44100, 66150}, 441000, 44100), BeatMeter());
+        BeatTempoMap::write(grid({44100, 66150}, 441000, 44100), BeatBars());
     QVERIFY(midi.error.isEmpty());
-    QVERIFY(midi.bytes.contains(QByteArray::fromHex("00ff51030f4240"
+    QVERIFY(midi.bytes.contains(QByteArray::fromHex("00ff510303d090"
+                                                    "8740ff510303d090"
+                                                    "8740ff510303d090"
+                                                    "8740ff510303d090"
                                                     "8740ff0606") +
                                 "Beat 1" + QByteArray::fromHex("00ff510307a120")));
     // Without the marker the song's start is a beat, as in any sequencer's file.
@@ -147,7 +154,7 @@ void BeatGridExchangeTest::leadInMarksTheFirstBeat()
     unmarked.replace("Beat 1", "Intro!");
     const BeatTempoMap::ReadResult read = BeatTempoMap::read(unmarked, 441000, 44100);
     QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
-    QCOMPARE(read.beats, (Beats{0, 44100, 66150}));
+    QCOMPARE(read.beats, (Beats{0, 11025, 22050, 33075, 44100, 66150}));
 }
 
 void BeatGridExchangeTest::sequencerFileGivesItsQuarters()
@@ -166,23 +173,146 @@ void BeatGridExchangeTest::sequencerFileGivesItsQuarters()
     QVERIFY(!read.meter.isKnown());
 }
 
-void BeatGridExchangeTest::meterTravels_data()
+void BeatGridExchangeTest::barsTravel_data()
 {
+    // Nine beats half a second apart (8 kHz) from `first`. "places" lists
+    // each beat's bar.beat_in_bar; "leadIn" the tempo map's events before the
+    // first beat's tempo, and "signature" its time signature's bytes.
+    QTest::addColumn<qint32>("first");
+    QTest::addColumn<BeatBars>("bars");
+    QTest::addColumn<QString>("places");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("leadIn");
     QTest::addColumn<BeatMeter>("meter");
-    QTest::addColumn<BeatMeter>("read");
-    QTest::newRow("unknown is 4/4") << BeatMeter() << BeatMeter{4, 4};
-    QTest::newRow("3/4") << BeatMeter{3, 4} << BeatMeter{3, 4};
-    QTest::newRow("6/8") << BeatMeter{6, 8} << BeatMeter{6, 8};
+    const QByteArray marker = QByteArray::fromHex("ff0606") + "Beat 1";
+    // Four quarters of 125000 us before a first beat at 0.5 s: a bar.
+    const QByteArray fourQuarters = QByteArray::fromHex("00ff510301e848"
+                                                        "8740ff510301e848"
+                                                        "8740ff510301e848"
+                                                        "8740ff510301e848"
+                                                        "8740") +
+                                    marker;
+    // A pickup of one beat in 3/4: two quarters of 250000 us, so the
+    // downbeat after it starts the file's second bar at tick 2880.
+    QTest::newRow("3/4 with a pickup")
+        << 4000 << BeatBars(3, {1, 4, 7}) << "0.3 1.1 1.2 1.3 2.1 2.2 2.3 3.1 3.2"
+        << QByteArray::fromHex("03021808")
+        << QByteArray::fromHex("00ff510303d090"
+                               "8740ff510303d090"
+                               "8740") +
+               marker
+        << BeatMeter{3, 4};
+    // A first beat at the song's start leaves no room for a lead-in: the
+    // bars of the file start on the pickup.
+    QTest::newRow("3/4 with a pickup from the start")
+        << 0 << BeatBars(3, {1, 4, 7}) << "0.3 1.1 1.2 1.3 2.1 2.2 2.3 3.1 3.2"
+        << QByteArray::fromHex("03021808") << QByteArray() << BeatMeter{3, 4};
+    // 40 s need three quarters at least (16.8 s the longest); five make the
+    // pickup's end a bar line: 8 s each.
+    QTest::newRow("3/4 with a pickup after 40 s")
+        << 40 * 8000 << BeatBars(3, {1, 4, 7}) << "0.3 1.1 1.2 1.3 2.1 2.2 2.3 3.1 3.2"
+        << QByteArray::fromHex("03021808")
+        << QByteArray::fromHex("00ff51037a1200"
+                               "8740ff51037a1200"
+                               "8740ff51037a1200"
+                               "8740ff51037a1200"
+                               "8740ff51037a1200"
+                               "8740") +
+               marker
+        << BeatMeter{3, 4};
+    // Eighth notes of 480 ticks, a click each (12 clocks); a tempo counts a
+    // quarter, two beats. Six lead-in eighths of 83333 or 83334 us.
+    QTest::newRow("6/8") << 4000 << BeatBars(6, {0, 6}) << "1.1 1.2 1.3 1.4 1.5 1.6 2.1 2.2 2.3"
+                         << QByteArray::fromHex("06030c08")
+                         << QByteArray::fromHex("00ff5103028b0a"
+                                                "8360ff5103028b0c"
+                                                "8360ff5103028b0a"
+                                                "8360ff5103028b0a"
+                                                "8360ff5103028b0c"
+                                                "8360ff5103028b0a"
+                                                "8360") +
+                                marker
+                         << BeatMeter{6, 8};
+    // A bar of three among bars of four is counted as it is; the file's bars
+    // keep the meter from the first.
+    QTest::newRow("uneven bars") << 4000 << BeatBars(4, {0, 3, 7})
+                                 << "1.1 1.2 1.3 2.1 2.2 2.3 2.4 3.1 3.2"
+                                 << QByteArray::fromHex("04021808") << fourQuarters
+                                 << BeatMeter{4, 4};
+    QTest::newRow("unknown is 4/4 from the first beat")
+        << 4000 << BeatBars() << "1.1 1.2 1.3 1.4 2.1 2.2 2.3 2.4 3.1"
+        << QByteArray::fromHex("04021808") << fourQuarters << BeatMeter{4, 4};
+    QTest::newRow("no beats a bar is 4/4")
+        << 4000 << BeatBars(0, {}) << "1.1 1.2 1.3 1.4 2.1 2.2 2.3 2.4 3.1"
+        << QByteArray::fromHex("04021808") << fourQuarters << BeatMeter{4, 4};
 }
 
-void BeatGridExchangeTest::meterTravels()
+void BeatGridExchangeTest::barsTravel()
 {
+    QFETCH(qint32, first);
+    QFETCH(BeatBars, bars);
+    QFETCH(QString, places);
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, leadIn);
     QFETCH(BeatMeter, meter);
-    QFETCH(BeatMeter, read);
-    const BeatTempoMap::WriteResult midi =
-        BeatTempoMap::write(grid({100, 20000, 40000}, 44100, 44100), meter);
-    QVERIFY(midi.error.isEmpty());
-    QCOMPARE(BeatTempoMap::read(midi.bytes, 44100, 44100).meter, read);
+    constexpr int Rate = 8000;
+    constexpr qint32 Length = 60 * Rate;
+    Beats beats;
+    for (int k = 0; k < 9; ++k)
+        beats.push_back(first + k * Rate / 2);
+    const BeatGrid original = grid(beats, Length, Rate);
+
+    const QStringList lines = BeatCsv::write(original, bars).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 9 + 2);
+    QStringList written;
+    for (int k = 1; k <= 9; ++k)
+        written << lines[k].section(QLatin1Char(','), 2, 2) + QLatin1Char('.') +
+                       lines[k].section(QLatin1Char(','), 3, 3);
+    QCOMPARE(written.join(QLatin1Char(' ')), places);
+    QCOMPARE(BeatCsv::read(lines.join(QLatin1Char('\n')), Length, Rate).beats, beats);
+
+    const BeatTempoMap::WriteResult midi = BeatTempoMap::write(original, bars);
+    QVERIFY2(midi.error.isEmpty(), qPrintable(midi.error));
+    // Name, time signature, then the lead-in up to the first beat's tempo.
+    const QByteArray head = QByteArray::fromHex("00ff030f") + "Zumbo beat grid" +
+                            QByteArray::fromHex("00ff5804") + signature + leadIn +
+                            QByteArray::fromHex("00ff5103");
+    QCOMPARE(midi.bytes.mid(22, head.size()).toHex(), head.toHex());
+    const BeatTempoMap::ReadResult read = BeatTempoMap::read(midi.bytes, Length, Rate);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.beats, beats);
+    QCOMPARE(read.meter, meter);
+
+    const BeatGridFormat::Export viaFormat =
+        BeatGridFormat::of(BeatGridFormat::Kind::TempoMap).write(original, bars);
+    QCOMPARE(viaFormat.bytes, midi.bytes);
+}
+
+void BeatGridExchangeTest::timeSignatureSetsTheBeat_data()
+{
+    // Another program's tempo map: 480 ticks a quarter, 120 quarters a
+    // minute, the track ending after four quarters (2 s).
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<Beats>("beats");
+    QTest::newRow("none: quarters") << QByteArray() << Beats{0, 22050, 44100, 66150, 88200};
+    QTest::newRow("4/4: quarters")
+        << QByteArray::fromHex("00ff580404021808") << Beats{0, 22050, 44100, 66150, 88200};
+    QTest::newRow("6/8: eighths") << QByteArray::fromHex("00ff580406030c08")
+                                  << Beats{0,     11025, 22050, 33075, 44100,
+                                           55125, 66150, 77175, 88200};
+    QTest::newRow("2/2: halves") << QByteArray::fromHex("00ff580402013008")
+                                 << Beats{0, 44100, 88200};
+}
+
+void BeatGridExchangeTest::timeSignatureSetsTheBeat()
+{
+    QFETCH(QByteArray, signature);
+    QFETCH(Beats, beats);
+    const QByteArray track = signature + Tempo120 + QByteArray::fromHex("8f00ff2f00");
+    const BeatTempoMap::ReadResult read =
+        BeatTempoMap::read(midiFile(0, 480, {track}), 441000, 44100);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QCOMPARE(read.beats, beats);
 }
 
 void BeatGridExchangeTest::refusedTempoMaps_data()
@@ -222,7 +352,7 @@ void BeatGridExchangeTest::damagedTempoMapsNeverGiveAnUnsoundGrid()
 {
     const qint32 length = 441000;
     const QByteArray whole =
-        BeatTempoMap::write(grid({1000, 23050, 45100, 67150, 300000}, length, 44100), BeatMeter())
+        BeatTempoMap::write(grid({1000, 23050, 45100, 67150, 300000}, length, 44100), BeatBars())
             .bytes;
     QVERIFY(!whole.isEmpty());
     quint32 seed = 11;
@@ -244,10 +374,15 @@ void BeatGridExchangeTest::tooLongABeatIsNotExported()
 {
     // 17 s between two beats is more than a 24-bit tempo (16.777215 s).
     const BeatTempoMap::WriteResult midi =
-        BeatTempoMap::write(grid({0, 17 * 8000}, 20 * 8000, 8000), BeatMeter());
+        BeatTempoMap::write(grid({0, 17 * 8000}, 20 * 8000, 8000), BeatBars());
     QVERIFY(midi.bytes.isEmpty());
     QVERIFY2(midi.error.contains(QLatin1String("16.8 s")), qPrintable(midi.error));
-    QVERIFY(!BeatTempoMap::write(BeatGrid(), BeatMeter()).error.isEmpty());
+    // In 6/8 a beat is an eighth: half as long at the same tempo.
+    const BeatTempoMap::WriteResult eighths =
+        BeatTempoMap::write(grid({0, 9 * 8000}, 20 * 8000, 8000), BeatBars(6, {0}));
+    QVERIFY(eighths.bytes.isEmpty());
+    QVERIFY2(eighths.error.contains(QLatin1String("8.4 s")), qPrintable(eighths.error));
+    QVERIFY(!BeatTempoMap::write(BeatGrid(), BeatBars()).error.isEmpty());
 }
 
 void BeatGridExchangeTest::everyFormatRoundTripsAndRefusesTheOthers()
@@ -256,7 +391,7 @@ void BeatGridExchangeTest::everyFormatRoundTripsAndRefusesTheOthers()
     const std::vector<BeatGridFormat> &formats = BeatGridFormat::all();
     QCOMPARE(formats.size(), size_t(3));
     for (const BeatGridFormat &format : formats) {
-        const BeatGridFormat::Export out = format.write(original, BeatMeter());
+        const BeatGridFormat::Export out = format.write(original, BeatBars());
         QVERIFY2(out.error.isEmpty(), qPrintable(format.name()));
         QVERIFY(format.filter().contains(QLatin1String("*.") + format.suffix()));
         for (const BeatGridFormat &reader : formats) {
@@ -278,10 +413,10 @@ void BeatGridExchangeTest::everyFormatRoundTripsAndRefusesTheOthers()
 void BeatGridExchangeTest::csvText()
 {
     const BeatGrid g = grid({0, 22050, 66150, 88200}, 441000, 44100);
-    QCOMPARE(BeatCsv::write(g, BeatMeter{3, 4}),
+    QCOMPARE(BeatCsv::write(g, BeatBars::regular(g.count(), 3)),
              QStringLiteral("beat,time,bar,beat_in_bar\n"
                             "1,0.000000,1,1\n2,0.500000,1,2\n3,1.500000,1,3\n4,2.000000,2,1\n"));
-    QCOMPARE(BeatCsv::write(g, BeatMeter()).section(QLatin1Char('\n'), 4, 4),
+    QCOMPARE(BeatCsv::write(g, BeatBars()).section(QLatin1Char('\n'), 4, 4),
              QStringLiteral("4,2.000000,1,4"));
 }
 
