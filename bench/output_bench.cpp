@@ -4,9 +4,9 @@
 // whole generate call. Encoding should stay far below 0.1 s.
 
 #include "DanceFixture.h"
-#include "TimelineIntervals.h"
 #include "PrimitiveToWav.h"
 #include "ProgressDialogReporter.h"
+#include "TimelineIntervals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,15 +34,16 @@ double encodeWalk(DanceFixture &f)
     encoder.setSampleRate(f.rate());
     std::vector<qint16> buffer(encoder.maxFrameLength());
     WaveData *wave = f.wave();
-    TimelineIntervals::walk(*f.bars()->choreography(), [&](const FrameEvaluator::Interval &interval) {
-        const quint32 start = interval.start;
-        encoder.encodeInterval(interval.index, interval.length, interval.motor, interval.led,
-                               buffer.data(),
-                               [wave, start](const qint16 *v, quint32 offset, quint32 n) {
-                                   return wave->writeControl(v, start + offset, n);
-                               });
-        return true;
-    });
+    TimelineIntervals::walk(
+        *f.bars()->choreography(), [&](const FrameEvaluator::Interval &interval) {
+            const quint32 start = interval.start;
+            encoder.encodeInterval(interval.index, interval.length, interval.motor, interval.led,
+                                   buffer.data(),
+                                   [wave, start](const qint16 *v, quint32 offset, quint32 n) {
+                                       return wave->writeControl(v, start + offset, n);
+                                   });
+            return true;
+        });
     return seconds(timer);
 }
 
@@ -97,8 +98,7 @@ int main(int argc, char *argv[])
     PrimitiveToWav encoder(f.window());
     encoder.setProgressReporter(&dialogs);
     timer.restart();
-    const bool generated =
-        encoder.generate(mp3, f.wave(), *f.bars()->choreography());
+    const bool generated = encoder.generate(mp3, f.wave(), *f.bars()->choreography());
     out << QString::asprintf("whole generate (encoding, WAV, lame): %.3f s (%s)\n", seconds(timer),
                              generated ? "ok" : "failed");
     return generated ? 0 : 1;

@@ -59,17 +59,22 @@ int main(int argc, char *argv[])
     path.recompute(frames.frames(), f.rate());
     QElapsedTimer timer;
     timer.start();
-    const size_t unchanged = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
+    const size_t unchanged =
+        frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     out << QString::asprintf("pass with nothing changed: %.3f ms (%d intervals recomputed, "
                              "first changed frame %zu of %zu)\n",
                              milliseconds(timer), frames.recomputedIntervals(), unchanged,
                              frames.frames().size());
 
     // An edit in the middle of the song: one move changes its velocity.
-    MotorPrimitive *move = f.bars()->motorBar()->primitiveAt(unsigned(intervals / 2));
-    move->setVel(qint16(-move->vel()));
+    TrackModel &motor = f.bars()->choreography()->motor();
+    const TrackPlacement move = *motor.covering(intervals / 2);
+    MotorRecord reversed = *move.record.get<MotorRecord>();
+    reversed.setVel(qint16(-reversed.vel()));
+    motor.apply(TrackChange{{move}, {{move.start, move.span, TrackRecord(reversed)}}});
     timer.restart();
-    const size_t first = frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
+    const size_t first =
+        frames.update(f.rate(), TimelineIntervals::collect(*f.bars()->choreography()));
     path.recompute(frames.frames(), f.rate(), first);
     out << QString::asprintf("one edit in the middle: %.3f ms (%d intervals recomputed, path "
                              "from frame %zu)\n",

@@ -11,16 +11,22 @@ namespace {
 
 // Only the drag fields make the value: a fresh record keeps no Random table
 // and no serial of the one it was made from.
-template <class R> R dragFieldsOf(const R &record)
+LedRecord dragFieldsOf(const LedRecord &record)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    Zumbo::setStreamFormat(out);
-    record.writeDragRecord(out);
-    QDataStream in(bytes);
-    Zumbo::setStreamFormat(in);
-    R fresh;
-    fresh.readDragRecord(in);
+    LedRecord fresh;
+    fresh.setKind(record.kind());
+    fresh.setFrequency(record.frequency());
+    fresh.setMask(record.mask());
+    return fresh;
+}
+
+MotorRecord dragFieldsOf(const MotorRecord &record)
+{
+    MotorRecord fresh;
+    fresh.setKind(record.kind());
+    fresh.setFrequency(record.frequency());
+    fresh.setVel(record.vel());
+    fresh.setVelRight(record.velRight());
     return fresh;
 }
 

@@ -91,10 +91,9 @@ bool TrackSection::write(QDataStream &out, const TrackModel &track,
     std::vector<Entry> entries;
     track.forEach([&](const TrackPlacement &placed) {
         const size_t end = size_t(placed.end());
-        const qint32 width = end < boundaries.size()
-                                 ? fileWidth(boundaries[size_t(placed.start)], boundaries[end],
-                                             sampleRate)
-                                 : 0;
+        const qint32 width = end < boundaries.size() ? fileWidth(boundaries[size_t(placed.start)],
+                                                                 boundaries[end], sampleRate)
+                                                     : 0;
         entries.push_back({&placed, width, PrimitiveHeight});
     });
     return write<R>(out, entries);

@@ -3,8 +3,8 @@
 #include "LedRecord.h"
 #include "MotorRecord.h"
 
-ControlFrame FrameEvaluator::stateAt(const MotorRecord *motor, const LedRecord *led, quint32 interval,
-                                     double fraction)
+ControlFrame FrameEvaluator::stateAt(const MotorRecord *motor, const LedRecord *led,
+                                     quint32 interval, double fraction)
 {
     qint16 left = 0;
     qint16 right = 0;

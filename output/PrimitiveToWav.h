@@ -63,8 +63,8 @@ public:
     // from its first sample, each written only when a sample of the interval
     // remains after it; a frame that does not fit is replaced by one short run at
     // the low level when that fits. `buffer` holds `maxFrameLength()` samples.
-    void encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor, const LedRecord *led,
-                        qint16 *buffer, const ControlWriter &write) const;
+    void encodeInterval(quint32 interval, quint32 length, const MotorRecord *motor,
+                        const LedRecord *led, qint16 *buffer, const ControlWriter &write) const;
 
 private:
     int m_bitsPerFrame;

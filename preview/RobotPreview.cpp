@@ -3,12 +3,12 @@
 #include "BarsContainer.h"
 #include "BeatList.h"
 #include "BeatPosition.h"
+#include "Choreography.h"
 #include "FloorView.h"
 #include "PlayTimeText.h"
 #include "PreviewSettings.h"
 #include "PreviewSettingsDialog.h"
 #include "RobotTopView.h"
-#include "Choreography.h"
 #include "TimelineIntervals.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 // second, and the bars filled through the choreography file reader.
 
 #include "BarsContainer.h"
-#include "Choreography.h"
 #include "BeatList.h"
+#include "Choreography.h"
 #include "Constants.h"
 #include "IndependentDance.h"
 #include "LedPrimitive.h"

@@ -3,8 +3,8 @@
 // zoom the editor offers, after scrolling and resizing, and equal to an
 // evaluation of the placements written apart from the editor's.
 #include "BarsContainer.h"
-#include "Choreography.h"
 #include "BeatList.h"
+#include "Choreography.h"
 #include "Constants.h"
 #include "FrameEvaluator.h"
 #include "IndependentDance.h"

@@ -176,8 +176,8 @@ void ChoreographyTest::fileFromTheModel()
         << quint8(MotorRecord::Twist) << qint32(2) << qint32(2);
     out << QStringLiteral("application/x-ledPrimitive") << qint32(2);
     // Boundaries 1 to 2 (columns 0 to 10) and 3 to 4 (columns 20 to 40).
-    out << qint32(LedRecord::Blink) << 0.5 << qint16(0x0F0F) << qint32(9) << qint32(30)
-        << qint32(1) << qint32(1);
+    out << qint32(LedRecord::Blink) << 0.5 << qint16(0x0F0F) << qint32(9) << qint32(30) << qint32(1)
+        << qint32(1);
     out << qint32(LedRecord::Blink) << 0.5 << qint16(0x0F0F) << qint32(19) << qint32(30)
         << qint32(1) << qint32(3);
     const QByteArray bytes = ChoreographyFile::write(choreography);
