@@ -78,10 +78,8 @@ QString decoderError(const QByteArray &stderrBytes)
 
 } // namespace
 
-SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
-                       QLabel *artistLabel, QLabel *beatsLabel)
-    : QObject(window), m_window(window), m_player(player), m_titleLabel(titleLabel),
-      m_artistLabel(artistLabel), m_beatsLabel(beatsLabel),
+SongLoader::SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *beatsLabel)
+    : QObject(window), m_window(window), m_player(player), m_beatsLabel(beatsLabel),
       m_progress(std::make_unique<ProgressDialogReporter>(window))
 {
     connect(m_player, &Phonon::MediaObject::stateChanged, this,
@@ -186,16 +184,12 @@ void SongLoader::metaDataPass()
     // Cleared at once: the progress dialogs below let further reports through.
     m_newSong = false;
 
-    m_loadedTitle = m_titleLabel->text();
-    m_loadedArtist = m_artistLabel->text();
     const QMultiMap<QString, QString> tags = m_player->metaData();
     m_songTitle = tags.value(QStringLiteral("TITLE"));
     if (m_songTitle.isEmpty())
         m_songTitle = m_player->currentSource().fileName();
     m_songArtist = tags.value(QStringLiteral("ARTIST"));
-    // Shown while the song is analysed; the choreography takes them once it is.
-    m_titleLabel->setText(m_songTitle);
-    m_artistLabel->setText(m_songArtist);
+    emit tagsRead(m_songTitle, m_songArtist);
     m_beatsLabel->setText(tr("Extracting..."));
 
     if (!joinDecoder() || !acceptDecodedLength()) {
@@ -303,10 +297,6 @@ void SongLoader::fail(bool decoded)
     if (!m_hasSong && decoded) {
         emit loadFailed();
         return;
-    }
-    if (m_hasSong) {
-        m_titleLabel->setText(m_loadedTitle);
-        m_artistLabel->setText(m_loadedArtist);
     }
     returnToLoadedSong();
     emit loadFailed();

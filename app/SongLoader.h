@@ -36,11 +36,9 @@ public:
     // Capacity of the beat list made for every analysed song.
     static constexpr unsigned BeatListCapacity = 2000;
 
-    // The labels show the song's title, artist and the progress of its
-    // analysis; `window` parents the boxes that tell the user why a song did
-    // not load.
-    SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *titleLabel,
-               QLabel *artistLabel, QLabel *beatsLabel);
+    // The label shows the progress of the analysis; `window` parents the
+    // boxes that tell the user why a song did not load.
+    SongLoader(QWidget *window, Phonon::MediaObject *player, QLabel *beatsLabel);
     ~SongLoader() override;
 
     // Starts loading `fileName`; the rest happens as the player reports.
@@ -53,12 +51,17 @@ public:
     // The title and artist of the song being loaded, from its tags (an
     // untagged song's title is its file name).
     QString songTitle() const { return m_songTitle; }
+    // True once a song was analysed: a failed load goes back to it.
+    bool hasSong() const { return m_hasSong; }
     QString songArtist() const { return m_songArtist; }
 
 signals:
     // A song was analysed and has beats; the receiver takes both objects and
     // must show the song (the player is switched to ./temp.wav afterwards).
     void songAnalysed(WaveData *wave, BeatList *beats);
+    // The chosen song's title (its file name without one) and artist, shown
+    // while it is analysed; the choreography takes them once it is.
+    void tagsRead(const QString &title, const QString &artist);
     // A failed load put the player back on the loaded song's decoded file.
     void returnedToLoadedSong();
     // The chosen file did not become the song (not played, not decoded, no
@@ -90,8 +93,6 @@ private:
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
-    QLabel *m_titleLabel;
-    QLabel *m_artistLabel;
     QLabel *m_beatsLabel;
     std::unique_ptr<Mp3Decoder> m_decoder;
     // Shows the analysis of every song buffer made here over the window.
@@ -107,8 +108,6 @@ private:
     // whether it lies set aside as LoadedSongCopy beside it.
     QString m_loadedSong;
     bool m_setAside = false;
-    QString m_loadedTitle;
-    QString m_loadedArtist;
     QString m_songTitle;
     QString m_songArtist;
 };

@@ -19,15 +19,25 @@ constexpr char Mp3FileFilter[] = "MP3 Files (*.mp3 *.MP3)";
 SongSession::SongSession(QWidget *window, Phonon::MediaObject *player, Choreography *choreography,
                          QLabel *titleLabel, QLabel *artistLabel, QLabel *beatsLabel)
     : m_window(window), m_choreography(choreography),
-      m_loader(new SongLoader(window, player, titleLabel, artistLabel, beatsLabel)),
+      m_loader(new SongLoader(window, player, beatsLabel)),
       m_wave(std::make_unique<WaveData>(window))
 {
     connect(m_loader, &SongLoader::songAnalysed, this, &SongSession::take);
-    connect(m_choreography, &Choreography::tagsChanged, titleLabel,
-            [this, titleLabel, artistLabel] {
-                titleLabel->setText(m_choreography->title());
-                artistLabel->setText(m_choreography->artist());
-            });
+    const auto showTags = [titleLabel, artistLabel](const QString &title, const QString &artist) {
+        titleLabel->setText(title);
+        artistLabel->setText(artist);
+    };
+    // The labels show the choreography's song, and a chosen song while it
+    // is analysed; a failed load shows the choreography's again.
+    const auto showSong = [this, showTags] {
+        showTags(m_choreography->title(), m_choreography->artist());
+    };
+    connect(m_choreography, &Choreography::tagsChanged, titleLabel, showSong);
+    connect(m_loader, &SongLoader::tagsRead, titleLabel, showTags);
+    connect(m_loader, &SongLoader::loadFailed, titleLabel, [this, showSong] {
+        if (m_loader->hasSong())
+            showSong();
+    });
 }
 
 SongSession::~SongSession() = default;

@@ -47,10 +47,14 @@ struct Fixture
     QLabel beats;
     Phonon::MediaObject player;
     Phonon::AudioOutput output{Phonon::MusicCategory};
-    SongLoader loader{&window, &player, &title, &artist, &beats};
+    SongLoader loader{&window, &player, &beats};
     std::unique_ptr<WaveData> wave;
     std::unique_ptr<BeatList> beatList;
+    // The tags of the song taken, as a session keeps them.
+    QString takenTitle;
+    QString takenArtist;
 
+    // The labels show what the loader tells, as the window's do.
     Fixture()
     {
         Phonon::createPath(&player, &output);
@@ -59,7 +63,20 @@ struct Fixture
                              wave.reset(w);
                              beatList.reset(b);
                              beats.setText(QString::number(b->count()));
+                             takenTitle = loader.songTitle();
+                             takenArtist = loader.songArtist();
                          });
+        QObject::connect(&loader, &SongLoader::tagsRead, &window,
+                         [this](const QString &songTitle, const QString &songArtist) {
+                             title.setText(songTitle);
+                             artist.setText(songArtist);
+                         });
+        QObject::connect(&loader, &SongLoader::loadFailed, &window, [this] {
+            if (loader.hasSong()) {
+                title.setText(takenTitle);
+                artist.setText(takenArtist);
+            }
+        });
     }
 
     // Opens the file; true once its pass is over.
