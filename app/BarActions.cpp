@@ -2,8 +2,8 @@
 
 #include "BarCommand.h"
 #include "BeatBars.h"
-#include "BeatGridActions.h"
-#include "TimeRuler.h"
+#include "Choreography.h"
+#include "Transport.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,11 +13,15 @@
 #include <cmath>
 #include <limits>
 
-BarActions::BarActions(BeatGridActions *grid, TimeRuler *ruler, QUndoStack *undoStack)
-    : QObject(grid), m_grid(grid), m_ruler(ruler), m_undoStack(undoStack),
+BarActions::BarActions(Choreography *choreography, const Transport *transport,
+                       QUndoStack *undoStack, QObject *parent)
+    : QObject(parent), m_choreography(choreography), m_transport(transport), m_undoStack(undoStack),
       m_meters(new QActionGroup(this))
 {
-    connect(m_grid, &BeatGridActions::barsChanged, this, &BarActions::showBars);
+    connect(m_choreography, &Choreography::barsChanged, this, &BarActions::showBars);
+    // A new song or grid may leave the bars as they were; the commands follow the grid.
+    connect(m_choreography, &Choreography::gridChanged, this,
+            [this] { showBars(m_choreography->bars()); });
 }
 
 void BarActions::addTo(QMenu *menu)
@@ -41,15 +45,15 @@ void BarActions::addTo(QMenu *menu)
         connect(meter, &QAction::triggered, this, [this, beats] { chooseMeter(beats); });
         m_actions.append(meter);
     }
-    showBars(m_grid->beatBars());
+    showBars(m_choreography->bars());
 }
 
 int BarActions::cursorBeat() const
 {
-    const BeatGrid grid = m_grid->grid();
+    const BeatGrid &grid = m_choreography->grid();
     if (grid.isEmpty())
         return -1;
-    const double sample = std::round(m_ruler->position() * grid.sampleRate());
+    const double sample = std::round(m_transport->cursorSeconds() * grid.sampleRate());
     return grid.beatNear(qint32(qBound(0.0, sample, double(grid.length()))),
                          std::numeric_limits<qint32>::max());
 }
@@ -59,7 +63,7 @@ void BarActions::barStartsHere()
     const int beat = cursorBeat();
     if (beat < 0)
         return;
-    push(m_grid->beatBars().startingAt(beat, m_grid->grid().count()),
+    push(m_choreography->bars().startingAt(beat, m_choreography->grid().count()),
          tr("Bar Starts at Beat %1").arg(beat + 1));
 }
 
@@ -68,24 +72,24 @@ void BarActions::chooseMeter(int beatsPerBar)
     const int beat = cursorBeat();
     if (beat < 0)
         return;
-    push(m_grid->beatBars().withMeter(beatsPerBar, beat, m_grid->grid().count()),
+    push(m_choreography->bars().withMeter(beatsPerBar, beat, m_choreography->grid().count()),
          tr("%1 Beats a Bar").arg(beatsPerBar));
 }
 
 void BarActions::push(const BeatBars &after, const QString &text)
 {
-    const BeatBars before = m_grid->beatBars();
+    const BeatBars before = m_choreography->bars();
     // Nothing to undo when the bars stay as they are; the menu shows them again.
     if (after == before) {
         showBars(before);
         return;
     }
-    m_undoStack->push(new BarCommand(m_grid, text, before, after));
+    m_undoStack->push(new BarCommand(m_choreography, text, before, after));
 }
 
 void BarActions::showBars(const BeatBars &bars)
 {
-    const bool song = !m_grid->grid().isEmpty();
+    const bool song = !m_choreography->grid().isEmpty();
     for (QAction *action : qAsConst(m_actions)) {
         action->setEnabled(song);
         if (action->isCheckable())

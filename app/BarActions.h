@@ -5,23 +5,25 @@
 #include <QObject>
 
 class BeatBars;
-class BeatGridActions;
+class Choreography;
 class QAction;
 class QActionGroup;
 class QMenu;
 class QUndoStack;
-class TimeRuler;
+class Transport;
 
 // The Beats menu's bar commands: "Bar Starts Here" on the beat nearest the
 // play cursor and the meter (2, 3, 4 or 6 beats a bar). Each is one step on
-// the window's undo stack; the beats and the dance stay where they are.
+// the window's undo stack that changes the choreography's bars; the beats and
+// the dance stay where they are.
 class BarActions : public QObject
 {
     Q_OBJECT
 
 public:
-    // The play cursor is read off `ruler`; the bars belong to `grid`.
-    BarActions(BeatGridActions *grid, TimeRuler *ruler, QUndoStack *undoStack);
+    // The play cursor is the transport's; the bars are the choreography's.
+    BarActions(Choreography *choreography, const Transport *transport, QUndoStack *undoStack,
+               QObject *parent);
 
     // Adds the commands to the end of `menu`.
     void addTo(QMenu *menu);
@@ -35,8 +37,8 @@ private:
     void push(const BeatBars &after, const QString &text);
     void showBars(const BeatBars &bars);
 
-    BeatGridActions *m_grid;
-    TimeRuler *m_ruler;
+    Choreography *m_choreography;
+    const Transport *m_transport;
     QUndoStack *m_undoStack;
     QActionGroup *m_meters;
     QList<QAction *> m_actions;

@@ -1,19 +1,19 @@
 #include "BarCommand.h"
 
-#include "BeatGridActions.h"
+#include "Choreography.h"
 
-BarCommand::BarCommand(BeatGridActions *target, const QString &text, const BeatBars &before,
+BarCommand::BarCommand(Choreography *choreography, const QString &text, const BeatBars &before,
                        const BeatBars &after, QUndoCommand *parent)
-    : QUndoCommand(text, parent), m_target(target), m_before(before), m_after(after)
+    : QUndoCommand(text, parent), m_choreography(choreography), m_before(before), m_after(after)
 {
 }
 
 void BarCommand::redo()
 {
-    m_target->setBeatBars(m_after);
+    m_choreography->setBars(m_after);
 }
 
 void BarCommand::undo()
 {
-    m_target->setBeatBars(m_before);
+    m_choreography->setBars(m_before);
 }

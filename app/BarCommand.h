@@ -5,22 +5,22 @@
 
 #include <QUndoCommand>
 
-class BeatGridActions;
+class Choreography;
 
 // One change of the bars on the grid ("Bar Starts Here", a meter, the bars a
-// loaded dance brings): the bars before and after. The beats and the placed
-// primitives stay where they are.
+// loaded dance brings): the choreography's bars before and after. The beats
+// and the placed primitives stay where they are.
 class BarCommand : public QUndoCommand
 {
 public:
-    BarCommand(BeatGridActions *target, const QString &text, const BeatBars &before,
+    BarCommand(Choreography *choreography, const QString &text, const BeatBars &before,
                const BeatBars &after, QUndoCommand *parent = nullptr);
 
     void redo() override;
     void undo() override;
 
 private:
-    BeatGridActions *m_target;
+    Choreography *m_choreography;
     BeatBars m_before;
     BeatBars m_after;
 };

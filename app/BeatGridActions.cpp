@@ -5,14 +5,15 @@
 #include "BeatGridFormat.h"
 #include "BeatGridSection.h"
 #include "BeatList.h"
+#include "Choreography.h"
 #include "Constants.h"
 #include "GridCommand.h"
 #include "GridLoadCommand.h"
 #include "Metronome.h"
 #include "PlayerSeek.h"
-#include "PrimitiveRemap.h"
 #include "SaveFileDialog.h"
 #include "TimeRuler.h"
+#include "Transport.h"
 #include "WaveData.h"
 #include "WaveformLane.h"
 #include "WaveformSummary.h"
@@ -41,10 +42,11 @@ constexpr int NudgeMergeId = 1;
 
 } // namespace
 
-BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, PlayerSeek *seek,
+BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Transport *transport,
                                  QUndoStack *undoStack)
-    : QObject(window), m_window(window), m_bars(bars), m_media(seek->media()),
-      m_undoStack(undoStack), m_seek(seek), m_metronome(new Metronome(m_seek, this))
+    : QObject(window), m_window(window), m_bars(bars), m_choreography(bars->choreography()),
+      m_transport(transport), m_media(transport->seeker()->media()), m_undoStack(undoStack),
+      m_seek(transport->seeker()), m_metronome(new Metronome(m_seek, this))
 {
     connect(m_seek, &PlayerSeek::positionChosen, this, &BeatGridActions::positionChosen);
     connect(m_metronome, &Metronome::message, this, &BeatGridActions::say);
@@ -149,7 +151,7 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
                           tr("Keep beats 2, 4, 6, ... and remove the others")),
                 [](const BeatGrid &g) { return BeatGridOps::halveTempo(g, false); });
     menu->addSeparator();
-    (new BarActions(this, m_bars->timeRuler(), m_undoStack))->addTo(menu);
+    (new BarActions(m_choreography, m_transport, m_undoStack, this))->addTo(menu);
     menu->addSeparator();
     gridCommand(
         addAction(menu, tr("&Nudge +10 ms"), QStringLiteral("nudgeLater"),
@@ -189,11 +191,9 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
     m_beats = beats;
     m_wave = wave;
     m_metronome->setSong(wave, beats, songFile);
+    // The song came with the tracker's grid and bars.
     m_trackedGrid = grid();
-    m_trackedBars = wave ? BeatBars::fromPositions(wave->barPositions(), wave->beatsPerBar(),
-                                                   m_trackedGrid.count())
-                         : BeatBars();
-    setBeatBars(m_trackedBars);
+    m_trackedBars = m_choreography->bars();
     for (QAction *action : qAsConst(m_songActions))
         action->setEnabled(beats != nullptr);
     m_taps.clear();
@@ -209,14 +209,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
 
 BeatGrid BeatGridActions::grid() const
 {
-    return m_beats ? BeatGrid::fromBeatList(*m_beats) : BeatGrid();
-}
-
-void BeatGridActions::setBeatBars(const BeatBars &bars)
-{
-    m_beatBars = bars;
-    m_bars->timeRuler()->setBars(bars);
-    emit barsChanged(bars);
+    return m_beats ? m_choreography->grid() : BeatGrid();
 }
 
 bool BeatGridActions::isMetronomeOn() const
@@ -240,7 +233,8 @@ bool BeatGridActions::run(const GridChange &change, const QString &text, int mer
         say(change.message);
         return false;
     }
-    auto *command = new GridCommand(this, text, grid(), change.grid, change.keepsIndices, mergeId);
+    auto *command = new GridCommand(m_choreography, this, text, grid(), change.grid,
+                                    change.keepsIndices, mergeId);
     // Read first: a command merged into the previous one is deleted by the push.
     const int dropped = command->dropped();
     m_undoStack->push(command);
@@ -252,65 +246,27 @@ bool BeatGridActions::run(const GridChange &change, const QString &text, int mer
     return true;
 }
 
-void BeatGridActions::moveGrid(const BeatGrid &grid, const std::vector<Placement> &motorPlaces,
+void BeatGridActions::moveGrid(const BeatGrid &grid, const BeatBars &bars,
+                               const std::vector<Placement> &motorPlaces,
                                const std::vector<Placement> &ledPlaces)
 {
+    // The track widgets still draw from the beat list.
     grid.copyTo(*m_beats);
-    m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces);
+    m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces, bars);
     emit gridChanged();
     m_metronome->schedule();
 }
 
-int BeatGridActions::applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices)
-{
-    const auto motor = PrimitiveRemap::remap(before, after, keepsIndices, motorPlacements());
-    const auto led = PrimitiveRemap::remap(before, after, keepsIndices, ledPlacements());
-    moveGrid(after, motor, led);
-    return PrimitiveRemap::droppedCount(motor) + PrimitiveRemap::droppedCount(led);
-}
-
-namespace {
-
-std::vector<Placement> beatsOf(const std::vector<TrackPlacement> &placed)
-{
-    std::vector<Placement> out;
-    out.reserve(placed.size());
-    for (const TrackPlacement &p : placed)
-        out.push_back(Placement{p.start, p.span});
-    return out;
-}
-
-} // namespace
-
-std::vector<Placement> BeatGridActions::motorPlacements() const
-{
-    return beatsOf(m_bars->motorBar()->placements());
-}
-
-std::vector<Placement> BeatGridActions::ledPlacements() const
-{
-    return beatsOf(m_bars->ledBar()->placements());
-}
-
-void BeatGridActions::restoreGrid(const BeatGrid &grid, const std::vector<TrackPlacement> &motor,
+void BeatGridActions::restoreGrid(const BeatGrid &grid, const BeatBars &bars,
+                                  const std::vector<TrackPlacement> &motor,
                                   const std::vector<TrackPlacement> &led)
 {
     grid.copyTo(*m_beats);
-    m_bars->setBeats(m_beats);
+    m_bars->setBeats(m_beats, bars);
     m_bars->motorBar()->applyChange(TrackChange{{}, motor});
     m_bars->ledBar()->applyChange(TrackChange{{}, led});
     emit gridChanged();
     m_metronome->schedule();
-}
-
-std::vector<TrackPlacement> BeatGridActions::motorRecords() const
-{
-    return m_bars->motorBar()->placements();
-}
-
-std::vector<TrackPlacement> BeatGridActions::ledRecords() const
-{
-    return m_bars->ledBar()->placements();
 }
 
 QByteArray BeatGridActions::trackSections() const
@@ -325,13 +281,14 @@ QByteArray BeatGridActions::trackSections() const
 void BeatGridActions::appendGridSection(QByteArray &bytes) const
 {
     const BeatGrid current = grid();
-    if (!m_beats || (current == m_trackedGrid && m_beatBars == m_trackedBars))
+    const BeatBars &bars = m_choreography->bars();
+    if (!m_beats || (current == m_trackedGrid && bars == m_trackedBars))
         return;
     QByteArray section;
     QDataStream out(&section, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
     BeatGridSection::write(out, current);
-    BeatGridSection::writeBars(out, m_beatBars.toSection());
+    BeatGridSection::writeBars(out, bars.toSection());
     bytes.append(section);
 }
 
@@ -462,9 +419,9 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
 }
 
 QUndoCommand *BeatGridActions::withGrid(QUndoCommand *step, const BeatGrid &grid,
-                                        const ChoreographyFile &file)
+                                        const BeatBars &bars, const ChoreographyFile &file)
 {
-    new GridLoadCommand(this, this->grid(), grid, file.motor(), file.led(), step);
+    new GridLoadCommand(m_choreography, this, grid, bars, file.motor(), file.led(), step);
     return step;
 }
 
@@ -558,7 +515,7 @@ void BeatGridActions::exportGrid(const BeatGridFormat &format)
                 .arg(QDir::toNativeSeparators(fileName)));
         return;
     }
-    const BeatGridFormat::Export out = format.write(grid(), m_beatBars);
+    const BeatGridFormat::Export out = format.write(grid(), m_choreography->bars());
     if (!out.error.isEmpty()) {
         say(out.error);
         return;

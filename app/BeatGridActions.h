@@ -5,6 +5,7 @@
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
 #include "ChoreographyFile.h"
+#include "GridViews.h"
 #include "Metronome.h"
 #include "PrimitiveRemap.h"
 #include "TrackChange.h"
@@ -18,6 +19,7 @@
 class BarsContainer;
 class BeatGridFormat;
 class BeatList;
+class Choreography;
 class QAction;
 class QDataStream;
 class QIODevice;
@@ -27,6 +29,7 @@ class QUndoCommand;
 class QUndoStack;
 class QWidget;
 class PlayerSeek;
+class Transport;
 class WaveData;
 
 namespace Phonon {
@@ -35,8 +38,9 @@ class MediaObject;
 
 // The "&Beats" menu: every command that corrects the beat grid, tap-along,
 // label files, the metronome and seeking from the ruler and the waveform.
-// Grid edits go on the window's undo stack as GridCommands.
-class BeatGridActions : public QObject
+// Grid edits go on the window's undo stack as GridCommands, which change the
+// choreography's grid and bars through the views here.
+class BeatGridActions : public QObject, public GridViews
 {
     Q_OBJECT
 
@@ -46,35 +50,30 @@ public:
     static constexpr const char *MetronomeFile = Metronome::ClickFile;
     static constexpr double NudgeMs = 10.0;
 
-    // Seeks and the metronome's file switches go through `seek`.
-    BeatGridActions(QWidget *window, BarsContainer *bars, PlayerSeek *seek, QUndoStack *undoStack);
+    // Seeks and the metronome's file switches go through the transport's
+    // seeker; the bar commands act at its cursor.
+    BeatGridActions(QWidget *window, BarsContainer *bars, Transport *transport,
+                    QUndoStack *undoStack);
 
     QMenu *addMenu(QMenuBar *menuBar);
     // A new song is on the timeline; its grid is the tracker's, history is gone.
     void setSong(BeatList *beats, WaveData *wave, const QString &songFile);
 
+    // The choreography's grid; empty without a song.
     BeatGrid grid() const;
-    // The bars on the grid; a grid change takes them along (GridCommand).
-    const BeatBars &beatBars() const { return m_beatBars; }
-    void setBeatBars(const BeatBars &bars);
     bool isMetronomeOn() const;
     const std::vector<qint32> &taps() const { return m_taps; }
     QString lastMessage() const { return m_lastMessage; }
 
-    // For GridCommand: a grid with the primitives moved to given places, a
-    // grid change with the primitives remapped (returns how many were
-    // dropped), and the exact restore of a recorded state.
-    void moveGrid(const BeatGrid &grid, const std::vector<Placement> &motorPlaces,
-                  const std::vector<Placement> &ledPlaces);
-    int applyGrid(const BeatGrid &before, const BeatGrid &after, bool keepsIndices);
-    // Puts the grid down with exactly these primitives (records included).
-    void restoreGrid(const BeatGrid &grid, const std::vector<TrackPlacement> &motor,
-                     const std::vector<TrackPlacement> &led);
+    // For the grid commands: the beat list, the timeline, the choreography's
+    // grid and bars, and the metronome follow.
+    void moveGrid(const BeatGrid &grid, const BeatBars &bars,
+                  const std::vector<Placement> &motorPlaces,
+                  const std::vector<Placement> &ledPlaces) override;
+    void restoreGrid(const BeatGrid &grid, const BeatBars &bars,
+                     const std::vector<TrackPlacement> &motor,
+                     const std::vector<TrackPlacement> &led) override;
     QByteArray trackSections() const;
-    std::vector<TrackPlacement> motorRecords() const;
-    std::vector<TrackPlacement> ledRecords() const;
-    std::vector<Placement> motorPlacements() const;
-    std::vector<Placement> ledPlacements() const;
 
     // The choreography file's grid section, appended only for a grid the user
     // changed, so that a file of an untouched grid stays as it always was.
@@ -103,15 +102,16 @@ public:
     // ChoreographyFile::read for the current tracks.
     ChoreographyFile::Result readChoreography(ChoreographyFile &file, const QString &fileName,
                                               GridChoice *choice) const;
-    // Makes the load step also put the saved grid under the tracks and the
-    // file's primitives on it, after the step's own children took the current
-    // primitives away; undo brings the old grid back before they return.
-    QUndoCommand *withGrid(QUndoCommand *step, const BeatGrid &grid, const ChoreographyFile &file);
+    // Makes the load step also put the saved grid with `bars` under the
+    // tracks and the file's primitives on it, after the step's own children
+    // took the current primitives away; undo brings the old grid and bars
+    // back before they return.
+    QUndoCommand *withGrid(QUndoCommand *step, const BeatGrid &grid, const BeatBars &bars,
+                           const ChoreographyFile &file);
 
 signals:
     // The grid under the tracks changed (count of slots, lines).
     void gridChanged();
-    void barsChanged(const BeatBars &bars);
     // Something the user should read in the status bar.
     void message(const QString &text);
     // The play position was set by a click, in milliseconds.
@@ -143,12 +143,14 @@ private:
 
     QWidget *m_window;
     BarsContainer *m_bars;
+    Choreography *m_choreography;
+    Transport *m_transport;
     Phonon::MediaObject *m_media;
     QUndoStack *m_undoStack;
     BeatList *m_beats = nullptr;
     WaveData *m_wave = nullptr;
+    // The tracker's grid and bars: a file made on them carries no grid section.
     BeatGrid m_trackedGrid;
-    BeatBars m_beatBars;
     BeatBars m_trackedBars;
     std::vector<qint32> m_taps;
     QList<QAction *> m_songActions;

@@ -241,14 +241,15 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
         return false;
     // One step: Undo brings the previous choreography back (and its grid).
     ChoreographyEditor *editor = m_parts.editor;
+    // A saved grid comes with its bars in one change; on the current grid the
+    // file's bars come last.
+    const BeatBars bars = m_parts.choreography->bars();
     QUndoCommand *step = choice.grid.isEmpty()
                              ? editor->replacement(stepText, file.motor(), file.led())
                              : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}),
-                                                             choice.grid, file);
-    // The file's bars come last, on the grid the step put down.
-    if (choice.bars != m_parts.beatActions->beatBars())
-        new BarCommand(m_parts.beatActions, QString(), m_parts.beatActions->beatBars(), choice.bars,
-                       step);
+                                                             choice.grid, choice.bars, file);
+    if (choice.grid.isEmpty() && choice.bars != bars)
+        new BarCommand(m_parts.choreography, QString(), bars, choice.bars, step);
     m_parts.undoStack->push(step);
     if (!choice.notice.isEmpty()) {
         if (asSaved)

@@ -30,7 +30,7 @@ public:
         ChoreographyEditor *editor;
         BeatGridActions *beatActions;
         // The song's title and artist go into the file's header.
-        const Choreography *choreography;
+        Choreography *choreography;
     };
 
     // `window` parents the file dialogs and the recovery question.

@@ -1,22 +1,35 @@
 #include "GridCommand.h"
 
-#include "BeatGridActions.h"
+#include "Choreography.h"
+#include "GridViews.h"
 
-GridCommand::GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
-                         const BeatGrid &after, bool keepsIndices, int mergeId)
-    : QUndoCommand(text), m_target(target), m_before(before), m_after(after),
-      m_barsBefore(target->beatBars()),
+namespace {
+
+std::vector<Placement> placesOf(const TrackModel &track)
+{
+    std::vector<Placement> out;
+    track.forEach([&out](const TrackPlacement &p) { out.push_back(Placement{p.start, p.span}); });
+    return out;
+}
+
+} // namespace
+
+GridCommand::GridCommand(const Choreography *choreography, GridViews *views, const QString &text,
+                         const BeatGrid &before, const BeatGrid &after, bool keepsIndices,
+                         int mergeId)
+    : QUndoCommand(text), m_choreography(choreography), m_views(views), m_before(before),
+      m_after(after), m_barsBefore(choreography->bars()),
       m_barsAfter(m_barsBefore.following(before, after, keepsIndices)),
       m_keepsIndices(keepsIndices), m_mergeId(mergeId)
 {
-    m_motor = placesFor(before, after, keepsIndices, target->motorPlacements());
-    m_led = placesFor(before, after, keepsIndices, target->ledPlacements());
+    m_motor = placesFor(before, after, keepsIndices, placesOf(choreography->motor()));
+    m_led = placesFor(before, after, keepsIndices, placesOf(choreography->led()));
     m_dropped = PrimitiveRemap::droppedCount(m_motor.remapped) +
                 PrimitiveRemap::droppedCount(m_led.remapped);
     // Only a dropped primitive cannot be moved back; the records are kept.
     if (m_dropped > 0) {
-        m_motorRecords = target->motorRecords();
-        m_ledRecords = target->ledRecords();
+        m_motorRecords = choreography->motor().placements();
+        m_ledRecords = choreography->led().placements();
     }
 }
 
@@ -36,26 +49,37 @@ GridCommand::TrackPlaces GridCommand::placesFor(const BeatGrid &before, const Be
     return places;
 }
 
+bool GridCommand::tracksAt(const std::vector<Placement> &motor,
+                           const std::vector<Placement> &led) const
+{
+    return placesOf(m_choreography->motor()) == motor && placesOf(m_choreography->led()) == led;
+}
+
+void GridCommand::follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices,
+                         const BeatBars &bars)
+{
+    m_views->moveGrid(
+        to, bars, PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->motor())),
+        PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->led())));
+}
+
 void GridCommand::redo()
 {
-    if (m_target->motorPlacements() == m_motor.before && m_target->ledPlacements() == m_led.before)
-        m_target->moveGrid(m_after, m_motor.remapped, m_led.remapped);
-    else // The tracks changed outside the history: they follow the grid as a new change.
-        m_target->applyGrid(m_before, m_after, m_keepsIndices);
-    m_target->setBeatBars(m_barsAfter);
+    if (tracksAt(m_motor.before, m_led.before))
+        m_views->moveGrid(m_after, m_barsAfter, m_motor.remapped, m_led.remapped);
+    else
+        follow(m_before, m_after, m_keepsIndices, m_barsAfter);
 }
 
 void GridCommand::undo()
 {
-    const bool asLeft = m_target->motorPlacements() == m_motor.keptAfter &&
-                        m_target->ledPlacements() == m_led.keptAfter;
+    const bool asLeft = tracksAt(m_motor.keptAfter, m_led.keptAfter);
     if (asLeft && m_dropped == 0)
-        m_target->moveGrid(m_before, m_motor.keptBefore, m_led.keptBefore);
+        m_views->moveGrid(m_before, m_barsBefore, m_motor.keptBefore, m_led.keptBefore);
     else if (asLeft)
-        m_target->restoreGrid(m_before, m_motorRecords, m_ledRecords);
+        m_views->restoreGrid(m_before, m_barsBefore, m_motorRecords, m_ledRecords);
     else
-        m_target->applyGrid(m_after, m_before, false);
-    m_target->setBeatBars(m_barsBefore);
+        follow(m_after, m_before, false, m_barsBefore);
 }
 
 bool GridCommand::mergeWith(const QUndoCommand *other)

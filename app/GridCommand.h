@@ -8,20 +8,24 @@
 
 #include <QUndoCommand>
 
-class BeatGridActions;
+class Choreography;
+class GridViews;
 
-// One change of the beat grid together with what it did to the placed
-// primitives and the bars. It records where every primitive of both tracks stood before
-// and after, so undo and redo move the same primitives back and forth; when
-// primitives had to be dropped it keeps the tracks' placements with their
-// records as well, so that undo brings those back exactly.
+// One change of the choreography's beat grid together with what it did to
+// the placed primitives and the bars. It records the grid, the bars and where
+// every primitive of both tracks stood before and after, so undo and redo
+// move the same primitives back and forth; when primitives had to be dropped
+// it keeps the tracks' placements with their records as well, so that undo
+// brings those back exactly. The window's views carry each change out.
 class GridCommand : public QUndoCommand
 {
 public:
     // Commands with the same non-negative `mergeId` that follow one another
     // become one undo step (repeated nudges).
-    GridCommand(BeatGridActions *target, const QString &text, const BeatGrid &before,
-                const BeatGrid &after, bool keepsIndices, int mergeId = -1);
+    // `before` is the choreography's grid; its bars and placements are read
+    // from it.
+    GridCommand(const Choreography *choreography, GridViews *views, const QString &text,
+                const BeatGrid &before, const BeatGrid &after, bool keepsIndices, int mergeId = -1);
 
     void redo() override;
     void undo() override;
@@ -44,8 +48,12 @@ private:
     };
     static TrackPlaces placesFor(const BeatGrid &before, const BeatGrid &after, bool keepsIndices,
                                  const std::vector<Placement> &placed);
+    // The tracks changed outside the history: they follow the grid as a new change.
+    void follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices, const BeatBars &bars);
+    bool tracksAt(const std::vector<Placement> &motor, const std::vector<Placement> &led) const;
 
-    BeatGridActions *m_target;
+    const Choreography *m_choreography;
+    GridViews *m_views;
     BeatGrid m_before;
     BeatGrid m_after;
     BeatBars m_barsBefore;

@@ -1,21 +1,24 @@
 #include "GridLoadCommand.h"
 
-#include "BeatGridActions.h"
+#include "Choreography.h"
+#include "GridViews.h"
 
-GridLoadCommand::GridLoadCommand(BeatGridActions *target, const BeatGrid &before,
-                                 const BeatGrid &after, std::vector<TrackPlacement> motor,
-                                 std::vector<TrackPlacement> led, QUndoCommand *parent)
-    : QUndoCommand(parent), m_target(target), m_before(before), m_after(after),
-      m_motor(std::move(motor)), m_led(std::move(led))
+GridLoadCommand::GridLoadCommand(const Choreography *choreography, GridViews *views,
+                                 const BeatGrid &grid, const BeatBars &bars,
+                                 std::vector<TrackPlacement> motor, std::vector<TrackPlacement> led,
+                                 QUndoCommand *parent)
+    : QUndoCommand(parent), m_views(views), m_before(choreography->grid()), m_after(grid),
+      m_barsBefore(choreography->bars()), m_barsAfter(bars), m_motor(std::move(motor)),
+      m_led(std::move(led))
 {
 }
 
 void GridLoadCommand::redo()
 {
-    m_target->restoreGrid(m_after, m_motor, m_led);
+    m_views->restoreGrid(m_after, m_barsAfter, m_motor, m_led);
 }
 
 void GridLoadCommand::undo()
 {
-    m_target->restoreGrid(m_before, {}, {});
+    m_views->restoreGrid(m_before, m_barsBefore, {}, {});
 }

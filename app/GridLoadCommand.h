@@ -1,6 +1,7 @@
 #ifndef ZUMBO_GRIDLOADCOMMAND_H
 #define ZUMBO_GRIDLOADCOMMAND_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "TrackChange.h"
 
@@ -8,27 +9,31 @@
 
 #include <vector>
 
-class BeatGridActions;
+class Choreography;
+class GridViews;
 
 // The part of loading a choreography that brings its own grid: the last
 // child of the load step, run after its siblings took the current primitives
-// away. It puts the saved grid under the empty tracks and the file's
-// primitives on it; undo takes them away and puts the old grid back, before
-// the siblings' undo returns the old primitives.
+// away. It puts the saved grid with its bars under the empty tracks and the
+// file's primitives on it; undo takes them away and puts the old grid and
+// bars back, before the siblings' undo returns the old primitives.
 class GridLoadCommand : public QUndoCommand
 {
 public:
-    GridLoadCommand(BeatGridActions *target, const BeatGrid &before, const BeatGrid &after,
-                    std::vector<TrackPlacement> motor, std::vector<TrackPlacement> led,
-                    QUndoCommand *parent);
+    // The grid and bars before are the choreography's.
+    GridLoadCommand(const Choreography *choreography, GridViews *views, const BeatGrid &grid,
+                    const BeatBars &bars, std::vector<TrackPlacement> motor,
+                    std::vector<TrackPlacement> led, QUndoCommand *parent);
 
     void redo() override;
     void undo() override;
 
 private:
-    BeatGridActions *m_target;
+    GridViews *m_views;
     BeatGrid m_before;
     BeatGrid m_after;
+    BeatBars m_barsBefore;
+    BeatBars m_barsAfter;
     std::vector<TrackPlacement> m_motor;
     std::vector<TrackPlacement> m_led;
 };

@@ -66,7 +66,10 @@ void SongSession::take(WaveData *wave, BeatList *beats)
     // The old song stays alive until every view has the new one.
     std::unique_ptr<WaveData> oldWave(std::exchange(m_wave, std::unique_ptr<WaveData>(wave)));
     std::unique_ptr<BeatList> oldBeats(std::exchange(m_beats, std::unique_ptr<BeatList>(beats)));
-    m_choreography->reset(m_loader->songTitle(), m_loader->songArtist(),
-                          BeatGrid::fromBeatList(*m_beats));
+    const BeatGrid grid = BeatGrid::fromBeatList(*m_beats);
+    // The song comes with the tracker's bars on its beats.
+    m_choreography->reset(
+        m_loader->songTitle(), m_loader->songArtist(), grid,
+        BeatBars::fromPositions(m_wave->barPositions(), m_wave->beatsPerBar(), grid.count()));
     emit songChanged();
 }

@@ -118,7 +118,7 @@ void Transport::stateChanged(Phonon::State newState)
         setOffered(m_pauseAct, false);
         setOffered(m_playAct, true);
         m_position->showTime(0);
-        emit cursorMoved(0.0);
+        moveCursor(0.0);
         break;
     case Phonon::PlayingState:
         setOffered(m_playAct, false);
@@ -143,7 +143,13 @@ void Transport::stateChanged(Phonon::State newState)
 void Transport::showPosition(qint64 ms)
 {
     m_position->showTime(ms);
-    emit cursorMoved(ms / 1000.0);
+    moveCursor(ms / 1000.0);
+}
+
+void Transport::moveCursor(double seconds)
+{
+    m_cursorSeconds = seconds;
+    emit cursorMoved(seconds);
 }
 
 void Transport::showTick(qint64 ms)

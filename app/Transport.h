@@ -39,6 +39,8 @@ public:
     PositionDisplay *positionDisplay() const { return m_position; }
     QLCDNumber *timeDisplay() const;
     Phonon::SeekSlider *seekSlider() const { return m_seekSlider; }
+    // Where the play cursor stands, in seconds (as last sent with cursorMoved).
+    double cursorSeconds() const { return m_cursorSeconds; }
 
 public slots:
     void stateChanged(Phonon::State newState);
@@ -59,6 +61,7 @@ signals:
 private:
     void createActions();
     void showPausedPosition();
+    void moveCursor(double seconds);
 
     QWidget *m_window;
     Phonon::MediaObject *m_player;
@@ -72,6 +75,7 @@ private:
     // moves the time display and the cursor through this clock.
     QTimer *m_pausedClock;
     qint64 m_pausedTime = 0;
+    double m_cursorSeconds = 0.0;
 };
 
 #endif

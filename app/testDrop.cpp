@@ -88,7 +88,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_song = std::make_unique<SongSession>(this, m_mediaObject, m_choreography, m_songLabel,
                                            m_artistLabel, m_beatsLabel);
     m_editor = new ChoreographyEditor(m_bars, m_undoStack, this);
-    m_beatActions = new BeatGridActions(this, m_bars, m_transport->seeker(), m_undoStack);
+    m_beatActions = new BeatGridActions(this, m_bars, m_transport, m_undoStack);
     m_playbackKeys = new PlaybackKeys(this, m_transport->seeker(), m_bars);
     m_suggestion = new DanceSuggestion(m_bars, m_editor, m_undoStack, this);
     m_suggestion->setGeometry([this] { return m_preview->robotGeometry(); });
@@ -135,9 +135,9 @@ void testDrop::connectControllers()
     connect(m_beatActions, &BeatGridActions::message, statusBar(),
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_beatActions, &BeatGridActions::gridChanged, this, &testDrop::showBeatCount);
-    connect(m_beatActions, &BeatGridActions::barsChanged, m_transport->positionDisplay(),
+    connect(m_choreography, &Choreography::barsChanged, m_transport->positionDisplay(),
             &PositionDisplay::setBars);
-    connect(m_beatActions, &BeatGridActions::barsChanged, m_suggestion, &DanceSuggestion::setBars);
+    connect(m_choreography, &Choreography::barsChanged, m_suggestion, &DanceSuggestion::setBars);
     connect(m_beatActions, &BeatGridActions::gridChanged, m_suggestion,
             &DanceSuggestion::updateAction);
     connect(m_beatActions, &BeatGridActions::positionChosen, m_transport,
@@ -362,7 +362,7 @@ void testDrop::takeSong()
 {
     // Messages about the previous song are stale.
     statusBar()->clearMessage();
-    m_bars->setBeats(m_song->beats());
+    m_bars->setBeats(m_song->beats(), m_choreography->bars());
     // A new song is first seen whole.
     m_bars->zoomToFit();
     m_document->songReplaced();

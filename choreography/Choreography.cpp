@@ -2,14 +2,18 @@
 
 Choreography::Choreography(QObject *parent) : QObject(parent) {}
 
-void Choreography::reset(const QString &title, const QString &artist, const BeatGrid &grid)
+void Choreography::reset(const QString &title, const QString &artist, const BeatGrid &grid,
+                         const BeatBars &bars)
 {
     m_title = title;
     m_artist = artist;
     takeGrid(grid, false);
+    const bool barsDiffer = takeBars(bars);
     emit tagsChanged();
     emit songChanged();
     emit gridChanged(m_grid);
+    if (barsDiffer)
+        emit barsChanged(m_bars);
 }
 
 void Choreography::setTags(const QString &title, const QString &artist)
@@ -19,10 +23,20 @@ void Choreography::setTags(const QString &title, const QString &artist)
     emit tagsChanged();
 }
 
-void Choreography::setGrid(const BeatGrid &grid)
+void Choreography::setGrid(const BeatGrid &grid, const BeatBars &bars)
 {
     takeGrid(grid, true);
+    // Whoever hears of the grid finds its bars already in place.
+    const bool barsDiffer = takeBars(bars);
     emit gridChanged(m_grid);
+    if (barsDiffer)
+        emit barsChanged(m_bars);
+}
+
+void Choreography::setBars(const BeatBars &bars)
+{
+    if (takeBars(bars))
+        emit barsChanged(m_bars);
 }
 
 void Choreography::takeGrid(const BeatGrid &grid, bool keepTracks)
@@ -33,4 +47,12 @@ void Choreography::takeGrid(const BeatGrid &grid, bool keepTracks)
         if (!keepTracks || track->boundaryCount() != boundaryCount())
             track->reset(boundaryCount());
     }
+}
+
+bool Choreography::takeBars(const BeatBars &bars)
+{
+    if (bars == m_bars)
+        return false;
+    m_bars = bars;
+    return true;
 }

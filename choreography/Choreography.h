@@ -1,6 +1,7 @@
 #ifndef ZUMBO_CHOREOGRAPHY_H
 #define ZUMBO_CHOREOGRAPHY_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "TrackModel.h"
 
@@ -11,9 +12,9 @@
 
 // The whole choreography, without any widget: the song's facts (title,
 // artist, and through its grid the sample rate and the length in samples),
-// the beat grid the tracks are built on, and the motor and LED tracks in beat
-// units. It is the only owner of these facts; the labels, the timeline and
-// everything that computes the dance read them here.
+// the beat grid the tracks are built on with its bars, and the motor and LED
+// tracks in beat units. It is the only owner of these facts; the labels, the
+// timeline and everything that computes the dance read them here.
 class Choreography : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     // without beats.
     const std::vector<qint32> &boundaries() const { return m_boundaries; }
     unsigned boundaryCount() const { return unsigned(m_boundaries.size()); }
+    // How the grid's beats group into bars.
+    const BeatBars &bars() const { return m_bars; }
 
     TrackModel &motor() { return m_motor; }
     const TrackModel &motor() const { return m_motor; }
@@ -40,14 +43,18 @@ public:
 
     // Another title and artist for the same song; the tracks stay.
     void setTags(const QString &title, const QString &artist);
-    // A new song: its title, artist and grid; both tracks are emptied for
-    // the grid's boundaries.
-    void reset(const QString &title, const QString &artist, const BeatGrid &grid);
-    // Other beats of the same song. A track on another number of boundaries
+    // A new song: its title, artist, grid and bars; both tracks are emptied
+    // for the grid's boundaries.
+    void reset(const QString &title, const QString &artist, const BeatGrid &grid,
+               const BeatBars &bars = BeatBars());
+    // Other beats of the same song with the bars laid on them, both in place
+    // before either is announced. A track on another number of boundaries
     // is emptied for the new ones; one already on as many keeps its
     // placements on their beats (whoever changed the grid has put back
     // what it keeps).
-    void setGrid(const BeatGrid &grid);
+    void setGrid(const BeatGrid &grid, const BeatBars &bars);
+    // Other bars on the same beats; announced only when they differ.
+    void setBars(const BeatBars &bars);
 
 signals:
     // A new song's facts are in place (its grid too).
@@ -56,14 +63,19 @@ signals:
     void tagsChanged();
     // The grid changed; it carries the new grid.
     void gridChanged(const BeatGrid &grid);
+    // The bars changed (after gridChanged when both did); it carries them.
+    void barsChanged(const BeatBars &bars);
 
 private:
     void takeGrid(const BeatGrid &grid, bool keepTracks);
+    // Takes the bars; true when they differ from those held.
+    bool takeBars(const BeatBars &bars);
 
     QString m_title;
     QString m_artist;
     BeatGrid m_grid;
     std::vector<qint32> m_boundaries;
+    BeatBars m_bars;
     TrackModel m_motor;
     TrackModel m_led;
 };

@@ -55,6 +55,8 @@ BarsContainer::BarsContainer(QWidget *parent, Choreography *choreography)
     m_ledBar->setOpacity(BarOpacity);
     m_motorBar->setChangeHandler([this] { emit choreographyChanged(); });
     m_ledBar->setChangeHandler([this] { emit choreographyChanged(); });
+    m_ruler->setBars(m_choreography->bars());
+    connect(m_choreography, &Choreography::barsChanged, m_ruler, &TimeRuler::setBars);
 
     auto *layout = new QVBoxLayout;
     layout->addWidget(m_ruler);
@@ -102,11 +104,11 @@ void BarsContainer::updateDropHints()
     m_ledDropHint->setVisible(loaded && !m_ledBar->hasPrimitives());
 }
 
-void BarsContainer::setBeats(BeatList *beats)
+void BarsContainer::setBeats(BeatList *beats, const BeatBars &bars)
 {
     m_motorBar->setBeats(beats);
     m_ledBar->setBeats(beats);
-    shareGrid();
+    shareGrid(bars);
     const TimeScale scale(m_pixelsPerSecond, 0);
     m_motorBar->setTimeScale(scale);
     m_ledBar->setTimeScale(scale);
@@ -170,21 +172,21 @@ BeatGrid BarsContainer::grid() const
     return m_choreography->grid();
 }
 
-void BarsContainer::shareGrid()
+void BarsContainer::shareGrid(const BeatBars &bars)
 {
     // The tracks are on the new boundaries already and keep what they hold.
     const BeatList *beats = m_motorBar->beatList();
-    m_choreography->setGrid(beats ? BeatGrid::fromBeatList(*beats) : BeatGrid());
+    m_choreography->setGrid(beats ? BeatGrid::fromBeatList(*beats) : BeatGrid(), bars);
 }
 
 void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
-                                    const std::vector<Placement> &ledPlaces)
+                                    const std::vector<Placement> &ledPlaces, const BeatBars &bars)
 {
     // A thousand primitives move at once: one repaint afterwards, not one each.
     m_content->setUpdatesEnabled(false);
     m_motorBar->setBeatsKeeping(beats, motorPlaces);
     m_ledBar->setBeatsKeeping(beats, ledPlaces);
-    shareGrid();
+    shareGrid(bars);
     updateLanes();
     m_content->setUpdatesEnabled(true);
 }

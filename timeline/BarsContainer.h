@@ -1,6 +1,7 @@
 #ifndef ZUMBO_BARSCONTAINER_H
 #define ZUMBO_BARSCONTAINER_H
 
+#include "BeatBars.h"
 #include "BeatGrid.h"
 #include "TimeScale.h"
 #include "TimerBar.h"
@@ -40,8 +41,8 @@ public:
     TimerBar<LedPrimitive> *ledBar() const { return m_ledBar; }
 
     // The list is not owned; it must outlive its use by the bars. The
-    // choreography takes the grid the tracks are built on.
-    void setBeats(BeatList *beats);
+    // choreography takes the grid the tracks are built on, with `bars` on it.
+    void setBeats(BeatList *beats, const BeatBars &bars = BeatBars());
     void setPosition(double seconds);
     unsigned slotCount() const;
     bool isEmpty() const;
@@ -58,9 +59,11 @@ public:
     // The grid both tracks are built on; empty before the first song.
     BeatGrid grid() const;
     // Rebuilds both tracks on the changed beats of the same song, keeping each
-    // track's primitives at the given places (see TimerBar::setBeatsKeeping).
+    // track's primitives at the given places (see TimerBar::setBeatsKeeping);
+    // the choreography takes the grid and `bars` in one change.
     void setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
-                         const std::vector<Placement> &ledPlaces);
+                         const std::vector<Placement> &ledPlaces,
+                         const BeatBars &bars = BeatBars());
     // Zoom: both tracks drawn at another number of pixels per second; what
     // is placed on which beat does not change.
     // Low enough that Zoom to Fit shows a song of over half an hour whole.
@@ -135,8 +138,8 @@ private:
 private:
     void updateLanes();
     void updateDropHints();
-    // Hands the grid the tracks are built on to the choreography.
-    void shareGrid();
+    // Hands the grid the tracks are built on to the choreography, with its bars.
+    void shareGrid(const BeatBars &bars);
 
     Choreography *m_choreography;
 

@@ -141,7 +141,7 @@ private slots:
 
 private:
     testDropProbe probe() const { return testDropProbe(*m_window); }
-    BeatBars bars() const { return probe().beatActions()->beatBars(); }
+    BeatBars bars() const { return probe().choreography()->bars(); }
     QAction *action(const QString &name) const;
     void cursorTo(int beat);
     QString save(const QString &name);

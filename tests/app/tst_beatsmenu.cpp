@@ -121,7 +121,7 @@ void BeatsMenuTest::init()
         // The song loads zoomed to fit; the cases count on 20 px/s.
         testDropProbe(*m_window).zoomReset()->trigger();
         m_tracked = grid();
-        m_trackedBars = testDropProbe(*m_window).beatActions()->beatBars();
+        m_trackedBars = testDropProbe(*m_window).choreography()->bars();
         QVERIFY(action("doubleTempo")->isEnabled());
         QVERIFY(action("metronome")->isEnabled());
     }
@@ -135,8 +135,7 @@ void BeatsMenuTest::cleanup()
     action("metronome")->setChecked(false);
     m_window->findChild<QUndoStack *>()->clear();
     m_tracked.copyTo(*probe.beatList());
-    probe.bars()->setBeats(probe.beatList());
-    probe.beatActions()->setBeatBars(m_trackedBars);
+    probe.bars()->setBeats(probe.beatList(), m_trackedBars);
     QCOMPARE(grid(), m_tracked);
 }
 

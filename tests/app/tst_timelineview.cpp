@@ -710,7 +710,7 @@ void TimelineViewTest::positionAndTempo()
     const int reached = int(std::count_if(beats.begin(), beats.end(),
                                           [sample](qint32 beat) { return beat <= sample; }));
     QVERIFY(reached > 0);
-    const std::vector<qint32> &downbeats = probe.beatActions()->beatBars().downbeats();
+    const std::vector<qint32> &downbeats = probe.choreography()->bars().downbeats();
     QVERIFY(!downbeats.empty() && downbeats.front() <= reached - 1);
     int bar = 0;
     while (bar < int(downbeats.size()) && downbeats[size_t(bar)] <= reached - 1)

@@ -1,6 +1,7 @@
 // The choreography as a whole, without any widget: a new song empties both
 // tracks for the grid's boundaries, a new grid those it does not fit, and
-// every grid change is announced with the grid it made.
+// every grid change is announced with the grid it made. The bars change with
+// the grid or alone, and are announced only when they differ.
 
 #include "Choreography.h"
 #include "ChoreographyFile.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(BeatGrid)
+Q_DECLARE_METATYPE(BeatBars)
 
 namespace {
 
@@ -41,12 +43,21 @@ class ChoreographyTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qRegisterMetaType<BeatGrid>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<BeatGrid>();
+        qRegisterMetaType<BeatBars>();
+    }
     void gridChange_data();
     void gridChange();
     void startsEmpty();
     void tagsKeepTheTracks();
     void fileFromTheModel();
+    void barsAnnouncedWhenTheyDiffer_data();
+    void barsAnnouncedWhenTheyDiffer();
+    void newSongBringsItsBars();
+    void gridComesWithItsBars_data();
+    void gridComesWithItsBars();
 };
 
 void ChoreographyTest::gridChange_data()
@@ -97,7 +108,7 @@ void ChoreographyTest::gridChange()
     if (newSong)
         choreography.reset(Title, Artist, grid);
     else
-        choreography.setGrid(grid);
+        choreography.setGrid(grid, BeatBars());
 
     QCOMPARE(songs.count(), newSong ? 1 : 0);
     QCOMPARE(grids.count(), 1);
@@ -195,6 +206,116 @@ void ChoreographyTest::fileFromTheModel()
     QCOMPARE(file.header().artist, Artist);
     QVERIFY(file.motor() == choreography.motor().placements());
     QVERIFY(file.led() == choreography.led().placements());
+}
+
+namespace {
+
+// Three-four bars from beat 1 of seven beats: downbeats 1 and 4, a pickup.
+const BeatBars ThreeFour(3, {1, 4});
+const BeatBars TwoTwo(2, {0, 2, 4, 6});
+
+BeatGrid sevenBeats()
+{
+    return BeatGrid({100, 200, 300, 400, 500, 600, 700}, 800, Rate);
+}
+
+} // namespace
+
+void ChoreographyTest::barsAnnouncedWhenTheyDiffer_data()
+{
+    QTest::addColumn<QVector<BeatBars>>("sets"); // setBars in turn from four a bar
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<BeatBars>("last");
+
+    QTest::newRow("the same bars") << QVector<BeatBars>{BeatBars()} << 0 << BeatBars();
+    QTest::newRow("other bars") << QVector<BeatBars>{ThreeFour} << 1 << ThreeFour;
+    QTest::newRow("other bars twice") << QVector<BeatBars>{ThreeFour, ThreeFour} << 1 << ThreeFour;
+    QTest::newRow("there and back") << QVector<BeatBars>{ThreeFour, BeatBars()} << 2 << BeatBars();
+    QTest::newRow("same downbeats, other meter")
+        << QVector<BeatBars>{BeatBars(3, {}), BeatBars(2, {})} << 2 << BeatBars(2, {});
+}
+
+void ChoreographyTest::barsAnnouncedWhenTheyDiffer()
+{
+    QFETCH(QVector<BeatBars>, sets);
+    QFETCH(int, announced);
+    QFETCH(BeatBars, last);
+
+    Choreography choreography;
+    choreography.reset(Title, Artist, sevenBeats());
+    fill(choreography);
+    QSignalSpy bars(&choreography, &Choreography::barsChanged);
+    QSignalSpy grids(&choreography, &Choreography::gridChanged);
+    for (const BeatBars &set : sets)
+        choreography.setBars(set);
+
+    QCOMPARE(bars.count(), announced);
+    if (announced > 0)
+        QCOMPARE(bars.last().at(0).value<BeatBars>(), last);
+    QCOMPARE(choreography.bars(), last);
+    // Bars alone leave the grid and the tracks as they were.
+    QCOMPARE(grids.count(), 0);
+    QCOMPARE(choreography.grid(), sevenBeats());
+    QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
+}
+
+void ChoreographyTest::newSongBringsItsBars()
+{
+    Choreography choreography;
+    QCOMPARE(choreography.bars(), BeatBars());
+    QSignalSpy bars(&choreography, &Choreography::barsChanged);
+    choreography.reset(Title, Artist, sevenBeats(), ThreeFour);
+    QCOMPARE(choreography.bars(), ThreeFour);
+    QCOMPARE(bars.count(), 1);
+    QCOMPARE(bars.at(0).at(0).value<BeatBars>(), ThreeFour);
+
+    choreography.setBars(TwoTwo);
+    bars.clear();
+    // A new song without bars of its own takes the plain four a bar.
+    choreography.reset(QStringLiteral("Next"), Artist, BeatGrid({100, 300}, 400, Rate));
+    QCOMPARE(choreography.bars(), BeatBars());
+    QCOMPARE(bars.count(), 1);
+    // The same bars again are not announced.
+    choreography.reset(Title, Artist, sevenBeats());
+    QCOMPARE(bars.count(), 1);
+}
+
+void ChoreographyTest::gridComesWithItsBars_data()
+{
+    QTest::addColumn<BeatBars>("bars");
+    QTest::addColumn<int>("barsAnnounced");
+
+    QTest::newRow("other bars") << TwoTwo << 1;
+    QTest::newRow("the bars held") << ThreeFour << 0;
+}
+
+void ChoreographyTest::gridComesWithItsBars()
+{
+    QFETCH(BeatBars, bars);
+    QFETCH(int, barsAnnounced);
+
+    Choreography choreography;
+    choreography.reset(Title, Artist, sevenBeats(), ThreeFour);
+    // Whoever hears of the grid or the bars sees both of the change at once.
+    QStringList heard;
+    const BeatGrid moved({150, 250, 350, 450, 550, 650, 750}, 800, Rate);
+    connect(&choreography, &Choreography::gridChanged, this, [&] {
+        heard << QStringLiteral("grid");
+        QCOMPARE(choreography.grid(), moved);
+        QCOMPARE(choreography.bars(), bars);
+    });
+    connect(&choreography, &Choreography::barsChanged, this, [&](const BeatBars &announced) {
+        heard << QStringLiteral("bars");
+        QCOMPARE(announced, bars);
+        QCOMPARE(choreography.grid(), moved);
+    });
+    choreography.setGrid(moved, bars);
+
+    QStringList expected{QStringLiteral("grid")};
+    if (barsAnnounced > 0)
+        expected << QStringLiteral("bars");
+    QCOMPARE(heard, expected);
+    QCOMPARE(choreography.bars(), bars);
 }
 
 QTEST_GUILESS_MAIN(ChoreographyTest)
