@@ -6,9 +6,9 @@
 
 #include "BarsContainer.h"
 #include "BeatGridActions.h"
-#include "PlayerSeek.h"
 #include "ClickTrack.h"
 #include "TimelineFixture.h"
+#include "Transport.h"
 #include "WaveformLane.h"
 #include "WaveformSummary.h"
 
@@ -103,8 +103,8 @@ int main(int argc, char **argv)
     window.resize(1200, bars->minimumHeight() + 40);
     auto *media = new Phonon::MediaObject(&window);
     auto *stack = new QUndoStack(&window);
-    auto *seek = new PlayerSeek(media, &window);
-    BeatGridActions actions(&window, bars, seek, stack);
+    auto *transport = new Transport(&window, media);
+    BeatGridActions actions(&window, bars, transport, stack);
     actions.addMenu(window.menuBar());
     window.show();
 
