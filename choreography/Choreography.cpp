@@ -25,10 +25,14 @@ void Choreography::setTags(const QString &title, const QString &artist)
 
 void Choreography::setGrid(const BeatGrid &grid, const BeatBars &bars)
 {
+    // The timeline hands over the grid a new song brought once more when it
+    // is built on it: that is no change.
+    const bool gridDiffers = grid != m_grid;
     takeGrid(grid, true);
     // Whoever hears of the grid finds its bars already in place.
     const bool barsDiffer = takeBars(bars);
-    emit gridChanged(m_grid);
+    if (gridDiffers)
+        emit gridChanged(m_grid);
     if (barsDiffer)
         emit barsChanged(m_bars);
 }

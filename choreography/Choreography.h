@@ -61,7 +61,8 @@ signals:
     void songChanged();
     // The title or the artist changed (a new song's too).
     void tagsChanged();
-    // The grid changed; it carries the new grid.
+    // The grid changed (once per change: the same grid again is none); it
+    // carries the new grid.
     void gridChanged(const BeatGrid &grid);
     // The bars changed (after gridChanged when both did); it carries them.
     void barsChanged(const BeatBars &bars);

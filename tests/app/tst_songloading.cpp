@@ -1,6 +1,7 @@
 // Loading a song and playing it, with the real player back end, the real
 // mpg123, the real beat tracker plugin and the real timeline.
 #include "BeatList.h"
+#include "Choreography.h"
 #include "LcdPicture.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
@@ -184,9 +185,13 @@ void SongLoadingTest::loadsSong()
     testDrop window;
     testDropProbe probe(window);
     window.show();
+    QSignalSpy grids(probe.choreography(), &Choreography::gridChanged);
     QVERIFY(TestWindow::loadSong(window, file));
 
     QCOMPARE(probe.songLabel()->text(), title);
+    // The new song's grid is announced once, and it is the tracker's.
+    QCOMPARE(grids.count(), 1);
+    QCOMPARE(probe.choreography()->grid(), BeatGrid::fromBeatList(*probe.beatList()));
     QCOMPARE(probe.artistLabel()->text(), artist);
     QCOMPARE(probe.songFile(), file);
     QCOMPARE(g_decoderLines,

@@ -162,6 +162,13 @@ void ChoreographyTest::tagsKeepTheTracks()
     QCOMPARE(choreography.grid(), grid);
     QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
     QVERIFY(choreography.led().placements() == parse(QStringLiteral("1:1a")));
+
+    // The same grid and bars handed over again change nothing and say nothing.
+    QSignalSpy bars(&choreography, &Choreography::barsChanged);
+    choreography.setGrid(grid, choreography.bars());
+    QCOMPARE(grids.count(), 0);
+    QCOMPARE(bars.count(), 0);
+    QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
 }
 
 // The file is written from the model alone and read back into the same
