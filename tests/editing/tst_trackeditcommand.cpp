@@ -40,8 +40,9 @@ private slots:
     void sliderStepsMerge();
 
 private:
-    Choreography m_choreography;
+    // Made before the choreography, so it still listens while its tracks go.
     SelectionLog m_log;
+    Choreography m_choreography;
 };
 
 void TrackEditCommandTest::init()
