@@ -6,6 +6,7 @@
 #include "BeatGridSection.h"
 #include "BeatList.h"
 #include "Choreography.h"
+#include "ChoreographyFile.h"
 #include "Constants.h"
 #include "GridCommand.h"
 #include "GridLoadCommand.h"
@@ -274,7 +275,7 @@ QByteArray BeatGridActions::trackSections() const
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     Zumbo::setStreamFormat(out);
-    m_bars->save(out);
+    ChoreographyFile::writeTracks(out, *m_choreography);
     return bytes;
 }
 
