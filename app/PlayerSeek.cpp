@@ -18,20 +18,29 @@ constexpr int StopRetryMs = 250;
 constexpr int StopTriesBeforeReload = 4;
 // How long the back end may still be carrying out a play, pause or seek.
 constexpr qint64 CommandSettleMs = 200;
+// How often a seek is checked, how long it may take before it is made again,
+// how near the player must come, and how often it is made before giving up.
+constexpr int SeekCheckMs = 100;
+constexpr qint64 SeekSettleMs = 400;
+constexpr qint64 SeekToleranceMs = 150;
+constexpr int SeekTriesBeforeGivingUp = 10;
 
 } // namespace
 
 PlayerSeek::PlayerSeek(Phonon::MediaObject *media, QObject *parent)
-    : QObject(parent), m_media(media), m_stopRetry(new QTimer(this))
+    : QObject(parent), m_media(media), m_stopRetry(new QTimer(this)), m_seekCheck(new QTimer(this))
 {
     connect(m_media, &Phonon::MediaObject::stateChanged, this, &PlayerSeek::mediaStateChanged);
     m_stopRetry->setInterval(StopRetryMs);
     connect(m_stopRetry, &QTimer::timeout, this, &PlayerSeek::insistOnStop);
+    m_seekCheck->setInterval(SeekCheckMs);
+    connect(m_seekCheck, &QTimer::timeout, this, &PlayerSeek::checkSeek);
 }
 
 void PlayerSeek::play()
 {
     forgetStop();
+    forgetSeek();
     // A player being readied for a seek plays once the seek is made: a seek
     // that lands just as it starts playing can hang the back end. A Play
     // pressed again while it waits is passed on.
@@ -44,6 +53,7 @@ void PlayerSeek::play()
 void PlayerSeek::pause()
 {
     forgetStop();
+    forgetSeek();
     m_resumePlaying = false;
     m_sinceCommand.start();
     m_media->pause();
@@ -55,6 +65,7 @@ void PlayerSeek::stop()
     // the pause that readies it is still on its way and is stopped on arrival.
     m_readyingAhead = m_pendingSeekMs >= 0;
     m_pendingSeekMs = -1;
+    forgetSeek();
     m_resumePlaying = false;
     m_stopWanted = true;
     m_stopTries = 0;
@@ -106,10 +117,10 @@ void PlayerSeek::seekTo(qint64 ms)
     forgetStop();
     const Phonon::State state = m_media->state();
     if (state == Phonon::PlayingState || state == Phonon::PausedState) {
-        m_sinceCommand.start();
-        m_media->seek(ms);
+        makeSeek(ms);
     } else {
         // A stopped player cannot seek; it is readied first.
+        forgetSeek();
         m_pendingSeekMs = ms;
         m_resumePlaying = false;
         m_sinceCommand.start();
@@ -141,12 +152,51 @@ void PlayerSeek::mediaStateChanged(Phonon::State state)
         const qint64 ms = m_pendingSeekMs;
         m_pendingSeekMs = -1;
         const bool playAfter = std::exchange(m_resumePlaying, false);
-        m_sinceCommand.start();
-        m_media->seek(ms);
+        makeSeek(ms);
         if (playAfter && state == Phonon::PausedState)
             m_media->play();
         emit positionChosen(ms);
     }
+}
+
+void PlayerSeek::makeSeek(qint64 ms)
+{
+    m_seekWantedMs = ms;
+    m_seekTries = 0;
+    m_sinceCommand.start();
+    m_media->seek(ms);
+    m_seekCheck->start();
+}
+
+void PlayerSeek::checkSeek()
+{
+    const Phonon::State state = m_media->state();
+    if (state != Phonon::PlayingState && state != Phonon::PausedState) {
+        // Loading or buffering: looked at again once it has settled. A
+        // player that stopped (the song ended) or failed has no place to be.
+        if (state == Phonon::StoppedState || state == Phonon::ErrorState)
+            forgetSeek();
+        return;
+    }
+    // A playing player has moved on from the place by at most the time since
+    // the seek was asked for.
+    const qint64 time = m_media->currentTime();
+    const qint64 ahead = state == Phonon::PlayingState ? m_sinceCommand.elapsed() : 0;
+    if (time >= m_seekWantedMs - SeekToleranceMs &&
+        time <= m_seekWantedMs + ahead + SeekToleranceMs)
+        return forgetSeek();
+    if (!m_sinceCommand.hasExpired(SeekSettleMs))
+        return;
+    if (++m_seekTries > SeekTriesBeforeGivingUp)
+        return forgetSeek();
+    m_sinceCommand.start();
+    m_media->seek(m_seekWantedMs);
+}
+
+void PlayerSeek::forgetSeek()
+{
+    m_seekWantedMs = -1;
+    m_seekCheck->stop();
 }
 
 void PlayerSeek::switchSource(const QString &fileName)
@@ -154,6 +204,7 @@ void PlayerSeek::switchSource(const QString &fileName)
     // The player takes the other file at the same place and in the same
     // state; a switch while the last one is still loading keeps its aim.
     const Phonon::State state = m_media->state();
+    forgetSeek();
     if (m_stopWanted)
         return switchStopped(fileName);
     const bool settled = state == Phonon::PlayingState || state == Phonon::PausedState;

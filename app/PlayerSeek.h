@@ -17,7 +17,9 @@ class MediaObject;
 // song at the same place and in the same state. A stopped player cannot
 // seek: it is readied (paused) first and the seek is made once it is. The
 // back end can drop a stop that arrives while a seek is under way, so a
-// Stop is asked for again until the player has stopped.
+// Stop is asked for again until the player has stopped. It can drop a seek
+// that arrives while another is under way too, so a seek is made again until
+// the player is seen where it was asked to go.
 class PlayerSeek : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     // A Stop is still being seen through: the player has not yet stopped, or
     // a pause that readies it is still on its way.
     bool isStopping() const { return m_stopWanted; }
+    // A seek has been asked for and the player has not yet been seen there;
+    // until then its position is the old one and not worth showing.
+    bool isSeeking() const { return m_pendingSeekMs >= 0 || m_seekWantedMs >= 0; }
 
     void seekTo(qint64 ms);
     void switchSource(const QString &fileName);
@@ -47,6 +52,9 @@ private:
     void switchStopped(const QString &fileName);
     void insistOnStop();
     void forgetStop();
+    void makeSeek(qint64 ms);
+    void checkSeek();
+    void forgetSeek();
 
     Phonon::MediaObject *m_media;
     qint64 m_pendingSeekMs = -1;
@@ -63,9 +71,13 @@ private:
     // The player is taking its own file again to come unstuck.
     bool m_reloading = false;
     int m_stopTries = 0;
+    // The last seek made, until the player is seen there.
+    qint64 m_seekWantedMs = -1;
+    int m_seekTries = 0;
     // Since the last play, pause or seek this class asked of the player.
     QElapsedTimer m_sinceCommand;
     QTimer *m_stopRetry;
+    QTimer *m_seekCheck;
 };
 
 #endif

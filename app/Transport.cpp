@@ -94,6 +94,8 @@ void Transport::showPausedPosition()
 {
     // Only a seek moves the paused position by more than a tick; the
     // display otherwise holds still where the pause left it.
+    if (m_seek->isSeeking())
+        return;
     const qint64 time = m_player->currentTime();
     if (std::abs(time - m_pausedTime) > TickIntervalMs) {
         m_pausedTime = time;
@@ -106,9 +108,11 @@ void Transport::stateChanged(Phonon::State newState)
     emit playingChanged(newState == Phonon::PlayingState);
     if (newState == Phonon::PausedState) {
         // The player may come to rest after a seek it has already done (it
-        // passes through buffering), so the display takes its position now.
+        // passes through buffering), so the display takes its position now;
+        // a seek still on its way would only pull the cursor back for a moment.
         m_pausedTime = m_player->currentTime();
-        showPosition(m_pausedTime);
+        if (!m_seek->isSeeking())
+            showPosition(m_pausedTime);
         m_pausedClock->start();
     } else
         m_pausedClock->stop();

@@ -1,6 +1,7 @@
 // Stop and Play on a real window with the real player: one press stops the
 // song, also when it comes in the middle of a seek or a switch of the
-// player's file, and a Play right after a click plays from there.
+// player's file, a Play right after a click plays from there, and of two
+// quick seeks the player ends at the second.
 #include "BeatGridActions.h"
 #include "TestSongs.h"
 #include "TestWindow.h"
@@ -20,6 +21,8 @@ private slots:
     void oneStopStops();
     void playRightAfterAClickStartsThere_data();
     void playRightAfterAClickStartsThere();
+    void theLastOfTwoSeeksHolds_data();
+    void theLastOfTwoSeeksHolds();
 
 private:
     QTemporaryDir m_dir;
@@ -116,6 +119,74 @@ void TransportTest::playRightAfterAClickStartsThere()
                                                  .arg(media->currentTime())
                                                  .arg(int(media->state()))),
                                   ReachMs);
+    }
+    QVERIFY(TestWindow::stopPlayer(media));
+}
+
+void TransportTest::theLastOfTwoSeeksHolds_data()
+{
+    // Whether the song is paused or stopped when the user clicks twice (or
+    // clicks and presses End), and how soon the second seek follows the first:
+    // at first the back end is still readying the player or making the first.
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("delayMs");
+    for (int delay : {0, 10, 30, 60, 120}) {
+        QTest::addRow("paused, second seek after %d ms", delay) << true << delay;
+        QTest::addRow("stopped, second seek after %d ms", delay) << false << delay;
+    }
+    // -1: the second seek comes the moment the stopped player is ready, just
+    // after the first has been handed to the back end.
+    QTest::addRow("stopped, second seek as the player gets ready") << false << -1;
+}
+
+void TransportTest::theLastOfTwoSeeksHolds()
+{
+    QFETCH(bool, paused);
+    QFETCH(int, delayMs);
+    testDropProbe probe(*m_window);
+    Phonon::MediaObject *media = probe.mediaObject();
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(TestWindow::stopPlayer(media));
+        if (paused) {
+            probe.play()->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(media->state(), Phonon::PlayingState,
+                                      TestSongs::PlayerWaitMs);
+            probe.pause()->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(media->state(), Phonon::PausedState, TestSongs::PlayerWaitMs);
+        }
+        const qint64 firstMs = 3000 + 1000 * round;
+        const qint64 secondMs = 20000 - 1000 * round;
+        const auto seekSecond = [&] { probe.beatActions()->seekToSample(44100 * secondMs / 1000); };
+        QMetaObject::Connection onReady;
+        if (delayMs < 0)
+            onReady =
+                connect(media, &Phonon::MediaObject::stateChanged, this, [&](Phonon::State state) {
+                    if (state == Phonon::PausedState) {
+                        disconnect(onReady);
+                        seekSecond();
+                    }
+                });
+        probe.beatActions()->seekToSample(44100 * firstMs / 1000);
+        if (delayMs > 0)
+            QTest::qWait(delayMs);
+        if (delayMs >= 0)
+            seekSecond();
+        const auto where = [&] {
+            return QStringLiteral("round %1: player at %2 ms in state %3, want %4 ms")
+                .arg(round)
+                .arg(media->currentTime())
+                .arg(int(media->state()))
+                .arg(secondMs);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(media->state() == Phonon::PausedState &&
+                                      std::abs(media->currentTime() - secondMs) < 200,
+                                  qPrintable(where()), TestSongs::PlayerWaitMs);
+        // Once there, the player stays: nothing left over from the first
+        // seek takes it back.
+        QVERIFY2(!QTest::qWaitFor([&] { return std::abs(media->currentTime() - secondMs) >= 200; },
+                                  1000),
+                 qPrintable(where()));
+        QVERIFY(std::abs(probe.bars()->motorBar()->position() * 1000 - secondMs) < 200);
     }
     QVERIFY(TestWindow::stopPlayer(media));
 }
