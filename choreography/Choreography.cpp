@@ -1,6 +1,16 @@
 #include "Choreography.h"
 
-Choreography::Choreography(QObject *parent) : QObject(parent) {}
+Choreography::Choreography(QObject *parent) : QObject(parent)
+{
+    m_motor.addListener(this);
+    m_led.addListener(this);
+}
+
+Choreography::~Choreography()
+{
+    m_motor.removeListener(this);
+    m_led.removeListener(this);
+}
 
 void Choreography::reset(const QString &title, const QString &artist, const BeatGrid &grid,
                          const BeatBars &bars)

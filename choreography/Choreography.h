@@ -15,12 +15,13 @@
 // the beat grid the tracks are built on with its bars, and the motor and LED
 // tracks in beat units. It is the only owner of these facts; the labels, the
 // timeline and everything that computes the dance read them here.
-class Choreography : public QObject
+class Choreography : public QObject, private TrackModel::Listener
 {
     Q_OBJECT
 
 public:
     explicit Choreography(QObject *parent = nullptr);
+    ~Choreography() override;
 
     QString title() const { return m_title; }
     QString artist() const { return m_artist; }
@@ -66,8 +67,15 @@ signals:
     void gridChanged(const BeatGrid &grid);
     // The bars changed (after gridChanged when both did); it carries them.
     void barsChanged(const BeatBars &bars);
+    // A change was applied to the placements of one of the tracks. (A new
+    // song or grid that empties them is announced by songChanged or
+    // gridChanged alone.)
+    void tracksChanged();
 
 private:
+    void placementsChanged(const TrackChange &) override { emit tracksChanged(); }
+    void selectionRequested(const std::vector<int> &) override {}
+
     void takeGrid(const BeatGrid &grid, bool keepTracks);
     // Takes the bars; true when they differ from those held.
     bool takeBars(const BeatBars &bars);

@@ -83,8 +83,10 @@ void RobotPreview::resizeEvent(QResizeEvent *event)
 
 void RobotPreview::setTimeline(BarsContainer *bars)
 {
-    if (m_bars)
+    if (m_bars) {
         disconnect(m_bars, nullptr, this, nullptr);
+        disconnect(m_bars->choreography(), nullptr, this, nullptr);
+    }
     m_bars = bars;
     m_selectedMotor = m_selectedLed = 0;
     if (m_bars) {
@@ -92,7 +94,12 @@ void RobotPreview::setTimeline(BarsContainer *bars)
             if (!m_playing)
                 showPosition(seconds);
         });
-        connect(m_bars, &BarsContainer::choreographyChanged, this, &RobotPreview::refreshSoon);
+        // The dance is recomputed when the choreography says it changed; a
+        // zoom, a scroll or a cursor move changes nothing of it.
+        const Choreography *choreography = m_bars->choreography();
+        connect(choreography, &Choreography::songChanged, this, &RobotPreview::refreshSoon);
+        connect(choreography, &Choreography::gridChanged, this, &RobotPreview::refreshSoon);
+        connect(choreography, &Choreography::tracksChanged, this, &RobotPreview::refreshSoon);
     }
     refresh();
     showSample(0);
@@ -122,7 +129,7 @@ void RobotPreview::editRobotSettings()
 
 void RobotPreview::refresh()
 {
-    if (!m_bars || !m_bars->motorBar()->beatList())
+    if (!m_bars || m_bars->choreography()->boundaryCount() == 0)
         return;
     const Choreography &choreography = *m_bars->choreography();
     const int rate = choreography.sampleRate();

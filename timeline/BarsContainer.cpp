@@ -53,8 +53,6 @@ BarsContainer::BarsContainer(QWidget *parent, Choreography *choreography)
     m_motorBar->setOpacity(BarOpacity);
     m_ledBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::LedTrackColor)));
     m_ledBar->setOpacity(BarOpacity);
-    m_motorBar->setChangeHandler([this] { emit choreographyChanged(); });
-    m_ledBar->setChangeHandler([this] { emit choreographyChanged(); });
     m_ruler->setBars(m_choreography->bars());
     connect(m_choreography, &Choreography::barsChanged, m_ruler, &TimeRuler::setBars);
 

@@ -107,9 +107,6 @@ signals:
     void positionChanged(double seconds);
     // The zoom or the song changed; every view of the timeline follows it.
     void timeScaleChanged(const TimeScale &scale);
-    // What a track holds changed: its placements or the beats. Everything
-    // computed from the dance (the robot preview) recomputes on it.
-    void choreographyChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

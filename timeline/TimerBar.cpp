@@ -56,12 +56,10 @@ template <class T> void TimerBar<T>::setBeats(BeatList *beats)
         resetTables();
         setFixedSize(DefaultWidth, m_height);
         update();
-        announceChange();
         return;
     }
     buildTables(beats);
     update();
-    announceChange();
 }
 
 template <class T> void TimerBar<T>::buildTables(BeatList *beats)
@@ -382,7 +380,6 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
     // New primitives stack above the cursor; it goes back on top.
     placeCursor();
     update();
-    announceChange();
 }
 
 template <class T> QByteArray TimerBar<T>::recordAt(int s) const
@@ -553,7 +550,6 @@ void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> 
     if (hadSelection)
         selectionTouched();
     update();
-    announceChange();
 }
 
 template class TimerBar<MotorPrimitive>;

@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,9 +102,6 @@ public:
 
     // Editing. The gestures and the edit commands go through the editor.
     void setEditor(TrackEditor *editor) { m_editor = editor; }
-    // Called once what the track holds has changed: its placements or its
-    // beats (not its zoom).
-    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
     // The track in beat units; every change goes through it.
     TrackModel *model() { return &m_model; }
     const TrackModel &model() const { return m_model; }
@@ -186,11 +182,6 @@ private:
     TrackSelection::IsPlaced isPlaced() const;
     void selectionTouched();
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
-    void announceChange()
-    {
-        if (m_changed)
-            m_changed();
-    }
 
     BeatList *m_beatList = nullptr;
     TrackColumns m_columns;
@@ -203,7 +194,6 @@ private:
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;
     TrackEditor *m_editor = nullptr;
-    std::function<void()> m_changed;
     // Set only when the bar was given no model.
     std::unique_ptr<TrackModel> m_ownModel;
     TrackModel &m_model;

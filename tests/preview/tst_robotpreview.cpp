@@ -27,6 +27,7 @@ private slots:
     void framesAreTheDecodersFrames();
     void editsRecomputeOnlyWhatChanged();
     void followsPositionAndSelection();
+    void followsTheChoreography();
     void ledNumberingAgrees();
     void offFloorPathShownInRed();
 };
@@ -219,6 +220,48 @@ void TestRobotPreview::followsPositionAndSelection()
 }
 
 // LED n means the same LED in the palette, the preview and the inspector.
+// The preview is told of every change of the choreography, whoever makes it:
+// a record changed in the model alone and a new grid both show without any
+// widget of the timeline being asked.
+void TestRobotPreview::followsTheChoreography()
+{
+    DanceFixture f(22050, 12.0);
+    QVERIFY(f.loaded());
+    f.setRegularBeats(0.3, 0.5);
+    QVERIFY(f.placeEveryKind());
+    RobotPreview preview;
+    preview.setTimeline(f.bars());
+    const auto &frames = preview.frames().frames();
+
+    // Inside the third move, beats 9..12 (4.3 s to 6.3 s).
+    TrackModel &motor = f.bars()->choreography()->motor();
+    QVERIFY(motor.at(9));
+    const TrackPlacement move = *motor.at(9);
+    const quint32 inside = quint32(std::lround(5.0 * f.rate()));
+    preview.showSample(inside);
+    QVERIFY(preview.shownFrame() >= 0);
+    const ControlFrame before = frames[size_t(preview.shownFrame())];
+    MotorRecord reversed = *move.record.get<MotorRecord>();
+    QVERIFY(reversed.vel() != 0);
+    reversed.setVel(qint16(-reversed.vel()));
+    QVERIFY(motor.apply(TrackChange{{move}, {{move.start, move.span, TrackRecord(reversed)}}}));
+    QTRY_VERIFY(!preview.topView()->frame().sameContent(before));
+    const ControlFrame after = frames[size_t(preview.shownFrame())];
+    QCOMPARE(after.start, before.start);
+    QVERIFY(after.leftByte != before.leftByte || after.rightByte != before.rightByte);
+
+    // Other beats: a frame starts on the new first beat, where none did.
+    const quint32 firstBeat = quint32(std::lround(0.2 * f.rate()));
+    const auto startsAtFirstBeat = [&frames, firstBeat] {
+        return std::any_of(frames.begin(), frames.end(), [firstBeat](const ControlFrame &frame) {
+            return frame.start == firstBeat;
+        });
+    };
+    QVERIFY(!startsAtFirstBeat());
+    f.setRegularBeats(0.2, 0.4);
+    QTRY_VERIFY(startsAtFirstBeat());
+}
+
 void TestRobotPreview::ledNumberingAgrees()
 {
     LedBox box(nullptr);

@@ -1,4 +1,5 @@
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "TimeRuler.h"
 #include "TimelineFixture.h"
 #include "WaveformLane.h"
@@ -240,40 +241,49 @@ void BarsContainerTest::setPosition()
     QVERIFY(!redAt(bars.ledBar(), 60));
 }
 
-// The preview recomputes on this signal instead of polling: every change of
-// what the tracks hold announces itself, a zoom or a cursor move does not.
+// The preview recomputes on the choreography's signals instead of polling:
+// every change of what the tracks hold or the beats they lie on announces
+// itself, a zoom or a cursor move does not.
 void BarsContainerTest::choreographyChanged()
 {
     auto list = evenBeats(20);
     BarsContainer bars(nullptr);
-    QSignalSpy changed(&bars, &BarsContainer::choreographyChanged);
+    const Choreography *choreography = bars.choreography();
+    QSignalSpy gridChanged(choreography, &Choreography::gridChanged);
+    QSignalSpy tracksChanged(choreography, &Choreography::tracksChanged);
+    int changes = 0;
+    const auto count = [&changes] { ++changes; };
+    connect(choreography, &Choreography::songChanged, count);
+    connect(choreography, &Choreography::gridChanged, count);
+    connect(choreography, &Choreography::barsChanged, count);
+    connect(choreography, &Choreography::tracksChanged, count);
     bars.setBeats(list.get());
-    QVERIFY(changed.count() >= 1);
+    QCOMPARE(gridChanged.count(), 1);
 
-    changed.clear();
+    changes = 0;
     QVERIFY(dropMotor(bars.motorBar(), intervalColumn(3), 40, MotorRecord::Spin).dropped);
-    QCOMPARE(changed.count(), 1);
-    changed.clear();
+    QCOMPARE(changes, 1);
+    changes = 0;
     QVERIFY(dropLed(bars.ledBar(), intervalColumn(8), 40, LedRecord::Blink).dropped);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changes, 1);
 
-    changed.clear();
+    changes = 0;
     const TrackPlacement placed = bars.ledBar()->placements().front();
     TrackPlacement longer = placed;
     longer.span += 1;
     QVERIFY(bars.ledBar()->applyChange(TrackChange{{placed}, {longer}}));
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changes, 1);
     // A change the track refuses changes nothing.
-    changed.clear();
+    changes = 0;
     QVERIFY(!bars.ledBar()->applyChange(TrackChange{{placed}, {}}));
-    QCOMPARE(changed.count(), 0);
+    QCOMPARE(changes, 0);
 
     bars.setTimeScale(
         TimeScale(bars.timeScale().pixelsPerSecond() * 2, unsigned(list->sampleRate())));
     bars.setPosition(2.0);
-    QCOMPARE(changed.count(), 0);
+    QCOMPARE(changes, 0);
 
-    // The beats change under the placed primitives.
+    // The placed primitives move to other beats.
     std::vector<Placement> motorPlaces;
     for (const TrackPlacement &p : bars.motorBar()->placements())
         motorPlaces.push_back(Placement{p.start + 1, p.span});
@@ -281,7 +291,9 @@ void BarsContainerTest::choreographyChanged()
     for (const TrackPlacement &p : bars.ledBar()->placements())
         ledPlaces.push_back(Placement{p.start, p.span});
     bars.setBeatsKeeping(list.get(), motorPlaces, ledPlaces);
-    QVERIFY(changed.count() >= 1);
+    QCOMPARE(gridChanged.count(), 1);
+    QVERIFY(tracksChanged.count() >= 1);
+    QCOMPARE(choreography->motor().placements().front().start, 4);
     QCOMPARE(bars.motorBar()->placements().front().start, 4);
 }
 

@@ -52,6 +52,7 @@ private slots:
     void gridChange();
     void startsEmpty();
     void tagsKeepTheTracks();
+    void trackChangesAnnounced();
     void fileFromTheModel();
     void barsAnnouncedWhenTheyDiffer_data();
     void barsAnnouncedWhenTheyDiffer();
@@ -169,6 +170,27 @@ void ChoreographyTest::tagsKeepTheTracks()
     QCOMPARE(grids.count(), 0);
     QCOMPARE(bars.count(), 0);
     QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
+}
+
+// Every change applied to either track is announced once, a refused one not
+// at all; a new song or grid that empties the tracks is announced by its own
+// signal only.
+void ChoreographyTest::trackChangesAnnounced()
+{
+    Choreography choreography;
+    choreography.reset(Title, Artist, BeatGrid({100, 200, 300, 400}, 500, Rate));
+    QSignalSpy tracks(&choreography, &Choreography::tracksChanged);
+    fill(choreography);
+    QCOMPARE(tracks.count(), 2);
+    QVERIFY(!choreography.motor().apply(TrackChange{{}, parse(QStringLiteral("1:1b"))}));
+    QCOMPARE(tracks.count(), 2);
+    QVERIFY(choreography.led().apply(
+        TrackChange{parse(QStringLiteral("1:1a")), parse(QStringLiteral("2:2b"))}));
+    QCOMPARE(tracks.count(), 3);
+    choreography.setGrid(BeatGrid({100, 300}, 500, Rate), BeatBars());
+    choreography.reset(Title, Artist, BeatGrid({100, 200, 300, 400}, 500, Rate));
+    QCOMPARE(tracks.count(), 3);
+    QVERIFY(choreography.motor().isEmpty());
 }
 
 // The file is written from the model alone and read back into the same
