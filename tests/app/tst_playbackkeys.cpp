@@ -139,6 +139,10 @@ void PlaybackKeysTest::homeAndEnd()
                               qPrintable(where()), PlayerWaitMs);
     QCOMPARE(scroll->value(), toEnd ? scroll->maximum() : scroll->minimum());
     QVERIFY(probe.mediaObject()->state() != Phonon::PlayingState);
+    // A player paused at the song's end waits for the window to hear that
+    // the song is about to finish; a window closed before it has holds the
+    // back end up for half a minute.
+    QVERIFY(TestWindow::stopPlayer(probe.mediaObject()));
 }
 
 void PlaybackKeysTest::clickWhileStoppedMovesTheCursor_data()
