@@ -1,7 +1,7 @@
 #include "DanceSuggestion.h"
 
 #include "BarsContainer.h"
-#include "BeatList.h"
+#include "Choreography.h"
 #include "ChoreographyEditor.h"
 #include "Constants.h"
 #include "LedPrimitive.h"
@@ -118,13 +118,13 @@ bool DanceSuggestion::analyse()
 {
     if (!m_wave || !m_wave->song() || m_wave->frequency() <= 0)
         return false;
-    const auto *bar = m_bars->motorBar();
-    const unsigned count = bar->boundaryCount();
-    if (count < 3)
+    const Choreography &choreography = *m_bars->choreography();
+    const std::vector<qint32> &onGrid = choreography.boundaries();
+    if (onGrid.size() < 3)
         return false;
     std::vector<quint32> boundaries;
-    for (unsigned i = SlotOffset; i < count; ++i) {
-        const quint32 sample = quint32(std::max(0, bar->boundarySample(i)));
+    for (size_t i = SlotOffset; i < onGrid.size(); ++i) {
+        const quint32 sample = quint32(std::max(0, onGrid[i]));
         // A reversed interval (a grid edit may leave one) becomes an empty slot.
         boundaries.push_back(boundaries.empty() ? sample : std::max(sample, boundaries.back()));
     }
@@ -137,8 +137,8 @@ bool DanceSuggestion::analyse()
         SongFeatures::compute(m_wave->song(), m_wave->sampleCount(), m_song.sampleRate, beats);
     // Before a first beat later than the song's start lies a slot of its
     // own: the bars start after it.
-    const BeatList *found = bar->beatList();
-    const int offset = found && found->count() > 0 && found->beat(0) != 0 ? 1 : 0;
+    const BeatGrid &grid = choreography.grid();
+    const int offset = grid.count() > 0 && grid.beat(0) != 0 ? 1 : 0;
     std::vector<int> barStarts;
     for (int b = 0; b < int(beats.size()) - offset; ++b) {
         if (m_beatBars.isDownbeat(b))

@@ -1,7 +1,6 @@
 #include "RobotPreview.h"
 
 #include "BarsContainer.h"
-#include "BeatList.h"
 #include "BeatPosition.h"
 #include "Choreography.h"
 #include "FloorView.h"
@@ -168,14 +167,14 @@ QString RobotPreview::positionText() const
 {
     // Time and beat as the user counts them, not the dance file's frames.
     const int rate = m_frames.sampleRate();
-    const BeatList *beats = m_bars ? m_bars->motorBar()->beatList() : nullptr;
-    if (rate <= 0 || !beats)
+    if (rate <= 0 || !m_bars || m_bars->choreography()->grid().isEmpty())
         return QString();
+    const BeatGrid &grid = m_bars->choreography()->grid();
     const qint64 ms = qint64(m_sample) * MsPerSecond / rate;
     return tr("%1, beat %2 of %3")
         .arg(PlayTimeText::format(ms))
-        .arg(BeatPosition::beatsReached(*beats, m_sample))
-        .arg(beats->count());
+        .arg(BeatPosition::beatsReached(grid, m_sample))
+        .arg(grid.count());
 }
 
 void RobotPreview::refreshSoon()

@@ -148,8 +148,7 @@ bool BarsContainer::isEmpty() const
 
 int BarsContainer::songLength() const
 {
-    const BeatList *beats = m_motorBar->beatList();
-    return beats ? beats->length() : 0;
+    return m_choreography->length();
 }
 
 bool BarsContainer::save(QDataStream &out)
