@@ -1,6 +1,7 @@
 #include "PlaybackKeys.h"
 
 #include "BarsContainer.h"
+#include "Choreography.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "PlayerSeek.h"
@@ -75,7 +76,7 @@ PlaybackKeys::PlaybackKeys(QWidget *window, PlayerSeek *seek, BarsContainer *bar
 
 unsigned PlaybackKeys::sampleRate() const
 {
-    return m_bars->motorBar()->timeScale().sampleRate();
+    return unsigned(std::max(0, m_bars->choreography()->sampleRate()));
 }
 
 qint64 PlaybackKeys::msAt(qint64 sample) const
@@ -94,10 +95,10 @@ void PlaybackKeys::goToStart()
 
 void PlaybackKeys::goToEnd()
 {
-    const auto *bar = m_bars->motorBar();
-    if (sampleRate() == 0 || bar->boundaryCount() == 0)
+    const std::vector<qint32> &boundaries = m_bars->choreography()->boundaries();
+    if (sampleRate() == 0 || boundaries.empty())
         return;
-    emit seekRequested(bar->boundarySample(bar->boundaryCount() - 1));
+    emit seekRequested(boundaries.back());
     m_bars->horizontalScrollBar()->setValue(m_bars->horizontalScrollBar()->maximum());
 }
 
@@ -111,8 +112,9 @@ void PlaybackKeys::playSelection()
         emit message(tr("Select primitives to play their span"));
         return;
     }
-    m_loopStart = m_bars->motorBar()->boundarySample(unsigned(start));
-    m_loopEnd = m_bars->motorBar()->boundarySample(unsigned(end));
+    const std::vector<qint32> &boundaries = m_bars->choreography()->boundaries();
+    m_loopStart = boundaries[size_t(start)];
+    m_loopEnd = boundaries[size_t(end)];
     emit seekRequested(m_loopStart);
     m_seek->play();
 }

@@ -220,5 +220,5 @@ void RobotPreview::followSelection()
     m_selectedMotor = motor;
     m_selectedLed = led;
     if (chosen > 0)
-        showSample(quint32(m_bars->motorBar()->boundarySample(unsigned(chosen))));
+        showSample(quint32(m_bars->choreography()->boundaries()[size_t(chosen)]));
 }

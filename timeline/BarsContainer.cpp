@@ -138,7 +138,7 @@ void BarsContainer::setPosition(double seconds)
 
 unsigned BarsContainer::slotCount() const
 {
-    return m_motorBar->boundaryCount();
+    return m_choreography->boundaryCount();
 }
 
 bool BarsContainer::isEmpty() const
