@@ -167,9 +167,11 @@ QString RobotPreview::positionText() const
 {
     // Time and beat as the user counts them, not the dance file's frames.
     const int rate = m_frames.sampleRate();
-    if (rate <= 0 || !m_bars || m_bars->choreography()->grid().isEmpty())
+    if (rate <= 0 || !m_bars)
         return QString();
     const BeatGrid &grid = m_bars->choreography()->grid();
+    if (grid.isEmpty())
+        return QString();
     const qint64 ms = qint64(m_sample) * MsPerSecond / rate;
     return tr("%1, beat %2 of %3")
         .arg(PlayTimeText::format(ms))

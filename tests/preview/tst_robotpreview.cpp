@@ -18,6 +18,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// The fixture's song with a beat every half second from 0.3 s and every
+// motor and LED kind placed on it.
+bool placeEveryKind(DanceFixture &f)
+{
+    if (!f.loaded())
+        return false;
+    f.setRegularBeats(0.3, 0.5);
+    return f.placeEveryKind();
+}
+
+} // namespace
+
 class TestRobotPreview : public QObject
 {
     Q_OBJECT
@@ -46,9 +60,7 @@ void TestRobotPreview::framesAreTheDecodersFrames()
 {
     QFETCH(int, rate);
     DanceFixture f(rate, 12.0);
-    QVERIFY(f.loaded());
-    f.setRegularBeats(0.3, 0.5);
-    QVERIFY(f.placeEveryKind());
+    QVERIFY(placeEveryKind(f));
     RobotPreview preview;
     preview.setTimeline(f.bars());
     const std::vector<ControlFrame> shown = preview.frames().frames();
@@ -91,9 +103,7 @@ void TestRobotPreview::framesAreTheDecodersFrames()
 void TestRobotPreview::editsRecomputeOnlyWhatChanged()
 {
     DanceFixture f(22050, 12.0);
-    QVERIFY(f.loaded());
-    f.setRegularBeats(0.3, 0.5);
-    QVERIFY(f.placeEveryKind());
+    QVERIFY(placeEveryKind(f));
     PreviewFrames frames;
     const auto intervals = TimelineIntervals::collect(*f.bars()->choreography());
     QCOMPARE(frames.update(f.rate(), intervals), size_t(0));
@@ -150,9 +160,7 @@ void TestRobotPreview::editsRecomputeOnlyWhatChanged()
 void TestRobotPreview::followsPositionAndSelection()
 {
     DanceFixture f(22050, 12.0);
-    QVERIFY(f.loaded());
-    f.setRegularBeats(0.3, 0.5);
-    QVERIFY(f.placeEveryKind());
+    QVERIFY(placeEveryKind(f));
     RobotPreview preview;
     preview.setTimeline(f.bars());
     const auto &frames = preview.frames().frames();
@@ -226,9 +234,7 @@ void TestRobotPreview::followsPositionAndSelection()
 void TestRobotPreview::followsTheChoreography()
 {
     DanceFixture f(22050, 12.0);
-    QVERIFY(f.loaded());
-    f.setRegularBeats(0.3, 0.5);
-    QVERIFY(f.placeEveryKind());
+    QVERIFY(placeEveryKind(f));
     RobotPreview preview;
     preview.setTimeline(f.bars());
     const auto &frames = preview.frames().frames();
