@@ -47,8 +47,12 @@ BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Transport
                                  QUndoStack *undoStack)
     : QObject(window), m_window(window), m_bars(bars), m_choreography(bars->choreography()),
       m_transport(transport), m_media(transport->seeker()->media()), m_undoStack(undoStack),
-      m_seek(transport->seeker()), m_metronome(new Metronome(m_seek, this))
+      m_seek(transport->seeker()), m_metronome(new Metronome(m_seek, m_choreography, this))
 {
+    connect(m_choreography, &Choreography::gridChanged, this, [this] {
+        if (m_beats)
+            emit gridChanged();
+    });
     connect(m_seek, &PlayerSeek::positionChosen, this, &BeatGridActions::positionChosen);
     connect(m_metronome, &Metronome::message, this, &BeatGridActions::say);
     TimeRuler *ruler = m_bars->timeRuler();
@@ -191,7 +195,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
 {
     m_beats = beats;
     m_wave = wave;
-    m_metronome->setSong(wave, beats, songFile);
+    m_metronome->setSong(wave, songFile);
     // The song came with the tracker's grid and bars.
     m_trackedGrid = grid();
     m_trackedBars = m_choreography->bars();
@@ -234,8 +238,8 @@ bool BeatGridActions::run(const GridChange &change, const QString &text, int mer
         say(change.message);
         return false;
     }
-    auto *command = new GridCommand(m_choreography, this, text, grid(), change.grid,
-                                    change.keepsIndices, mergeId);
+    auto *command =
+        new GridCommand(m_choreography, text, change.grid, change.keepsIndices, mergeId);
     // Read first: a command merged into the previous one is deleted by the push.
     const int dropped = command->dropped();
     m_undoStack->push(command);
@@ -245,29 +249,6 @@ bool BeatGridActions::run(const GridChange &change, const QString &text, int mer
                            .arg(change.grid.count())
                            .arg(dropped));
     return true;
-}
-
-void BeatGridActions::moveGrid(const BeatGrid &grid, const BeatBars &bars,
-                               const std::vector<Placement> &motorPlaces,
-                               const std::vector<Placement> &ledPlaces)
-{
-    // The track widgets still draw from the beat list.
-    grid.copyTo(*m_beats);
-    m_bars->setBeatsKeeping(m_beats, motorPlaces, ledPlaces, bars);
-    emit gridChanged();
-    m_metronome->schedule();
-}
-
-void BeatGridActions::restoreGrid(const BeatGrid &grid, const BeatBars &bars,
-                                  const std::vector<TrackPlacement> &motor,
-                                  const std::vector<TrackPlacement> &led)
-{
-    grid.copyTo(*m_beats);
-    m_bars->setBeats(m_beats, bars);
-    m_bars->motorBar()->applyChange(TrackChange{{}, motor});
-    m_bars->ledBar()->applyChange(TrackChange{{}, led});
-    emit gridChanged();
-    m_metronome->schedule();
 }
 
 QByteArray BeatGridActions::trackSections() const
@@ -422,7 +403,7 @@ ChoreographyFile::Result BeatGridActions::readChoreography(ChoreographyFile &fil
 QUndoCommand *BeatGridActions::withGrid(QUndoCommand *step, const BeatGrid &grid,
                                         const BeatBars &bars, const ChoreographyFile &file)
 {
-    new GridLoadCommand(m_choreography, this, grid, bars, file.motor(), file.led(), step);
+    new GridLoadCommand(m_choreography, grid, bars, file.motor(), file.led(), step);
     return step;
 }
 
@@ -458,8 +439,8 @@ void BeatGridActions::findBeatsAgain()
     if (!m_beats || !m_wave)
         return;
     BeatList found(BeatGrid::Capacity);
-    found.setLength(m_beats->length());
-    found.setSampleRate(m_beats->sampleRate());
+    found.setLength(grid().length());
+    found.setSampleRate(grid().sampleRate());
     if (!m_wave->extractBeats(&found) || found.count() == 0) {
         say(tr("No beats found or canceled"));
         return;

@@ -5,7 +5,6 @@
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
 #include "ChoreographyFile.h"
-#include "GridViews.h"
 #include "Metronome.h"
 #include "PrimitiveRemap.h"
 #include "TrackChange.h"
@@ -39,8 +38,8 @@ class MediaObject;
 // The "&Beats" menu: every command that corrects the beat grid, tap-along,
 // label files, the metronome and seeking from the ruler and the waveform.
 // Grid edits go on the window's undo stack as GridCommands, which change the
-// choreography's grid and bars through the views here.
-class BeatGridActions : public QObject, public GridViews
+// choreography's grid and bars; the views follow the choreography.
+class BeatGridActions : public QObject
 {
     Q_OBJECT
 
@@ -65,14 +64,6 @@ public:
     const std::vector<qint32> &taps() const { return m_taps; }
     QString lastMessage() const { return m_lastMessage; }
 
-    // For the grid commands: the beat list, the timeline, the choreography's
-    // grid and bars, and the metronome follow.
-    void moveGrid(const BeatGrid &grid, const BeatBars &bars,
-                  const std::vector<Placement> &motorPlaces,
-                  const std::vector<Placement> &ledPlaces) override;
-    void restoreGrid(const BeatGrid &grid, const BeatBars &bars,
-                     const std::vector<TrackPlacement> &motor,
-                     const std::vector<TrackPlacement> &led) override;
     QByteArray trackSections() const;
 
     // The choreography file's grid section, appended only for a grid the user
@@ -110,7 +101,7 @@ public:
                            const ChoreographyFile &file);
 
 signals:
-    // The grid under the tracks changed (count of slots, lines).
+    // The grid under the loaded song's tracks changed (count of slots, lines).
     void gridChanged();
     // Something the user should read in the status bar.
     void message(const QString &text);

@@ -1,7 +1,6 @@
 #include "GridCommand.h"
 
 #include "Choreography.h"
-#include "GridViews.h"
 
 namespace {
 
@@ -14,16 +13,15 @@ std::vector<Placement> placesOf(const TrackModel &track)
 
 } // namespace
 
-GridCommand::GridCommand(const Choreography *choreography, GridViews *views, const QString &text,
-                         const BeatGrid &before, const BeatGrid &after, bool keepsIndices,
-                         int mergeId)
-    : QUndoCommand(text), m_choreography(choreography), m_views(views), m_before(before),
+GridCommand::GridCommand(Choreography *choreography, const QString &text, const BeatGrid &after,
+                         bool keepsIndices, int mergeId)
+    : QUndoCommand(text), m_choreography(choreography), m_before(choreography->grid()),
       m_after(after), m_barsBefore(choreography->bars()),
-      m_barsAfter(m_barsBefore.following(before, after, keepsIndices)),
+      m_barsAfter(m_barsBefore.following(m_before, after, keepsIndices)),
       m_keepsIndices(keepsIndices), m_mergeId(mergeId)
 {
-    m_motor = placesFor(before, after, keepsIndices, placesOf(choreography->motor()));
-    m_led = placesFor(before, after, keepsIndices, placesOf(choreography->led()));
+    m_motor = placesFor(m_before, after, keepsIndices, placesOf(choreography->motor()));
+    m_led = placesFor(m_before, after, keepsIndices, placesOf(choreography->led()));
     m_dropped = PrimitiveRemap::droppedCount(m_motor.remapped) +
                 PrimitiveRemap::droppedCount(m_led.remapped);
     // Only a dropped primitive cannot be moved back; the records are kept.
@@ -58,7 +56,7 @@ bool GridCommand::tracksAt(const std::vector<Placement> &motor,
 void GridCommand::follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices,
                          const BeatBars &bars)
 {
-    m_views->moveGrid(
+    m_choreography->moveGrid(
         to, bars, PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->motor())),
         PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->led())));
 }
@@ -66,7 +64,7 @@ void GridCommand::follow(const BeatGrid &from, const BeatGrid &to, bool keepsInd
 void GridCommand::redo()
 {
     if (tracksAt(m_motor.before, m_led.before))
-        m_views->moveGrid(m_after, m_barsAfter, m_motor.remapped, m_led.remapped);
+        m_choreography->moveGrid(m_after, m_barsAfter, m_motor.remapped, m_led.remapped);
     else
         follow(m_before, m_after, m_keepsIndices, m_barsAfter);
 }
@@ -75,9 +73,9 @@ void GridCommand::undo()
 {
     const bool asLeft = tracksAt(m_motor.keptAfter, m_led.keptAfter);
     if (asLeft && m_dropped == 0)
-        m_views->moveGrid(m_before, m_barsBefore, m_motor.keptBefore, m_led.keptBefore);
+        m_choreography->moveGrid(m_before, m_barsBefore, m_motor.keptBefore, m_led.keptBefore);
     else if (asLeft)
-        m_views->restoreGrid(m_before, m_barsBefore, m_motorRecords, m_ledRecords);
+        m_choreography->restoreGrid(m_before, m_barsBefore, m_motorRecords, m_ledRecords);
     else
         follow(m_after, m_before, false, m_barsBefore);
 }

@@ -9,23 +9,22 @@
 #include <QUndoCommand>
 
 class Choreography;
-class GridViews;
 
 // One change of the choreography's beat grid together with what it did to
 // the placed primitives and the bars. It records the grid, the bars and where
 // every primitive of both tracks stood before and after, so undo and redo
 // move the same primitives back and forth; when primitives had to be dropped
 // it keeps the tracks' placements with their records as well, so that undo
-// brings those back exactly. The window's views carry each change out.
+// brings those back exactly. Each step is one change of the choreography,
+// which its views follow.
 class GridCommand : public QUndoCommand
 {
 public:
     // Commands with the same non-negative `mergeId` that follow one another
     // become one undo step (repeated nudges).
-    // `before` is the choreography's grid; its bars and placements are read
-    // from it.
-    GridCommand(const Choreography *choreography, GridViews *views, const QString &text,
-                const BeatGrid &before, const BeatGrid &after, bool keepsIndices, int mergeId = -1);
+    // The grid, bars and placements before are the choreography's.
+    GridCommand(Choreography *choreography, const QString &text, const BeatGrid &after,
+                bool keepsIndices, int mergeId = -1);
 
     void redo() override;
     void undo() override;
@@ -52,8 +51,7 @@ private:
     void follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices, const BeatBars &bars);
     bool tracksAt(const std::vector<Placement> &motor, const std::vector<Placement> &led) const;
 
-    const Choreography *m_choreography;
-    GridViews *m_views;
+    Choreography *m_choreography;
     BeatGrid m_before;
     BeatGrid m_after;
     BeatBars m_barsBefore;

@@ -10,7 +10,6 @@
 #include <vector>
 
 class Choreography;
-class GridViews;
 
 // The part of loading a choreography that brings its own grid: the last
 // child of the load step, run after its siblings took the current primitives
@@ -21,15 +20,15 @@ class GridLoadCommand : public QUndoCommand
 {
 public:
     // The grid and bars before are the choreography's.
-    GridLoadCommand(const Choreography *choreography, GridViews *views, const BeatGrid &grid,
-                    const BeatBars &bars, std::vector<TrackPlacement> motor,
-                    std::vector<TrackPlacement> led, QUndoCommand *parent);
+    GridLoadCommand(Choreography *choreography, const BeatGrid &grid, const BeatBars &bars,
+                    std::vector<TrackPlacement> motor, std::vector<TrackPlacement> led,
+                    QUndoCommand *parent);
 
     void redo() override;
     void undo() override;
 
 private:
-    GridViews *m_views;
+    Choreography *m_choreography;
     BeatGrid m_before;
     BeatGrid m_after;
     BeatBars m_barsBefore;

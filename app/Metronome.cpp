@@ -1,7 +1,6 @@
 #include "Metronome.h"
 
-#include "BeatGrid.h"
-#include "BeatList.h"
+#include "Choreography.h"
 #include "ClickTrack.h"
 #include "PlayerSeek.h"
 #include "WaveData.h"
@@ -16,18 +15,18 @@ constexpr int RewriteDelayMs = 250;
 
 } // namespace
 
-Metronome::Metronome(PlayerSeek *player, QObject *parent)
-    : QObject(parent), m_player(player), m_timer(new QTimer(this))
+Metronome::Metronome(PlayerSeek *player, const Choreography *choreography, QObject *parent)
+    : QObject(parent), m_player(player), m_choreography(choreography), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(RewriteDelayMs);
     connect(m_timer, &QTimer::timeout, this, &Metronome::refresh);
+    connect(m_choreography, &Choreography::gridChanged, this, &Metronome::schedule);
 }
 
-void Metronome::setSong(WaveData *wave, BeatList *beats, const QString &songFile)
+void Metronome::setSong(WaveData *wave, const QString &songFile)
 {
     m_wave = wave;
-    m_beats = beats;
     m_songFile = songFile;
 }
 
@@ -53,12 +52,12 @@ void Metronome::setOn(bool on)
 
 void Metronome::refresh()
 {
-    if (!m_on || !m_wave || !m_beats || m_wave->sampleCount() == 0)
+    const BeatGrid &grid = m_choreography->grid();
+    if (!m_on || !m_wave || m_wave->sampleCount() == 0 || grid.sampleRate() <= 0)
         return;
     QString error;
     if (!ClickTrack::write(QString::fromLatin1(ClickFile), m_wave->song(), m_wave->sampleCount(),
-                           m_beats->sampleRate(), BeatGrid::fromBeatList(*m_beats).beats(),
-                           &error)) {
+                           grid.sampleRate(), grid.beats(), &error)) {
         emit message(tr("The metronome could not be prepared: %1").arg(error));
         return;
     }

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-class BeatList;
+class Choreography;
 class PlayerSeek;
 class QTimer;
 class WaveData;
@@ -20,13 +20,15 @@ public:
     // The song with a click on every beat.
     static constexpr char ClickFile[] = "./metronome.wav";
 
-    Metronome(PlayerSeek *player, QObject *parent);
+    // The clicks fall on the choreography's grid, written anew a little
+    // after it changes.
+    Metronome(PlayerSeek *player, const Choreography *choreography, QObject *parent);
 
     bool isOn() const { return m_on; }
     // The song the clicks are made for, and its plain decoded file.
-    void setSong(WaveData *wave, BeatList *beats, const QString &songFile);
-    // The grid changed, or the player holds the plain song again: with the
-    // metronome on, the clicks are written anew a little later.
+    void setSong(WaveData *wave, const QString &songFile);
+    // The player holds the plain song again (or another grid is in place):
+    // with the metronome on, the clicks are written anew a little later.
     void schedule();
 
 public slots:
@@ -40,10 +42,10 @@ private:
     void refresh();
 
     PlayerSeek *m_player;
+    const Choreography *m_choreography;
     QTimer *m_timer;
     bool m_on = false;
     WaveData *m_wave = nullptr;
-    BeatList *m_beats = nullptr;
     QString m_songFile;
 };
 

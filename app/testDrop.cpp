@@ -362,7 +362,6 @@ void testDrop::takeSong()
 {
     // Messages about the previous song are stale.
     statusBar()->clearMessage();
-    m_bars->setBeats(m_song->beats(), m_choreography->bars());
     // A new song is first seen whole.
     m_bars->zoomToFit();
     m_document->songReplaced();

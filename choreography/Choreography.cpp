@@ -17,13 +17,13 @@ void Choreography::reset(const QString &title, const QString &artist, const Beat
 {
     m_title = title;
     m_artist = artist;
-    takeGrid(grid, false);
+    takeGrid(grid);
+    m_motor.reset(boundaryCount());
+    m_led.reset(boundaryCount());
     const bool barsDiffer = takeBars(bars);
     emit tagsChanged();
     emit songChanged();
-    emit gridChanged(m_grid);
-    if (barsDiffer)
-        emit barsChanged(m_bars);
+    announceGrid(true, barsDiffer);
 }
 
 void Choreography::setTags(const QString &title, const QString &artist)
@@ -35,16 +35,43 @@ void Choreography::setTags(const QString &title, const QString &artist)
 
 void Choreography::setGrid(const BeatGrid &grid, const BeatBars &bars)
 {
-    // The timeline hands over the grid a new song brought once more when it
-    // is built on it: that is no change.
+    // The same grid handed over again is no change.
     const bool gridDiffers = grid != m_grid;
-    takeGrid(grid, true);
+    takeGrid(grid);
+    for (TrackModel *track : {&m_motor, &m_led}) {
+        if (track->boundaryCount() != boundaryCount())
+            track->reset(boundaryCount());
+    }
     // Whoever hears of the grid finds its bars already in place.
+    announceGrid(gridDiffers, takeBars(bars));
+}
+
+void Choreography::moveGrid(const BeatGrid &grid, const BeatBars &bars,
+                            const std::vector<Placement> &motorPlaces,
+                            const std::vector<Placement> &ledPlaces)
+{
+    const bool gridDiffers = grid != m_grid;
+    takeGrid(grid);
     const bool barsDiffer = takeBars(bars);
-    if (gridDiffers)
-        emit gridChanged(m_grid);
-    if (barsDiffer)
-        emit barsChanged(m_bars);
+    m_motor.relay(boundaryCount(), motorPlaces);
+    m_led.relay(boundaryCount(), ledPlaces);
+    // The placements moved, also when the grid is the same.
+    emit tracksChanged();
+    announceGrid(gridDiffers, barsDiffer);
+}
+
+void Choreography::restoreGrid(const BeatGrid &grid, const BeatBars &bars,
+                               const std::vector<TrackPlacement> &motor,
+                               const std::vector<TrackPlacement> &led)
+{
+    const bool gridDiffers = grid != m_grid;
+    takeGrid(grid);
+    const bool barsDiffer = takeBars(bars);
+    m_motor.reset(boundaryCount());
+    m_led.reset(boundaryCount());
+    m_motor.apply(TrackChange{{}, motor});
+    m_led.apply(TrackChange{{}, led});
+    announceGrid(gridDiffers, barsDiffer);
 }
 
 void Choreography::setBars(const BeatBars &bars)
@@ -53,14 +80,11 @@ void Choreography::setBars(const BeatBars &bars)
         emit barsChanged(m_bars);
 }
 
-void Choreography::takeGrid(const BeatGrid &grid, bool keepTracks)
+void Choreography::takeGrid(const BeatGrid &grid)
 {
     m_grid = grid;
     m_boundaries = m_grid.boundaries();
-    for (TrackModel *track : {&m_motor, &m_led}) {
-        if (!keepTracks || track->boundaryCount() != boundaryCount())
-            track->reset(boundaryCount());
-    }
+    ++m_gridRevision;
 }
 
 bool Choreography::takeBars(const BeatBars &bars)
@@ -69,4 +93,12 @@ bool Choreography::takeBars(const BeatBars &bars)
         return false;
     m_bars = bars;
     return true;
+}
+
+void Choreography::announceGrid(bool gridDiffers, bool barsDiffer)
+{
+    if (gridDiffers)
+        emit gridChanged(m_grid);
+    if (barsDiffer)
+        emit barsChanged(m_bars);
 }

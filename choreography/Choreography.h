@@ -51,9 +51,25 @@ public:
     // Other beats of the same song with the bars laid on them, both in place
     // before either is announced. A track on another number of boundaries
     // is emptied for the new ones; one already on as many keeps its
-    // placements on their beats (whoever changed the grid has put back
-    // what it keeps).
+    // placements on their beats.
     void setGrid(const BeatGrid &grid, const BeatBars &bars);
+    // A grid change that keeps the primitives: the grid with its bars, and
+    // each track's placements (in order) moved to the given places with
+    // their own records (span 0: dropped; see TrackModel::relay). The tracks
+    // announce the move, then tracksChanged, gridChanged and barsChanged
+    // follow.
+    void moveGrid(const BeatGrid &grid, const BeatBars &bars,
+                  const std::vector<Placement> &motorPlaces,
+                  const std::vector<Placement> &ledPlaces);
+    // The grid with its bars and exactly these placements on it (records
+    // included): an undo that brings dropped primitives back, or a file
+    // loaded with its own grid.
+    void restoreGrid(const BeatGrid &grid, const BeatBars &bars,
+                     const std::vector<TrackPlacement> &motor,
+                     const std::vector<TrackPlacement> &led);
+    // Counts the grids taken: a view that draws the boundaries knows by it
+    // whether what it drew is still the choreography's grid.
+    quint64 gridRevision() const { return m_gridRevision; }
     // Other bars on the same beats; announced only when they differ.
     void setBars(const BeatBars &bars);
 
@@ -76,15 +92,17 @@ private:
     void placementsChanged(const TrackChange &) override { emit tracksChanged(); }
     void selectionRequested(const std::vector<int> &) override {}
 
-    void takeGrid(const BeatGrid &grid, bool keepTracks);
+    void takeGrid(const BeatGrid &grid);
     // Takes the bars; true when they differ from those held.
     bool takeBars(const BeatBars &bars);
+    void announceGrid(bool gridDiffers, bool barsDiffer);
 
     QString m_title;
     QString m_artist;
     BeatGrid m_grid;
     std::vector<qint32> m_boundaries;
     BeatBars m_bars;
+    quint64 m_gridRevision = 0;
     TrackModel m_motor;
     TrackModel m_led;
 };

@@ -38,8 +38,49 @@ void TrackModel::removeListener(Listener *listener)
 
 void TrackModel::reset(unsigned boundaryCount)
 {
+    relay(boundaryCount, {});
+}
+
+void TrackModel::relay(unsigned boundaryCount, const std::vector<Placement> &places)
+{
+    const std::vector<Placement> before = this->places();
+    std::vector<Placement> after(before.size());
+    std::map<int, TrackPlacement> moved;
+    if (places.size() == before.size()) {
+        auto from = m_placements.begin();
+        int lastEnd = 1;
+        for (size_t k = 0; k < places.size(); ++k, ++from) {
+            const Placement &to = places[k];
+            // Places come in start order without overlaps; anything else is dropped.
+            if (to.span < 1 || to.start < lastEnd ||
+                qint64(to.start) + to.span >= qint64(boundaryCount))
+                continue;
+            TrackPlacement placed{to.start, to.span, std::move(from->second.record)};
+            placed.record.place(to.start, to.span);
+            moved.emplace(to.start, std::move(placed));
+            after[k] = to;
+            lastEnd = to.start + to.span;
+        }
+    }
     m_boundaryCount = boundaryCount;
-    m_placements.clear();
+    m_placements = std::move(moved);
+    announceMove(before, after);
+}
+
+std::vector<Placement> TrackModel::places() const
+{
+    std::vector<Placement> all;
+    all.reserve(m_placements.size());
+    for (const auto &entry : m_placements)
+        all.push_back(Placement{entry.second.start, entry.second.span});
+    return all;
+}
+
+void TrackModel::announceMove(const std::vector<Placement> &before,
+                              const std::vector<Placement> &after)
+{
+    for (Listener *listener : m_listeners)
+        listener->placementsMoved(before, after);
 }
 
 std::vector<TrackPlacement> TrackModel::placements() const
@@ -90,7 +131,7 @@ bool TrackModel::fits(const std::vector<TrackPlacement> &group, const std::vecto
     return true;
 }
 
-bool TrackModel::apply(const TrackChange &change, Records records)
+bool TrackModel::apply(const TrackChange &change)
 {
     std::vector<int> freed;
     for (const TrackPlacement &item : change.removed) {
@@ -118,8 +159,7 @@ bool TrackModel::apply(const TrackChange &change, Records records)
             placed.span = item.span;
         } else {
             placed = item;
-            if (records == Records::New)
-                placed.record = item.record.fresh();
+            placed.record = item.record.fresh();
         }
         placed.record.place(item.start, item.span);
     }

@@ -1,6 +1,7 @@
 #ifndef ZUMBO_TRACKMODEL_H
 #define ZUMBO_TRACKMODEL_H
 
+#include "PrimitiveRemap.h"
 #include "TrackChange.h"
 
 #include <map>
@@ -26,6 +27,16 @@ public:
         virtual ~Listener() = default;
         // A change was applied; the placements it added are in the model.
         virtual void placementsChanged(const TrackChange &applied) = 0;
+        // The track was laid on other boundaries (a grid change, or a new
+        // song that empties it): each placement that was there, in order,
+        // went to the same entry of `after` with its record, span 0 for one
+        // that was dropped. The model holds the new placements already.
+        virtual void placementsMoved(const std::vector<Placement> &before,
+                                     const std::vector<Placement> &after)
+        {
+            Q_UNUSED(before)
+            Q_UNUSED(after)
+        }
         // Someone (an undo) asks to select the primitives at these starts.
         virtual void selectionRequested(const std::vector<int> &starts) = 0;
         // The model is going away; it must not be reached any more.
@@ -42,9 +53,15 @@ public:
     void addListener(Listener *listener);
     void removeListener(Listener *listener);
 
-    // Empties the track for a timeline of boundaryCount boundaries (0: none).
-    // Announces nothing: whoever resets it tells the views.
+    // Empties the track for a timeline of boundaryCount boundaries (0: none),
+    // announced as a move that drops every placement.
     void reset(unsigned boundaryCount);
+    // Lays the track on a timeline of boundaryCount boundaries, each
+    // placement (in order) going to the same entry of `places` with its own
+    // record, so a Random table stays; span 0 drops one, and so does a place
+    // outside the timeline or over one kept before it. A list of another
+    // length than the placements drops them all. Announced as one move.
+    void relay(unsigned boundaryCount, const std::vector<Placement> &places);
     unsigned boundaryCount() const { return m_boundaryCount; }
     bool isEmpty() const { return m_placements.empty(); }
     // In ascending order of start boundary.
@@ -66,20 +83,16 @@ public:
     // least 1, span at least 1, end at most the last boundary), overlaps no
     // other of the group and no placed primitive but those starting at freed.
     bool fits(const std::vector<TrackPlacement> &group, const std::vector<int> &freed = {}) const;
-    // Whether added placements are put down anew or keep the records given
-    // (a grid change that moves every placement to other beats).
-    enum class Records
-    {
-        New,
-        Kept
-    };
     // Takes away every removed placement (each must be there as given) and
     // puts down every added one (all must fit then). False, and nothing
     // changed, otherwise.
-    bool apply(const TrackChange &change, Records records = Records::New);
+    bool apply(const TrackChange &change);
     void requestSelection(const std::vector<int> &starts);
 
 private:
+    std::vector<Placement> places() const;
+    void announceMove(const std::vector<Placement> &before, const std::vector<Placement> &after);
+
     unsigned m_boundaryCount = 0;
     std::map<int, TrackPlacement> m_placements;
     std::vector<Listener *> m_listeners;

@@ -45,16 +45,17 @@ BarsContainer::BarsContainer(QWidget *parent, Choreography *choreography)
 {
     m_ruler = new TimeRuler(m_content);
     m_waveform = new WaveformLane(m_content);
-    m_motorBar = new TimerBar<MotorPrimitive>(m_content, BarHeight, PixelsPerSecond,
-                                              &m_choreography->motor());
-    m_ledBar =
-        new TimerBar<LedPrimitive>(m_content, BarHeight, PixelsPerSecond, &m_choreography->led());
+    m_motorBar =
+        new TimerBar<MotorPrimitive>(m_content, BarHeight, PixelsPerSecond, m_choreography);
+    m_ledBar = new TimerBar<LedPrimitive>(m_content, BarHeight, PixelsPerSecond, m_choreography);
     m_motorBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::MotorTrackColor)));
     m_motorBar->setOpacity(BarOpacity);
     m_ledBar->setBackgroundColor(QColor(QString::fromLatin1(Zumbo::LedTrackColor)));
     m_ledBar->setOpacity(BarOpacity);
     m_ruler->setBars(m_choreography->bars());
     connect(m_choreography, &Choreography::barsChanged, m_ruler, &TimeRuler::setBars);
+    // The tracks follow the grid themselves; the lanes and the size here.
+    connect(m_choreography, &Choreography::gridChanged, this, &BarsContainer::followGrid);
 
     auto *layout = new QVBoxLayout;
     layout->addWidget(m_ruler);
@@ -104,12 +105,11 @@ void BarsContainer::updateDropHints()
 
 void BarsContainer::setBeats(BeatList *beats, const BeatBars &bars)
 {
-    m_motorBar->setBeats(beats);
-    m_ledBar->setBeats(beats);
-    shareGrid(bars);
-    const TimeScale scale(m_pixelsPerSecond, 0);
-    m_motorBar->setTimeScale(scale);
-    m_ledBar->setTimeScale(scale);
+    m_choreography->restoreGrid(beats ? BeatGrid::fromBeatList(*beats) : BeatGrid(), bars, {}, {});
+}
+
+void BarsContainer::followGrid()
+{
     updateLanes();
     fitContent();
     m_hint->setVisible(slotCount() == 0 && !m_hint->text().isEmpty());
@@ -167,25 +167,6 @@ bool BarsContainer::load(QDataStream &in)
 BeatGrid BarsContainer::grid() const
 {
     return m_choreography->grid();
-}
-
-void BarsContainer::shareGrid(const BeatBars &bars)
-{
-    // The tracks are on the new boundaries already and keep what they hold.
-    const BeatList *beats = m_motorBar->beatList();
-    m_choreography->setGrid(beats ? BeatGrid::fromBeatList(*beats) : BeatGrid(), bars);
-}
-
-void BarsContainer::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
-                                    const std::vector<Placement> &ledPlaces, const BeatBars &bars)
-{
-    // A thousand primitives move at once: one repaint afterwards, not one each.
-    m_content->setUpdatesEnabled(false);
-    m_motorBar->setBeatsKeeping(beats, motorPlaces);
-    m_ledBar->setBeatsKeeping(beats, ledPlaces);
-    shareGrid(bars);
-    updateLanes();
-    m_content->setUpdatesEnabled(true);
 }
 
 void BarsContainer::updateLanes()

@@ -40,8 +40,9 @@ public:
     TimerBar<MotorPrimitive> *motorBar() const { return m_motorBar; }
     TimerBar<LedPrimitive> *ledBar() const { return m_ledBar; }
 
-    // The list is not owned; it must outlive its use by the bars. The
-    // choreography takes the grid the tracks are built on, with `bars` on it.
+    // The choreography takes these beats with `bars` on them, both tracks
+    // emptied (as a new song's). The timeline follows every grid the
+    // choreography takes, however it came.
     void setBeats(BeatList *beats, const BeatBars &bars = BeatBars());
     void setPosition(double seconds);
     unsigned slotCount() const;
@@ -58,12 +59,6 @@ public:
     WaveformLane *waveformLane() const { return m_waveform; }
     // The grid both tracks are built on; empty before the first song.
     BeatGrid grid() const;
-    // Rebuilds both tracks on the changed beats of the same song, keeping each
-    // track's primitives at the given places (see TimerBar::setBeatsKeeping);
-    // the choreography takes the grid and `bars` in one change.
-    void setBeatsKeeping(BeatList *beats, const std::vector<Placement> &motorPlaces,
-                         const std::vector<Placement> &ledPlaces,
-                         const BeatBars &bars = BeatBars());
     // Zoom: both tracks drawn at another number of pixels per second; what
     // is placed on which beat does not change.
     // Low enough that Zoom to Fit shows a song of over half an hour whole.
@@ -135,8 +130,8 @@ private:
 private:
     void updateLanes();
     void updateDropHints();
-    // Hands the grid the tracks are built on to the choreography, with its bars.
-    void shareGrid(const BeatBars &bars);
+    // The choreography took another grid: the lanes and the width follow.
+    void followGrid();
 
     Choreography *m_choreography;
 

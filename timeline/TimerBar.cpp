@@ -26,19 +26,37 @@ constexpr int LineReach = 2;
 
 } // namespace
 
+namespace {
+
+template <class T> TrackModel &trackOf(Choreography &choreography)
+{
+    if constexpr (std::is_same_v<typename T::Record, MotorRecord>)
+        return choreography.motor();
+    else
+        return choreography.led();
+}
+
+} // namespace
+
 template <class T>
-TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond, TrackModel *model)
-    : QWidget(parent), m_columns(pixelsPerSecond), m_height(height),
-      m_ownModel(model ? nullptr : std::make_unique<TrackModel>()),
-      m_model(model ? *model : *m_ownModel), m_gestures(std::make_unique<TrackGestures<T>>(*this))
+TimerBar<T>::TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond,
+                      Choreography *choreography)
+    : QWidget(parent), m_ownChoreography(choreography ? nullptr : std::make_unique<Choreography>()),
+      m_choreography(choreography ? *choreography : *m_ownChoreography), m_columns(pixelsPerSecond),
+      m_height(height), m_model(trackOf<T>(m_choreography)),
+      m_gestures(std::make_unique<TrackGestures<T>>(*this))
 {
     m_model.addListener(this);
+    // A grid that leaves the placements where they are (the same number of
+    // boundaries) is heard here; the others come with the track's move.
+    connect(&m_choreography, &Choreography::gridChanged, this, [this] { followGrid(); });
     setFixedSize(DefaultWidth, m_height);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_DeleteOnClose);
     // The pointer shows where a primitive's right edge can be grabbed.
     setMouseTracking(true);
+    followGrid();
 }
 
 template <class T> TimerBar<T>::~TimerBar()
@@ -49,34 +67,41 @@ template <class T> TimerBar<T>::~TimerBar()
 
 template <class T> void TimerBar<T>::setBeats(BeatList *beats)
 {
-    removeAll();
+    const BeatGrid grid = beats ? BeatGrid::fromBeatList(*beats) : BeatGrid();
+    m_choreography.restoreGrid(grid, m_choreography.bars(), {}, {});
+}
+
+template <class T> void TimerBar<T>::followGrid()
+{
+    if (m_modelGone || m_columnsRevision == m_choreography.gridRevision())
+        return;
+    m_columnsRevision = m_choreography.gridRevision();
+    const BeatGrid &grid = m_choreography.grid();
     // Without beats (or without a rate to place them) the bar goes back to
     // how it was before any song: empty, 1000 pixels wide, refusing drops.
-    if (!beats || beats->count() == 0 || beats->sampleRate() <= 0) {
-        resetTables();
+    if (m_choreography.boundaries().empty() || grid.sampleRate() <= 0) {
+        m_columns.clear();
         setFixedSize(DefaultWidth, m_height);
-        update();
-        return;
+    } else {
+        m_columns.setBoundaries(m_choreography.boundaries(), unsigned(grid.sampleRate()),
+                                grid.length());
     }
-    buildTables(beats);
-    update();
+    if (m_primitives.size() != m_model.boundaryCount())
+        showModel();
+    relayout();
 }
 
-template <class T> void TimerBar<T>::buildTables(BeatList *beats)
+template <class T> void TimerBar<T>::showModel()
 {
-    m_beatList = beats;
-    m_columns.setBeats(*beats);
-    setFixedSize(m_columns.width(), m_height);
-    m_primitives.assign(m_columns.count(), nullptr);
-    m_model.reset(m_columns.count());
-}
-
-template <class T> void TimerBar<T>::resetTables()
-{
-    m_model.reset(0);
-    m_beatList = nullptr;
-    m_columns.clear();
-    m_primitives.clear();
+    // Only a bar made over a choreography that holds a song already gets here.
+    for (T *p : m_primitives) {
+        if (p)
+            p->close();
+    }
+    m_primitives.assign(m_model.boundaryCount(), nullptr);
+    m_selection.clear();
+    std::vector<T *> created;
+    m_model.forEach([&](const TrackPlacement &item) { placeFor(item, created); });
 }
 
 template <class T> T *TimerBar<T>::primitiveAt(unsigned i) const
@@ -135,17 +160,19 @@ template <class T> void TimerBar<T>::setOpacity(double opacity)
 
 template <class T> void TimerBar<T>::setTimeScale(const TimeScale &scale)
 {
-    if (m_columns.setPixelsPerSecond(scale.pixelsPerSecond()))
+    if (m_columns.setPixelsPerSecond(scale.pixelsPerSecond(), m_choreography.boundaries()))
         relayout();
 }
 
 template <class T> void TimerBar<T>::relayout()
 {
     const unsigned n = boundaryCount();
-    if (n == 0)
-        return;
-    setFixedSize(m_columns.width(), m_height);
-    for (unsigned s = 1; s < n; ++s) {
+    if (n > 0) {
+        setFixedSize(m_columns.width(), m_height);
+        m_columns.releaseAll();
+    }
+    // Widgets exist only for placements on the columns' boundaries.
+    for (unsigned s = 1; s < n && s < m_primitives.size(); ++s) {
         T *p = m_primitives[s];
         if (!p)
             continue;
@@ -153,24 +180,18 @@ template <class T> void TimerBar<T>::relayout()
         if (!p->isHidden())
             m_columns.hold(int(s), e);
         p->setFixedWidth(m_columns.placedWidth(int(s), e));
+        // The file keeps the width at the default zoom, whatever the zoom now.
+        p->setRecordWidth(recordWidth(int(s), e));
         p->move(int(m_columns.pixel(s)), PrimitiveTop);
     }
     placeCursor();
     update();
 }
 
-template <class T> void TimerBar<T>::removeAll()
+template <class T> int TimerBar<T>::recordWidth(int s, int e) const
 {
-    for (unsigned s = 1; s < boundaryCount(); ++s) {
-        if (T *p = m_primitives[s]) {
-            m_columns.release(int(s));
-            p->close();
-            m_primitives[s] = nullptr;
-        }
-    }
-    m_selection.clear();
-    m_gestures->cancel();
-    m_model.reset(boundaryCount());
+    const std::vector<qint32> &b = m_choreography.boundaries();
+    return TrackSection::fileWidth(b[size_t(s)], b[size_t(e)], m_choreography.sampleRate());
 }
 
 template <class T> void TimerBar<T>::deselectAll()
@@ -206,9 +227,9 @@ template <class T> QString TimerBar<T>::placedToolTip(int s) const
     if (!p || rate == 0)
         return QString();
     const unsigned end = std::min(unsigned(s + p->span()), n - 1);
-    const qint32 first = m_columns.sample(unsigned(s));
+    const qint32 first = boundarySample(unsigned(s));
     const double start = double(first) / rate;
-    const double length = double(m_columns.sample(end) - first) / rate;
+    const double length = double(boundarySample(end) - first) / rate;
     const char *name = T::kindName(p->type());
     return PrimitiveToolTip::text(name ? QString::fromLatin1(name) : QString(), p->toolTipText(),
                                   start, p->span(), length);
@@ -282,7 +303,7 @@ template <class T> void TimerBar<T>::paintEvent(QPaintEvent *event)
     painter.setBrush(m_lineColor);
     painter.setOpacity(LineOpacity);
     for (unsigned i = 0; i < boundaryCount(); ++i) {
-        const int x = m_columns.pixelColumn(m_columns.sample(i));
+        const int x = int(m_columns.pixel(i));
         if (x + LineReach < exposed.left() || x - LineReach > exposed.right())
             continue;
         painter.drawLine(x, 0, x, height());
@@ -303,7 +324,7 @@ template <class T> bool TimerBar<T>::save(QDataStream &out) const
 
 template <class T> bool TimerBar<T>::load(QDataStream &in)
 {
-    removeAll();
+    m_model.reset(m_model.boundaryCount());
     std::vector<TrackPlacement> placed;
     SectionReport report;
     const bool whole = TrackSection::read<typename T::Record>(in, boundaryCount(), placed, report);
@@ -319,7 +340,7 @@ template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::ve
     Zumbo::setStreamFormat(in);
     auto *p = new T(this, m_columns.placedWidth(item.start, item.end()), PrimitiveHeight, in);
     // The file keeps the width at the default zoom, whatever the zoom now.
-    p->setRecordWidth(m_columns.recordWidth(item.start, item.end()));
+    p->setRecordWidth(recordWidth(item.start, item.end()));
     p->setSpan(item.span);
     p->setStartBeat(item.start);
     p->move(int(m_columns.pixel(unsigned(item.start))), PrimitiveTop);
@@ -333,8 +354,9 @@ template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::ve
 
 template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change)
 {
-    if (m_adopting)
-        return;
+    // Placements put on a grid just taken (an undo that brings dropped
+    // primitives back) go onto its columns.
+    followGrid();
     std::vector<std::pair<TrackPlacement, T *>> detached;
     for (const TrackPlacement &item : change.removed) {
         m_columns.release(item.start);
@@ -359,7 +381,7 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
         }
         kept->setSpan(item.span);
         kept->setFixedWidth(m_columns.placedWidth(item.start, item.end()));
-        kept->setRecordWidth(m_columns.recordWidth(item.start, item.end()));
+        kept->setRecordWidth(recordWidth(item.start, item.end()));
         kept->update();
         m_primitives[size_t(item.start)] = kept;
         m_columns.hold(item.start, item.end());
@@ -499,57 +521,35 @@ bool TimerBar<T>::placePayload(int left, const QByteArray &bytes, const QString 
 }
 
 template <class T>
-void TimerBar<T>::setBeatsKeeping(BeatList *beats, const std::vector<Placement> &places)
+void TimerBar<T>::placementsMoved(const std::vector<Placement> &before,
+                                  const std::vector<Placement> &after)
 {
-    const std::vector<TrackPlacement> before = m_model.placements();
-    std::vector<T *> widgets;
-    for (const TrackPlacement &p : before)
-        widgets.push_back(m_primitives[size_t(p.start)]);
-    const bool hadSelection = !m_selection.isEmpty();
     deselectAll();
-    for (T *p : widgets) {
-        if (p)
-            p->deselect();
-    }
-    m_selection.clear();
     m_gestures->cancel();
-    if (!beats || beats->count() == 0 || beats->sampleRate() <= 0 ||
-        places.size() != before.size() ||
-        std::find(widgets.begin(), widgets.end(), nullptr) != widgets.end()) {
-        setBeats(beats);
-        if (hadSelection)
-            selectionTouched();
-        return;
-    }
-    buildTables(beats);
-    std::vector<TrackPlacement> kept;
+    std::vector<T *> widgets;
+    for (const Placement &p : before)
+        widgets.push_back(size_t(p.start) < m_primitives.size() ? m_primitives[size_t(p.start)]
+                                                                : nullptr);
+    m_primitives.assign(m_model.boundaryCount(), nullptr);
     for (size_t k = 0; k < widgets.size(); ++k) {
         T *p = widgets[k];
-        const Placement &at = places[k];
-        if (at.span <= 0 || !m_columns.isFree(at.start, at.span)) {
+        if (!p)
+            continue;
+        if (after[k].span <= 0) {
+            p->deselect();
             p->close();
             continue;
         }
-        const int e = at.start + at.span;
-        m_columns.hold(at.start, e);
-        p->setStartBeat(at.start);
-        p->setSpan(at.span);
-        p->setFixedWidth(m_columns.placedWidth(at.start, e));
-        // The file width follows the new beats, as a fresh placement's would.
-        p->setRecordWidth(m_columns.recordWidth(at.start, e));
-        p->move(int(m_columns.pixel(unsigned(at.start))), PrimitiveTop);
-        m_primitives[size_t(at.start)] = p;
-        kept.push_back(TrackPlacement{at.start, at.span, before[k].record});
+        p->setStartBeat(after[k].start);
+        p->setSpan(after[k].span);
+        m_primitives[size_t(after[k].start)] = p;
     }
-    // The widgets are in place already; the model only records them.
-    m_adopting = true;
-    const bool recorded = m_model.apply(TrackChange{{}, kept}, TrackModel::Records::Kept);
-    m_adopting = false;
-    if (!recorded)
-        setBeats(beats); // Never expected: widgets and model must not disagree.
-    if (hadSelection)
-        selectionTouched();
-    update();
+    // A thousand primitives move at once: laid out in one pass on the new
+    // grid's columns.
+    if (m_columnsRevision != m_choreography.gridRevision())
+        followGrid();
+    else
+        relayout();
 }
 
 template class TimerBar<MotorPrimitive>;

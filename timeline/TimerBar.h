@@ -1,7 +1,7 @@
 #ifndef ZUMBO_TIMERBAR_H
 #define ZUMBO_TIMERBAR_H
 
-#include "BeatList.h"
+#include "Choreography.h"
 #include "LedPrimitive.h"
 #include "MotorPrimitive.h"
 #include "PrimitiveRemap.h"
@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class BeatList;
 class QDataStream;
 class QDrag;
 class QDragEnterEvent;
@@ -40,8 +41,10 @@ template <class T> class TrackGestures;
 //
 // Every change a gesture makes (drop, move, copy, key, edge drag) is handed
 // to the track's editor as a TrackChange, so that it can be undone; without
-// an editor the bar applies it at once. The bar keeps the primitive widgets,
-// the selection and the painting; TrackColumns maps its beats to columns,
+// an editor the bar applies it at once. It draws the choreography's grid and
+// follows its track model: the bar keeps only the primitive widgets that
+// show the placements, the selection and the painting; TrackColumns maps the
+// grid's boundaries to columns,
 // TrackEdits makes its edits, TrackSection its file section, and
 // TrackGestures handles the pointer and the keys.
 template <class T> class TimerBar : public QWidget, public TrackModel::Listener
@@ -51,18 +54,26 @@ public:
     static constexpr int PrimitiveHeight = TrackSection::PrimitiveHeight;
     static constexpr int PrimitiveTop = 5;
 
-    // Shows `model` (not owned; it must outlive the bar or tell it when it
-    // goes); without one the bar shows a track of its own.
-    TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond, TrackModel *model = nullptr);
+    // Shows the track of kind T of `choreography` on its grid (not owned; its
+    // tracks tell the bar when they go); without one the bar shows a
+    // choreography of its own.
+    TimerBar(QWidget *parent, int height, unsigned pixelsPerSecond,
+             Choreography *choreography = nullptr);
     ~TimerBar() override;
 
     // The drag type this bar accepts and produces, also its file section tag.
     static const char *mimeType() { return TrackSection::tag<typename T::Record>(); }
 
+    // Lays the choreography the bar shows on these beats with both tracks
+    // empty (no beats, or no rate: no song). A bar in the timeline is laid
+    // by its choreography instead.
     void setBeats(BeatList *beats);
     unsigned boundaryCount() const { return m_columns.count(); }
     // Both answer 0 for an index at or above boundaryCount().
-    int boundarySample(unsigned i) const { return m_columns.sample(i); }
+    int boundarySample(unsigned i) const
+    {
+        return i < boundaryCount() ? m_choreography.boundaries()[i] : 0;
+    }
     unsigned boundaryPixel(unsigned i) const { return m_columns.pixel(i); }
     // The primitive covering beat interval i (1 <= i <= boundaryCount() - 2),
     // found by beat in the track model, never by pixel column.
@@ -73,7 +84,6 @@ public:
         T *p = primitiveAt(i);
         return p ? &p->record() : nullptr;
     }
-    BeatList *beatList() const { return m_beatList; }
     bool hasPrimitives() const;
     // Start boundary of the selected primitive, 0 when none is selected.
     int selectedIndex() const { return m_selection.anchor(); }
@@ -102,6 +112,9 @@ public:
 
     // Editing. The gestures and the edit commands go through the editor.
     void setEditor(TrackEditor *editor) { m_editor = editor; }
+    // The choreography whose grid and track the bar shows.
+    Choreography &choreography() { return m_choreography; }
+    const Choreography &choreography() const { return m_choreography; }
     // The track in beat units; every change goes through it.
     TrackModel *model() { return &m_model; }
     const TrackModel &model() const { return m_model; }
@@ -136,12 +149,6 @@ public:
         return boundaryCount() < 3 ? 0 : m_columns.startBoundaryAt(std::max(0, x));
     }
 
-    // Rebuilds the bar on changed beats of the same song and puts the placed
-    // primitives (in placements() order) where `places` says; a span of 0
-    // removes one. The primitive widgets are kept, not made anew, and the
-    // track model holds the same records at their new places.
-    void setBeatsKeeping(BeatList *beats, const std::vector<Placement> &places);
-
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -151,6 +158,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     // The model changed: the widgets follow.
     void placementsChanged(const TrackChange &applied) override;
+    // The track was laid on another grid: the widgets go with their
+    // placements, not made anew.
+    void placementsMoved(const std::vector<Placement> &before,
+                         const std::vector<Placement> &after) override;
     void selectionRequested(const std::vector<int> &starts) override { setSelection(starts); }
     void modelDestroyed() override { m_modelGone = true; }
     void focusInEvent(QFocusEvent *event) override;
@@ -168,11 +179,14 @@ protected:
 private:
     friend class TrackGestures<T>;
 
-    void removeAll();
     void deselectAll();
-    void resetTables();
-    void buildTables(BeatList *beats);
+    // Draws the choreography's grid when the columns show another.
+    void followGrid();
+    // Widgets for every placement of the model, none kept.
+    void showModel();
+    // Every primitive widget to the columns of its placement.
     void relayout();
+    int recordWidth(int s, int e) const;
     void placeCursor();
     TrackEdits<typename T::Record> edits() const { return {m_model, &T::kindName}; }
     bool commit(const std::optional<TrackEdit> &edit);
@@ -183,8 +197,12 @@ private:
     void selectionTouched();
     int placeFor(const TrackPlacement &p, std::vector<T *> &created);
 
-    BeatList *m_beatList = nullptr;
+    // Set only when the bar was given no choreography.
+    std::unique_ptr<Choreography> m_ownChoreography;
+    Choreography &m_choreography;
     TrackColumns m_columns;
+    // The grid the columns were laid for.
+    quint64 m_columnsRevision = 0;
     double m_playPosition = 0.0;
     int m_height;
     QColor m_backgroundColor{20, 20, 20};
@@ -194,14 +212,10 @@ private:
     double m_opacity = 0.5;
     std::vector<T *> m_primitives;
     TrackEditor *m_editor = nullptr;
-    // Set only when the bar was given no model.
-    std::unique_ptr<TrackModel> m_ownModel;
     TrackModel &m_model;
     bool m_modelGone = false;
     TrackSelection m_selection;
     std::unique_ptr<TrackGestures<T>> m_gestures;
-    // True while setBeatsKeeping hands the model primitives it placed itself.
-    bool m_adopting = false;
 };
 
 extern template class TimerBar<MotorPrimitive>;

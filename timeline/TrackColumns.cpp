@@ -1,55 +1,37 @@
 #include "TrackColumns.h"
 
-#include "BeatList.h"
-#include "TrackSection.h"
-
 #include <QDebug>
 
 #include <algorithm>
 #include <limits>
 
-void TrackColumns::setBeats(const BeatList &beats)
+void TrackColumns::setBoundaries(const std::vector<qint32> &boundaries, unsigned sampleRate,
+                                 qint32 length)
 {
-    m_sampleRate = unsigned(std::max(0, beats.sampleRate()));
-    m_length = beats.length();
-    const unsigned n = beats.count();
-    m_samples.clear();
-    m_samples.reserve(n + 3);
-    m_samples.push_back(0);
-    if (n == 0 || beats.beat(0) != 0)
-        m_samples.push_back(0);
-    for (unsigned i = 0; i < n; ++i)
-        m_samples.push_back(beats.beat(i));
-    if (n == 0 || beats.beat(n - 1) != m_length)
-        m_samples.push_back(m_length);
-    placeBoundaries();
+    m_sampleRate = sampleRate;
+    m_length = length;
+    m_pixels.resize(boundaries.size());
+    for (size_t i = 0; i < boundaries.size(); ++i)
+        m_pixels[i] = unsigned(pixelColumn(boundaries[i]));
+    m_holders.assign(size_t(pixelColumn(m_length)), 0);
 }
 
 void TrackColumns::clear()
 {
     m_sampleRate = 0;
     m_length = 0;
-    m_samples.clear();
     m_pixels.clear();
     m_holders.clear();
 }
 
-bool TrackColumns::setPixelsPerSecond(double pixelsPerSecond)
+bool TrackColumns::setPixelsPerSecond(double pixelsPerSecond, const std::vector<qint32> &boundaries)
 {
     if (!(pixelsPerSecond > 0.0) || pixelsPerSecond == m_pixelsPerSecond)
         return false;
     m_pixelsPerSecond = pixelsPerSecond;
-    if (!m_samples.empty())
-        placeBoundaries();
+    if (!m_pixels.empty())
+        setBoundaries(boundaries, m_sampleRate, m_length);
     return true;
-}
-
-void TrackColumns::placeBoundaries()
-{
-    m_pixels.resize(m_samples.size());
-    for (size_t i = 0; i < m_samples.size(); ++i)
-        m_pixels[i] = unsigned(pixelColumn(m_samples[i]));
-    m_holders.assign(size_t(pixelColumn(m_length)), 0);
 }
 
 int TrackColumns::pixelColumn(qint32 sample) const
@@ -89,11 +71,6 @@ int TrackColumns::placedWidth(int s, int e) const
     return std::max(0, int(m_pixels[size_t(e)]) - int(m_pixels[size_t(s)]) - 1);
 }
 
-int TrackColumns::recordWidth(int s, int e) const
-{
-    return TrackSection::fileWidth(m_samples[size_t(s)], m_samples[size_t(e)], int(m_sampleRate));
-}
-
 int TrackColumns::holder(int x) const
 {
     if (x < 0 || size_t(x) >= m_holders.size())
@@ -121,6 +98,11 @@ void TrackColumns::release(int s)
         return;
     for (size_t x = m_pixels[size_t(s)]; x < m_holders.size() && m_holders[x] == s; ++x)
         m_holders[x] = 0;
+}
+
+void TrackColumns::releaseAll()
+{
+    std::fill(m_holders.begin(), m_holders.end(), 0);
 }
 
 bool TrackColumns::isFree(int s, int m) const

@@ -7,13 +7,10 @@
 
 #include <vector>
 
-class BeatList;
-
 // Where a track's beat boundaries are drawn at one zoom, and which placed
-// primitive holds each pixel column, without any widget. Boundary 0 is a
-// placeholder at sample 0 so that 0 can mean "no primitive"; boundary 1 is
-// the start of the song (sample 0, also when the first beat is there), then
-// come the beats, and the last boundary is the song's end.
+// primitive holds each pixel column, without any widget. The boundaries are
+// the choreography's (see BeatGrid::boundaries); only their columns are kept
+// here.
 //
 // The column holders say only how the track is drawn: what the robot does is
 // found by beat in the track model, never here.
@@ -25,19 +22,19 @@ public:
     {
     }
 
-    // The boundaries of a song with beats and a rate; every column free.
-    void setBeats(const BeatList &beats);
+    // The columns of these boundaries of a song `length` samples long at
+    // `sampleRate`; every column free.
+    void setBoundaries(const std::vector<qint32> &boundaries, unsigned sampleRate, qint32 length);
     // No song: no boundaries and no columns, the zoom kept.
     void clear();
-    // A new zoom: the boundaries move to their new columns and every column
-    // is free again, for the caller to fill. False (nothing changed) for
-    // the same zoom or one that is not positive.
-    bool setPixelsPerSecond(double pixelsPerSecond);
+    // A new zoom: the boundaries (those laid) move to their new columns and
+    // every column is free again, for the caller to fill. False (nothing
+    // changed) for the same zoom or one that is not positive.
+    bool setPixelsPerSecond(double pixelsPerSecond, const std::vector<qint32> &boundaries);
 
     TimeScale timeScale() const { return TimeScale(m_pixelsPerSecond, m_sampleRate); }
-    unsigned count() const { return unsigned(m_samples.size()); }
-    // Both answer 0 for an index at or above count().
-    qint32 sample(unsigned i) const { return i < count() ? m_samples[i] : 0; }
+    unsigned count() const { return unsigned(m_pixels.size()); }
+    // 0 for an index at or above count().
     unsigned pixel(unsigned i) const { return i < count() ? m_pixels[i] : 0; }
     // Columns of the whole song; 0 without one.
     int width() const { return int(m_holders.size()); }
@@ -53,10 +50,9 @@ public:
     // boundary i ends: the first boundary at or past its reach, one already
     // held, or the song's end, and at least i + 1.
     int endBoundaryFor(int i, int reach) const;
-    // Width of a primitive from boundary s to e, at this zoom and at the
-    // default zoom (the width the file keeps), one column short of the end.
+    // Width of a primitive from boundary s to e at this zoom, one column
+    // short of the end.
     int placedWidth(int s, int e) const;
-    int recordWidth(int s, int e) const;
 
     // Start boundary of the primitive drawn at column x; 0 for a free column
     // or one outside the song.
@@ -66,17 +62,16 @@ public:
     void hold(int s, int e);
     // The columns held by s from its start are free again.
     void release(int s);
+    // Every column is free again.
+    void releaseAll();
     // True when boundaries s to s + m lie inside the song and none of their
     // columns is held.
     bool isFree(int s, int m) const;
 
 private:
-    void placeBoundaries();
-
     double m_pixelsPerSecond;
     unsigned m_sampleRate = 0;
     qint32 m_length = 0;
-    std::vector<qint32> m_samples;
     std::vector<unsigned> m_pixels;
     std::vector<int> m_holders;
 };

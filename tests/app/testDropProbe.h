@@ -4,6 +4,7 @@
 #include "RobotPreview.h"
 #include "testDrop.h"
 
+#include "BeatList.h"
 #include "Choreography.h"
 #include "ChoreographyDocument.h"
 #include "ChoreographyEditor.h"

@@ -252,8 +252,8 @@ void BeatsMenuTest::commands()
     QVERIFY(after != before);
     const int expected[] = {n, 2 * n - 1, (n + 1) / 2, n / 2};
     QCOMPARE(after.count(), expected[countChange]);
-    // The list the encoder reads and the label follow the grid.
-    QCOMPARE(BeatGrid::fromBeatList(*probe.beatList()), after);
+    // The boundaries the encoder reads and the label follow the grid.
+    QCOMPARE(probe.choreography()->boundaries(), after.boundaries());
     QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
     QCOMPARE(int(probe.bars()->slotCount()), int(after.boundaries().size()));
     if (name.startsWith(QLatin1String("nudge"))) {

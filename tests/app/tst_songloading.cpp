@@ -201,8 +201,10 @@ void SongLoadingTest::loadsSong()
     QVERIFY(probe.beatList());
     QVERIFY(probe.beatList()->count() >= 8);
     QCOMPARE(probe.beatList()->sampleRate(), 44100);
-    QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
-    QCOMPARE(probe.bars()->ledBar()->beatList(), probe.beatList());
+    QCOMPARE(probe.bars()->motorBar()->choreography().grid(),
+             BeatGrid::fromBeatList(*probe.beatList()));
+    QCOMPARE(probe.bars()->ledBar()->choreography().grid(),
+             BeatGrid::fromBeatList(*probe.beatList()));
     QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
     QVERIFY(probe.bars()->slotCount() >= probe.beatList()->count() + 1);
     QVERIFY(probe.motorBox()->isEnabled());
@@ -340,13 +342,14 @@ void SongLoadingTest::primitivesStayUntilNewBeatsArrive()
     QVERIFY(probe.bars()->motorBar()->primitiveAt(3));
     QCOMPARE(probe.bars()->slotCount(), slotTotal);
     QCOMPARE(probe.beatList(), beats);
-    QCOMPARE(probe.bars()->motorBar()->beatList(), beats);
+    QCOMPARE(probe.bars()->motorBar()->choreography().grid(), BeatGrid::fromBeatList(*beats));
     QCOMPARE(int(beats->count()), beatCount);
 
     // A song with beats replaces them.
     QVERIFY(TestWindow::loadSong(window, m_untagged, QMessageBox::Discard));
     QVERIFY(probe.bars()->isEmpty());
-    QCOMPARE(probe.bars()->motorBar()->beatList(), probe.beatList());
+    QCOMPARE(probe.bars()->motorBar()->choreography().grid(),
+             BeatGrid::fromBeatList(*probe.beatList()));
     QCOMPARE(probe.beatsLabel()->text(), QString::number(probe.bars()->slotCount()));
 }
 

@@ -290,7 +290,8 @@ void BarsContainerTest::choreographyChanged()
     std::vector<Placement> ledPlaces;
     for (const TrackPlacement &p : bars.ledBar()->placements())
         ledPlaces.push_back(Placement{p.start, p.span});
-    bars.setBeatsKeeping(list.get(), motorPlaces, ledPlaces);
+    bars.choreography()->moveGrid(BeatGrid::fromBeatList(*list), BeatBars(), motorPlaces,
+                                  ledPlaces);
     QCOMPARE(gridChanged.count(), 1);
     QVERIFY(tracksChanged.count() >= 1);
     QCOMPARE(choreography->motor().placements().front().start, 4);
@@ -505,7 +506,8 @@ void BarsContainerTest::saveLoadSaveAfterKeepingGridChange()
     std::vector<Placement> ledPlaces;
     for (const TrackPlacement &p : source.ledBar()->placements())
         ledPlaces.push_back(Placement{p.start + shift, p.span});
-    source.setBeatsKeeping(changed.get(), motorPlaces, ledPlaces);
+    source.choreography()->moveGrid(BeatGrid::fromBeatList(*changed), BeatBars(), motorPlaces,
+                                    ledPlaces);
     QCOMPARE(source.motorBar()->placements().size(), size_t(1));
     QCOMPARE(source.ledBar()->placements().size(), size_t(2));
 

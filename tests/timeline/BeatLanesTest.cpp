@@ -261,7 +261,9 @@ void BeatLanesTest::trackKeepsItsPrimitives()
     QCOMPARE(beatsOf(bar.placements()), (Places{{2, 1}, {5, 1}}));
     LedPrimitive *first = bar.primitiveAt(2);
     const QByteArray record = bar.recordAt(2);
-    bar.setBeatsKeeping(beats.get(), places);
+    // The choreography moves them, on the same beats.
+    Choreography &choreography = bar.choreography();
+    choreography.moveGrid(choreography.grid(), choreography.bars(), {}, places);
     const Places now = beatsOf(bar.placements());
     // The track model holds the same record at the new place.
     QCOMPARE(bar.recordAt(places.front().start), record);

@@ -151,7 +151,7 @@ void TimerBarTest::boundaryTable()
     QCOMPARE(gotPixels, pixels);
     QCOMPARE(bar.width(), pixels.back());
     QCOMPARE(bar.height(), Height);
-    QCOMPARE(bar.beatList(), list.get());
+    QCOMPARE(bar.choreography().grid(), BeatGrid::fromBeatList(*list));
     QVERIFY(!bar.hasPrimitives());
 }
 
@@ -160,7 +160,7 @@ void TimerBarTest::beforeAnySong()
     LedBar bar(nullptr, Height, Scale);
     QCOMPARE(bar.size(), QSize(1000, Height));
     QCOMPARE(bar.boundaryCount(), 0u);
-    QVERIFY(!bar.beatList());
+    QVERIFY(bar.choreography().grid().isEmpty());
     QVERIFY(!bar.primitiveAt(1));
     QCOMPARE(bar.focusPolicy(), Qt::ClickFocus);
     QVERIFY(bar.acceptDrops());

@@ -3,7 +3,7 @@
 // rate). Links no widget library.
 
 #include "TrackColumns.h"
-#include "BeatList.h"
+#include "TrackSection.h"
 
 #include <QTest>
 
@@ -17,21 +17,13 @@ namespace {
 constexpr int Rate = 48000;
 constexpr int Length = 100000;
 
-std::unique_ptr<BeatList> beats(int rate, int length, const QList<int> &positions)
-{
-    auto list = std::make_unique<BeatList>(100);
-    list->setSampleRate(rate);
-    list->setLength(length);
-    for (int p : positions)
-        list->addBeat(p);
-    return list;
-}
+const std::vector<qint32> Boundaries{0, 0, 30000, 70000, Length};
 
 // The song above, drawn at pixelsPerSecond.
 TrackColumns song(double pixelsPerSecond)
 {
     TrackColumns columns(pixelsPerSecond);
-    columns.setBeats(*beats(Rate, Length, {30000, 70000}));
+    columns.setBoundaries(Boundaries, Rate, Length);
     return columns;
 }
 
@@ -76,7 +68,7 @@ void TrackColumnsTest::zoom_data()
 }
 
 // Built at one zoom or moved there from the default, the boundaries land on
-// the same columns; the samples stay.
+// the same columns.
 void TrackColumnsTest::zoom()
 {
     QFETCH(double, pixelsPerSecond);
@@ -85,12 +77,11 @@ void TrackColumnsTest::zoom()
     const TrackColumns built = song(pixelsPerSecond);
     TrackColumns moved = song(20.0);
     moved.hold(2, 3);
-    QCOMPARE(moved.setPixelsPerSecond(pixelsPerSecond), pixelsPerSecond != 20.0);
+    QCOMPARE(moved.setPixelsPerSecond(pixelsPerSecond, Boundaries), pixelsPerSecond != 20.0);
     for (const TrackColumns *columns : {&built, static_cast<const TrackColumns *>(&moved)}) {
         QCOMPARE(::pixels(*columns), pixels);
         QCOMPARE(columns->width(), pixels.back());
         QCOMPARE(columns->count(), 5u);
-        QCOMPARE(columns->sample(3), 70000);
         QCOMPARE(columns->timeScale().pixelsPerSecond(), pixelsPerSecond);
         QCOMPARE(columns->timeScale().sampleRate(), unsigned(Rate));
     }
@@ -149,7 +140,9 @@ void TrackColumnsTest::widths()
 
     const TrackColumns columns = song(pixelsPerSecond);
     QCOMPARE(columns.placedWidth(start, end), placed);
-    QCOMPARE(columns.recordWidth(start, end), record);
+    // The file keeps the width at the default zoom, from the boundaries' samples.
+    QCOMPARE(TrackSection::fileWidth(Boundaries[size_t(start)], Boundaries[size_t(end)], Rate),
+             record);
 }
 
 void TrackColumnsTest::holders()
@@ -239,15 +232,14 @@ void TrackColumnsTest::noSong()
     columns.clear();
     QCOMPARE(columns.count(), 0u);
     QCOMPARE(columns.width(), 0);
-    QCOMPARE(columns.sample(1), 0);
     QCOMPARE(columns.pixel(1), 0u);
     QCOMPARE(columns.pixelColumn(48000), 0);
     QCOMPARE(columns.holder(0), 0);
     // A zoom that is not positive, or the same, changes nothing.
-    QVERIFY(!columns.setPixelsPerSecond(0.0));
-    QVERIFY(!columns.setPixelsPerSecond(-3.0));
-    QVERIFY(!columns.setPixelsPerSecond(20.0));
-    QVERIFY(columns.setPixelsPerSecond(10.0));
+    QVERIFY(!columns.setPixelsPerSecond(0.0, {}));
+    QVERIFY(!columns.setPixelsPerSecond(-3.0, {}));
+    QVERIFY(!columns.setPixelsPerSecond(20.0, {}));
+    QVERIFY(columns.setPixelsPerSecond(10.0, {}));
     QCOMPARE(columns.timeScale().pixelsPerSecond(), 10.0);
     QCOMPARE(columns.width(), 0);
 }

@@ -269,9 +269,7 @@ void TrackModelTest::randomTableLivesWithThePlacement()
         QCOMPARE(ledAt(2)->ledState(0.2 + 0.5 * double(k)), drawn[k]);
 
     // All placements moved by a grid change, their records kept.
-    const std::vector<TrackPlacement> before = track.placements();
-    track.reset(14);
-    QVERIFY(track.apply(TrackChange{{}, {{3, 4, before[0].record}}}, TrackModel::Records::Kept));
+    track.relay(14, {Placement{3, 4}});
     QCOMPARE(ledAt(3)->startBeat(), 3);
     QCOMPARE(ledAt(3)->serial(), serial);
     QCOMPARE(ledAt(3)->ledState(0.2), drawn[0]);
