@@ -1,6 +1,8 @@
 #ifndef ZUMBO_SONGLOADER_H
 #define ZUMBO_SONGLOADER_H
 
+#include "BeatGrid.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -34,7 +36,7 @@ public:
     // The loaded song's decoded file, set aside while the next one decodes.
     static constexpr char LoadedSongCopy[] = "./temp-loaded.wav";
     // Capacity of the beat list made for every analysed song.
-    static constexpr unsigned BeatListCapacity = 2000;
+    static constexpr unsigned BeatListCapacity = BeatGrid::Capacity;
 
     // The label shows the progress of the analysis; `window` parents the
     // boxes that tell the user why a song did not load.

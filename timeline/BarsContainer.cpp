@@ -184,13 +184,18 @@ TimeScale BarsContainer::timeScale() const
     return m_motorBar->timeScale();
 }
 
+double BarsContainer::pixelsPerSecond() const
+{
+    // Both tracks, the ruler and the waveform are drawn at the tracks' zoom.
+    return timeScale().pixelsPerSecond();
+}
+
 void BarsContainer::setTimeScale(const TimeScale &scale)
 {
     const double pps =
         qBound(MinimumPixelsPerSecond, scale.pixelsPerSecond(), MaximumPixelsPerSecond);
-    if (pps == m_pixelsPerSecond)
+    if (pps == pixelsPerSecond())
         return;
-    m_pixelsPerSecond = pps;
     const TimeScale bounded(pps, scale.sampleRate());
     m_motorBar->setTimeScale(bounded);
     m_ledBar->setTimeScale(bounded);
@@ -202,18 +207,18 @@ void BarsContainer::setTimeScale(const TimeScale &scale)
 
 int BarsContainer::contentX(double seconds) const
 {
-    return m_motorBar->x() + int(std::floor(seconds * m_pixelsPerSecond));
+    return m_motorBar->x() + int(std::floor(seconds * pixelsPerSecond()));
 }
 
 double BarsContainer::secondsAtViewportX(int x) const
 {
-    return double(horizontalScrollBar()->value() + x - m_motorBar->x()) / m_pixelsPerSecond;
+    return double(horizontalScrollBar()->value() + x - m_motorBar->x()) / pixelsPerSecond();
 }
 
 void BarsContainer::zoomAround(double factor, int anchorX)
 {
     const double seconds = secondsAtViewportX(anchorX);
-    setTimeScale(TimeScale(m_pixelsPerSecond * factor, timeScale().sampleRate()));
+    setTimeScale(TimeScale(pixelsPerSecond() * factor, timeScale().sampleRate()));
     horizontalScrollBar()->setValue(contentX(seconds) - anchorX);
 }
 
@@ -236,7 +241,7 @@ void BarsContainer::zoomOut()
 
 void BarsContainer::resetZoom()
 {
-    zoomAroundCursor(TimeScale::DefaultPixelsPerSecond / m_pixelsPerSecond);
+    zoomAroundCursor(TimeScale::DefaultPixelsPerSecond / pixelsPerSecond());
 }
 
 void BarsContainer::zoomToFit()

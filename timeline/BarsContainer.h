@@ -26,7 +26,7 @@ class BarsContainer : public QScrollArea
 
 public:
     static constexpr int BarHeight = 40;
-    static constexpr unsigned PixelsPerSecond = 20;
+    static constexpr unsigned PixelsPerSecond = unsigned(TimeScale::DefaultPixelsPerSecond);
     static constexpr double BarOpacity = 0.3;
     // Room below the tracks for the horizontal scroll bar.
     static constexpr int ScrollBarRoom = 20;
@@ -124,10 +124,10 @@ private:
     QLabel *m_hint = nullptr;
     QLabel *m_motorDropHint = nullptr;
     QLabel *m_ledDropHint = nullptr;
-    double m_pixelsPerSecond = PixelsPerSecond;
     bool m_followCursor = false;
 
 private:
+    double pixelsPerSecond() const;
     void updateLanes();
     void updateDropHints();
     // The choreography took another grid: the lanes and the width follow.

@@ -100,8 +100,7 @@ template <class T> void TimerBar<T>::showModel()
     }
     m_primitives.assign(m_model.boundaryCount(), nullptr);
     m_selection.clear();
-    std::vector<T *> created;
-    m_model.forEach([&](const TrackPlacement &item) { placeFor(item, created); });
+    m_model.forEach([this](const TrackPlacement &item) { placeFor(item); });
 }
 
 template <class T> T *TimerBar<T>::primitiveAt(unsigned i) const
@@ -176,7 +175,7 @@ template <class T> void TimerBar<T>::relayout()
         T *p = m_primitives[s];
         if (!p)
             continue;
-        const int e = int(std::min(s + unsigned(p->span()), n - 1));
+        const int e = int(std::min(s + unsigned(spanAt(int(s))), n - 1));
         if (!p->isHidden())
             m_columns.hold(int(s), e);
         p->setFixedWidth(m_columns.placedWidth(int(s), e));
@@ -186,6 +185,12 @@ template <class T> void TimerBar<T>::relayout()
     }
     placeCursor();
     update();
+}
+
+template <class T> int TimerBar<T>::spanAt(int s) const
+{
+    const TrackPlacement *placed = m_model.at(s);
+    return placed ? placed->span : 0;
 }
 
 template <class T> int TimerBar<T>::recordWidth(int s, int e) const
@@ -226,13 +231,14 @@ template <class T> QString TimerBar<T>::placedToolTip(int s) const
     const unsigned rate = m_columns.timeScale().sampleRate();
     if (!p || rate == 0)
         return QString();
-    const unsigned end = std::min(unsigned(s + p->span()), n - 1);
+    const int span = spanAt(s);
+    const unsigned end = std::min(unsigned(s + span), n - 1);
     const qint32 first = boundarySample(unsigned(s));
     const double start = double(first) / rate;
     const double length = double(boundarySample(end) - first) / rate;
     const char *name = T::kindName(p->type());
     return PrimitiveToolTip::text(name ? QString::fromLatin1(name) : QString(), p->toolTipText(),
-                                  start, p->span(), length);
+                                  start, span, length);
 }
 
 template <class T> void TimerBar<T>::mousePressEvent(QMouseEvent *event)
@@ -332,7 +338,7 @@ template <class T> bool TimerBar<T>::load(QDataStream &in)
     return whole;
 }
 
-template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::vector<T *> &created)
+template <class T> void TimerBar<T>::placeFor(const TrackPlacement &item)
 {
     // The width follows from the beats, whatever a record or payload said.
     const QByteArray bytes = item.record.dragBytes();
@@ -348,8 +354,6 @@ template <class T> int TimerBar<T>::placeFor(const TrackPlacement &item, std::ve
     p->show();
     m_primitives[size_t(item.start)] = p;
     m_columns.hold(item.start, item.end());
-    created.push_back(p);
-    return item.start;
 }
 
 template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change)
@@ -363,7 +367,6 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
         detached.emplace_back(item, m_primitives[size_t(item.start)]);
         m_primitives[size_t(item.start)] = nullptr;
     }
-    std::vector<T *> created;
     for (const TrackPlacement &item : change.added) {
         // A primitive that only changes its span keeps its widget.
         T *kept = nullptr;
@@ -376,7 +379,7 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
             }
         }
         if (!kept) {
-            placeFor(item, created);
+            placeFor(item);
             continue;
         }
         kept->setSpan(item.span);
@@ -393,8 +396,9 @@ template <class T> void TimerBar<T>::placementsChanged(const TrackChange &change
     // The selection keeps the primitives that are still there, and those put
     // back at the same start (a changed record).
     const bool selectionChanged = m_selection.retain(isPlaced());
-    for (T *p : created) {
-        if (m_selection.contains(p->startBeat()))
+    for (const TrackPlacement &item : change.added) {
+        T *p = m_primitives[size_t(item.start)];
+        if (p && m_selection.contains(item.start))
             p->select();
     }
     if (selectionChanged)
@@ -526,6 +530,8 @@ void TimerBar<T>::placementsMoved(const std::vector<Placement> &before,
 {
     deselectAll();
     m_gestures->cancel();
+    // A thousand primitives may move at once: one repaint afterwards.
+    setUpdatesEnabled(false);
     std::vector<T *> widgets;
     for (const Placement &p : before)
         widgets.push_back(size_t(p.start) < m_primitives.size() ? m_primitives[size_t(p.start)]
@@ -544,12 +550,12 @@ void TimerBar<T>::placementsMoved(const std::vector<Placement> &before,
         p->setSpan(after[k].span);
         m_primitives[size_t(after[k].start)] = p;
     }
-    // A thousand primitives move at once: laid out in one pass on the new
-    // grid's columns.
+    // Laid out in one pass on the new grid's columns.
     if (m_columnsRevision != m_choreography.gridRevision())
         followGrid();
     else
         relayout();
+    setUpdatesEnabled(true);
 }
 
 template class TimerBar<MotorPrimitive>;

@@ -187,6 +187,9 @@ private:
     // Every primitive widget to the columns of its placement.
     void relayout();
     int recordWidth(int s, int e) const;
+    // Span in beats of the placement starting at boundary s (0: none), as
+    // the model holds it; the widgets' copies only draw it.
+    int spanAt(int s) const;
     void placeCursor();
     TrackEdits<typename T::Record> edits() const { return {m_model, &T::kindName}; }
     bool commit(const std::optional<TrackEdit> &edit);
@@ -195,7 +198,7 @@ private:
     // True for a start boundary where a primitive widget sits.
     TrackSelection::IsPlaced isPlaced() const;
     void selectionTouched();
-    int placeFor(const TrackPlacement &p, std::vector<T *> &created);
+    void placeFor(const TrackPlacement &p);
 
     // Set only when the bar was given no choreography.
     std::unique_ptr<Choreography> m_ownChoreography;

@@ -39,7 +39,7 @@ template <class T> int TrackGestures<T>::edgeHolder(int x) const
     const int s = m_bar.columnHolder(x);
     if (s == 0 || !m_bar.m_primitives[size_t(s)])
         return 0;
-    const int e = s + m_bar.m_primitives[size_t(s)]->span();
+    const int e = s + m_bar.spanAt(s);
     if (e < 0 || unsigned(e) >= m_bar.boundaryCount())
         return 0;
     return int(m_bar.boundaryPixel(unsigned(e))) - x <= EdgeReach ? s : 0;
@@ -73,7 +73,7 @@ template <class T> void TrackGestures<T>::release(QMouseEvent *event)
         const int s = m_resizing;
         m_resizing = 0;
         if (T *p = m_bar.m_primitives[size_t(s)])
-            p->setFixedWidth(m_bar.m_columns.placedWidth(s, s + p->span()));
+            p->setFixedWidth(m_bar.m_columns.placedWidth(s, s + m_bar.spanAt(s)));
         clickSelect(s, event->modifiers());
     } else if (m_resizing != 0) {
         finishResize(event->pos().x());
@@ -102,7 +102,7 @@ template <class T> void TrackGestures<T>::finishBand(Qt::KeyboardModifiers modif
     for (unsigned s = 1; s < m_bar.boundaryCount(); ++s) {
         const T *p = m_bar.m_primitives[s];
         if (p && !p->isHidden() && p->geometry().left() <= band.right() &&
-            int(m_bar.boundaryPixel(s + unsigned(p->span()))) > band.left())
+            int(m_bar.boundaryPixel(s + unsigned(m_bar.spanAt(int(s))))) > band.left())
             chosen.push_back(int(s));
     }
     m_bar.setSelection(chosen);
@@ -165,7 +165,7 @@ template <class T> void TrackGestures<T>::finishResize(int x)
     T *p = primitives[size_t(s)];
     if (!p)
         return;
-    p->setFixedWidth(m_bar.m_columns.placedWidth(s, s + p->span()));
+    p->setFixedWidth(m_bar.m_columns.placedWidth(s, s + m_bar.spanAt(s)));
     // The edge stops at the next primitive or at the song's end.
     int limit = int(m_bar.boundaryCount()) - 1;
     for (int k = s + 1; k < limit; ++k) {
