@@ -4,9 +4,9 @@
 #include "BeatBars.h"
 #include "BeatGrid.h"
 #include "BeatGridOps.h"
-#include "ChoreographyFile.h"
 #include "Metronome.h"
 #include "PrimitiveRemap.h"
+#include "SongGrids.h"
 #include "TrackChange.h"
 
 #include <QList>
@@ -65,40 +65,8 @@ public:
     QString lastMessage() const { return m_lastMessage; }
 
     QByteArray trackSections() const;
-
-    // The choreography file's grid section, appended only for a grid the user
-    // changed, so that a file of an untouched grid stays as it always was.
-    void appendGridSection(QByteArray &bytes) const;
-    // How a choreography file is read against the grids.
-    struct GridChoice
-    {
-        // The grid the file is loaded on; empty for the current one.
-        BeatGrid grid;
-        // Why the file is not loaded at all (a damaged grid section).
-        QString error;
-        // The saved grid could not be used: which grid was used instead.
-        QString notice;
-        // The file has no grid section (it was made on the tracker's grid)
-        // and the current grid is another: the grid was changed since.
-        bool gridChanged = false;
-        // The bars the dance is loaded with: the file's own, else the
-        // tracker's on its grid, else four beats a bar.
-        BeatBars bars;
-    };
-
-    // Reads a choreography file for the current song. A file carrying a sound
-    // grid for this song (same length, giving the header's slot count) that
-    // differs from the current grid is read against that grid. A file that
-    // fits only the tracker's grid is read against it. Otherwise as
-    // ChoreographyFile::read for the current tracks.
-    ChoreographyFile::Result readChoreography(ChoreographyFile &file, const QString &fileName,
-                                              GridChoice *choice) const;
-    // Makes the load step also put the saved grid with `bars` under the
-    // tracks and the file's primitives on it, after the step's own children
-    // took the current primitives away; undo brings the old grid and bars
-    // back before they return.
-    QUndoCommand *withGrid(QUndoCommand *step, const BeatGrid &grid, const BeatBars &bars,
-                           const ChoreographyFile &file);
+    // Which grid a choreography file of this song is read on and written with.
+    const SongGrids *songGrids() const { return &m_songGrids; }
 
 signals:
     // The grid under the loaded song's tracks changed (count of slots, lines).
@@ -140,9 +108,7 @@ private:
     QUndoStack *m_undoStack;
     BeatList *m_beats = nullptr;
     WaveData *m_wave = nullptr;
-    // The tracker's grid and bars: a file made on them carries no grid section.
-    BeatGrid m_trackedGrid;
-    BeatBars m_trackedBars;
+    SongGrids m_songGrids;
     std::vector<qint32> m_taps;
     QList<QAction *> m_songActions;
     PlayerSeek *m_seek;

@@ -3,13 +3,14 @@
 #include "AppInfo.h"
 #include "BarCommand.h"
 #include "BarsContainer.h"
-#include "BeatGridActions.h"
 #include "Choreography.h"
 #include "ChoreographyEditor.h"
 #include "ChoreographyFile.h"
 #include "ChoreographyRecovery.h"
+#include "GridLoadCommand.h"
 #include "OkBox.h"
 #include "SaveFileDialog.h"
+#include "SongGrids.h"
 
 #include <QAbstractButton>
 #include <QDebug>
@@ -206,8 +207,8 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
 {
     ChoreographyFile file;
     // A grid saved with the dance for this song decides the slots it is read for.
-    BeatGridActions::GridChoice choice;
-    const auto result = m_parts.beatActions->readChoreography(file, fileName, &choice);
+    SongGrids::GridChoice choice;
+    const auto result = m_parts.grids->readChoreography(file, fileName, &choice);
     if (!choice.error.isEmpty()) {
         OkBox::show(tr("Dance Load Error"), choice.error, QDir::toNativeSeparators(fileName),
                     QMessageBox::Warning);
@@ -244,10 +245,14 @@ bool ChoreographyDocument::loadChoreography(const QString &fileName, const QStri
     // A saved grid comes with its bars in one change; on the current grid the
     // file's bars come last.
     const BeatBars bars = m_parts.choreography->bars();
-    QUndoCommand *step = choice.grid.isEmpty()
-                             ? editor->replacement(stepText, file.motor(), file.led())
-                             : m_parts.beatActions->withGrid(editor->replacement(stepText, {}, {}),
-                                                             choice.grid, choice.bars, file);
+    const bool ownGrid = !choice.grid.isEmpty();
+    QUndoCommand *step = ownGrid ? editor->replacement(stepText, {}, {})
+                                 : editor->replacement(stepText, file.motor(), file.led());
+    // The saved grid with its bars and the file's primitives come last, after
+    // the step's own children took the current primitives away.
+    if (ownGrid)
+        new GridLoadCommand(m_parts.choreography, choice.grid, choice.bars, file.motor(),
+                            file.led(), step);
     if (choice.grid.isEmpty() && choice.bars != bars)
         new BarCommand(m_parts.choreography, QString(), bars, choice.bars, step);
     m_parts.undoStack->push(step);
@@ -293,7 +298,7 @@ void ChoreographyDocument::reportPartialLoad(const ChoreographyFile &file)
 QByteArray ChoreographyDocument::choreographyBytes() const
 {
     QByteArray bytes = ChoreographyFile::write(*m_parts.choreography);
-    m_parts.beatActions->appendGridSection(bytes);
+    m_parts.grids->appendGridSection(bytes);
     return bytes;
 }
 

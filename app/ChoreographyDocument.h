@@ -5,7 +5,6 @@
 #include <QString>
 
 class BarsContainer;
-class BeatGridActions;
 class Choreography;
 class ChoreographyEditor;
 class ChoreographyFile;
@@ -13,6 +12,7 @@ class ChoreographyRecovery;
 class QLabel;
 class QUndoStack;
 class QWidget;
+class SongGrids;
 
 // The choreography as a file: the file last saved or loaded, the clean state
 // the undo stack keeps for it, the Save and Load commands, the question asked
@@ -28,7 +28,8 @@ public:
         BarsContainer *bars;
         QUndoStack *undoStack;
         ChoreographyEditor *editor;
-        BeatGridActions *beatActions;
+        // Which grid a file is read on, and whether it needs its grid section.
+        const SongGrids *grids;
         // The song's title and artist go into the file's header.
         Choreography *choreography;
     };

@@ -95,7 +95,7 @@ testDrop::testDrop(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent,
     m_checker = new DanceChecker(m_bars, this);
     m_checker->setGeometry([this] { return m_preview->robotGeometry(); });
     m_document = new ChoreographyDocument(
-        this, {m_bars, m_undoStack, m_editor, m_beatActions, m_choreography});
+        this, {m_bars, m_undoStack, m_editor, m_beatActions->songGrids(), m_choreography});
     m_export = new DanceExport(this, m_mediaObject, m_song.get(), m_choreography);
     m_files = new DesktopFiles(this, m_song.get(), m_document);
     connectControllers();
