@@ -78,12 +78,6 @@ public:
     // The primitive covering beat interval i (1 <= i <= boundaryCount() - 2),
     // found by beat in the track model, never by pixel column.
     T *primitiveAt(unsigned i) const;
-    // The record of that primitive (what the encoder and the preview evaluate).
-    auto *recordCovering(unsigned i) const
-    {
-        T *p = primitiveAt(i);
-        return p ? &p->record() : nullptr;
-    }
     bool hasPrimitives() const;
     // Start boundary of the selected primitive, 0 when none is selected.
     int selectedIndex() const { return m_selection.anchor(); }

@@ -59,6 +59,8 @@ private slots:
     void newSongBringsItsBars();
     void gridComesWithItsBars_data();
     void gridComesWithItsBars();
+    void movedOrRestored_data();
+    void movedOrRestored();
 };
 
 void ChoreographyTest::gridChange_data()
@@ -345,6 +347,184 @@ void ChoreographyTest::gridComesWithItsBars()
         expected << QStringLiteral("bars");
     QCOMPARE(heard, expected);
     QCOMPARE(choreography.bars(), bars);
+}
+
+namespace {
+
+// Boundaries 0, 0, 200, 400, 600, 700, 800: intervals 1 to 5.
+BeatGrid fourBeats()
+{
+    return BeatGrid({200, 400, 600, 700}, 800, Rate);
+}
+
+QString placesText(const std::vector<Placement> &places)
+{
+    QStringList items;
+    for (const Placement &p : places)
+        items << QStringLiteral("%1:%2").arg(p.start).arg(p.span);
+    return items.join(QLatin1Char(' '));
+}
+
+std::vector<Placement> parsePlaces(const QString &text)
+{
+    std::vector<Placement> places;
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        places.push_back(Placement{parts[0].toInt(), parts[1].toInt()});
+    }
+    return places;
+}
+
+// Logs the moves a track announces, with what it held before and after.
+class MoveLog : public TrackModel::Listener
+{
+public:
+    MoveLog(QStringList *log, const QString &name) : m_log(log), m_name(name) {}
+    void placementsChanged(const TrackChange &) override {}
+    void placementsMoved(const std::vector<Placement> &from,
+                         const std::vector<Placement> &to) override
+    {
+        *m_log << m_name + QStringLiteral(" moved");
+        before << placesText(from);
+        after << placesText(to);
+    }
+    void selectionRequested(const std::vector<int> &) override {}
+
+    QStringList before;
+    QStringList after;
+
+private:
+    QStringList *m_log;
+    QString m_name;
+};
+
+} // namespace
+
+// A grid change that keeps the primitives (moveGrid) or puts exactly the
+// given ones down (restoreGrid): what the tracks hold afterwards, what each
+// track tells its listeners, and the choreography's signals in order. Both
+// start on seven beats in three-four with motor 2:2a 5:1b and LED 1:1c 3:3d.
+void ChoreographyTest::movedOrRestored_data()
+{
+    QTest::addColumn<bool>("restore"); // restoreGrid, else moveGrid
+    QTest::addColumn<BeatGrid>("grid");
+    QTest::addColumn<BeatBars>("bars");
+    // For a move the places, in order; for a restore the placements.
+    QTest::addColumn<QString>("motor");
+    QTest::addColumn<QString>("led");
+    QTest::addColumn<QString>("motorAfter");
+    QTest::addColumn<QString>("ledAfter");
+    // What each track announces its placements went to.
+    QTest::addColumn<QString>("motorMoved");
+    QTest::addColumn<QString>("ledMoved");
+    QTest::addColumn<QStringList>("log");
+
+    const QStringList moved{QStringLiteral("motor moved"), QStringLiteral("led moved"),
+                            QStringLiteral("tracks")};
+    // Each track is emptied, then each is given its placements as a change.
+    const QStringList restored = moved + QStringList{QStringLiteral("tracks")};
+    const QString grid = QStringLiteral("grid");
+    const QString bars = QStringLiteral("bars");
+    const BeatBars twoTwo(2, {0, 2});
+
+    QTest::newRow("moved onto another grid") << false << fourBeats() << twoTwo << "1:2 4:1"
+                                             << "1:1 3:3"
+                                             << "1:2a 4:1b"
+                                             << "1:1c 3:3d"
+                                             << "1:2 4:1"
+                                             << "1:1 3:3" << moved + QStringList{grid, bars};
+    QTest::newRow("the same grid, other places") << false << sevenBeats() << ThreeFour << "3:2 6:3"
+                                                 << "1:1 3:3"
+                                                 << "3:2a 6:3b"
+                                                 << "1:1c 3:3d"
+                                                 << "3:2 6:3"
+                                                 << "1:1 3:3" << moved;
+    // 5:2 ends past the last boundary (6); 3:1 starts inside 1:3.
+    QTest::newRow("places that do not fit") << false << fourBeats() << ThreeFour << "2:2 5:2"
+                                            << "1:3 3:1"
+                                            << "2:2a"
+                                            << "1:3c"
+                                            << "2:2 0:0"
+                                            << "1:3 0:0" << moved + QStringList{grid};
+    // A list of another length than the placements drops them all.
+    QTest::newRow("span 0 and a short list") << false << sevenBeats() << ThreeFour << "0:0 5:1"
+                                             << "1:1"
+                                             << "5:1b"
+                                             << ""
+                                             << "0:0 5:1"
+                                             << "0:0 0:0" << moved;
+    QTest::newRow("restored on another grid") << true << fourBeats() << twoTwo << "1:2e"
+                                              << "2:1f 4:2g"
+                                              << "1:2e"
+                                              << "2:1f 4:2g"
+                                              << "0:0 0:0"
+                                              << "0:0 0:0" << restored + QStringList{grid, bars};
+    QTest::newRow("restored on the same grid") << true << sevenBeats() << ThreeFour << ""
+                                               << "6:3h"
+                                               << ""
+                                               << "6:3h"
+                                               << "0:0 0:0"
+                                               << "0:0 0:0" << restored;
+}
+
+void ChoreographyTest::movedOrRestored()
+{
+    QFETCH(bool, restore);
+    QFETCH(BeatGrid, grid);
+    QFETCH(BeatBars, bars);
+    QFETCH(QString, motor);
+    QFETCH(QString, led);
+    QFETCH(QString, motorAfter);
+    QFETCH(QString, ledAfter);
+    QFETCH(QString, motorMoved);
+    QFETCH(QString, ledMoved);
+    QFETCH(QStringList, log);
+
+    // Made before the choreography, so they still listen while its tracks go.
+    QStringList heard;
+    MoveLog motorLog(&heard, QStringLiteral("motor"));
+    MoveLog ledLog(&heard, QStringLiteral("led"));
+    Choreography choreography;
+    choreography.reset(Title, Artist, sevenBeats(), ThreeFour);
+    QVERIFY(choreography.motor().apply(TrackChange{{}, parse(QStringLiteral("2:2a 5:1b"))}));
+    QVERIFY(choreography.led().apply(TrackChange{{}, parse(QStringLiteral("1:1c 3:3d"))}));
+    choreography.motor().addListener(&motorLog);
+    choreography.led().addListener(&ledLog);
+    connect(&choreography, &Choreography::tracksChanged, this,
+            [&heard] { heard << QStringLiteral("tracks"); });
+    connect(&choreography, &Choreography::gridChanged, this, [&](const BeatGrid &announced) {
+        heard << QStringLiteral("grid");
+        QCOMPARE(announced, grid);
+        QCOMPARE(choreography.bars(), bars);
+    });
+    connect(&choreography, &Choreography::barsChanged, this, [&](const BeatBars &announced) {
+        heard << QStringLiteral("bars");
+        QCOMPARE(announced, bars);
+    });
+
+    if (restore)
+        choreography.restoreGrid(grid, bars, parse(motor), parse(led));
+    else
+        choreography.moveGrid(grid, bars, parsePlaces(motor), parsePlaces(led));
+
+    QCOMPARE(choreography.grid(), grid);
+    QCOMPARE(choreography.bars(), bars);
+    QCOMPARE(choreography.boundaryCount(), unsigned(grid.boundaries().size()));
+    QCOMPARE(show(choreography.motor().placements()), motorAfter);
+    QCOMPARE(show(choreography.led().placements()), ledAfter);
+    // Each record evaluates where it now stands.
+    for (const TrackModel *track : {&choreography.motor(), &choreography.led()}) {
+        QCOMPARE(track->boundaryCount(), choreography.boundaryCount());
+        track->forEach([](const TrackPlacement &p) {
+            QCOMPARE(p.record.get<LedRecord>()->startBeat(), p.start);
+            QCOMPARE(p.record.get<LedRecord>()->span(), p.span);
+        });
+    }
+    QCOMPARE(heard, log);
+    QCOMPARE(motorLog.before, QStringList{QStringLiteral("2:2 5:1")});
+    QCOMPARE(ledLog.before, QStringList{QStringLiteral("1:1 3:3")});
+    QCOMPARE(motorLog.after, QStringList{motorMoved});
+    QCOMPARE(ledLog.after, QStringList{ledMoved});
 }
 
 QTEST_GUILESS_MAIN(ChoreographyTest)
