@@ -53,6 +53,26 @@ bool GridCommand::tracksAt(const std::vector<Placement> &motor,
     return placesOf(m_choreography->motor()) == motor && placesOf(m_choreography->led()) == led;
 }
 
+bool GridCommand::keptRecordsAsLeft() const
+{
+    // The kept placements hold the records they had before, in the same order.
+    const auto same = [](const TrackModel &track, const TrackPlaces &places,
+                         const std::vector<TrackPlacement> &records) {
+        const std::vector<TrackPlacement> now = track.placements();
+        size_t k = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (places.remapped[i].span <= 0)
+                continue;
+            if (k >= now.size() || now[k].record != records[i].record)
+                return false;
+            ++k;
+        }
+        return k == now.size();
+    };
+    return same(m_choreography->motor(), m_motor, m_motorRecords) &&
+           same(m_choreography->led(), m_led, m_ledRecords);
+}
+
 void GridCommand::follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices,
                          const BeatBars &bars)
 {
@@ -71,7 +91,10 @@ void GridCommand::redo()
 
 void GridCommand::undo()
 {
-    const bool asLeft = tracksAt(m_motor.keptAfter, m_led.keptAfter);
+    // Bringing the dropped primitives back puts every record back as it was,
+    // so it is done only when no record was changed since.
+    const bool asLeft =
+        tracksAt(m_motor.keptAfter, m_led.keptAfter) && (m_dropped == 0 || keptRecordsAsLeft());
     if (asLeft && m_dropped == 0)
         m_choreography->moveGrid(m_before, m_barsBefore, m_motor.keptBefore, m_led.keptBefore);
     else if (asLeft)

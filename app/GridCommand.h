@@ -50,6 +50,8 @@ private:
     // The tracks changed outside the history: they follow the grid as a new change.
     void follow(const BeatGrid &from, const BeatGrid &to, bool keepsIndices, const BeatBars &bars);
     bool tracksAt(const std::vector<Placement> &motor, const std::vector<Placement> &led) const;
+    // With primitives dropped: the kept ones still hold their records.
+    bool keptRecordsAsLeft() const;
 
     Choreography *m_choreography;
     BeatGrid m_before;
