@@ -23,7 +23,7 @@ void Choreography::reset(const QString &title, const QString &artist, const Beat
     const bool barsDiffer = takeBars(bars);
     emit tagsChanged();
     emit songChanged();
-    announceGrid(true, barsDiffer);
+    announce(Taken{true, barsDiffer});
 }
 
 void Choreography::setTags(const QString &title, const QString &artist)
@@ -35,43 +35,36 @@ void Choreography::setTags(const QString &title, const QString &artist)
 
 void Choreography::setGrid(const BeatGrid &grid, const BeatBars &bars)
 {
-    // The same grid handed over again is no change.
-    const bool gridDiffers = grid != m_grid;
-    takeGrid(grid);
+    const Taken taken = take(grid, bars);
     for (TrackModel *track : {&m_motor, &m_led}) {
         if (track->boundaryCount() != boundaryCount())
             track->reset(boundaryCount());
     }
-    // Whoever hears of the grid finds its bars already in place.
-    announceGrid(gridDiffers, takeBars(bars));
+    announce(taken);
 }
 
 void Choreography::moveGrid(const BeatGrid &grid, const BeatBars &bars,
                             const std::vector<Placement> &motorPlaces,
                             const std::vector<Placement> &ledPlaces)
 {
-    const bool gridDiffers = grid != m_grid;
-    takeGrid(grid);
-    const bool barsDiffer = takeBars(bars);
+    const Taken taken = take(grid, bars);
     m_motor.relay(boundaryCount(), motorPlaces);
     m_led.relay(boundaryCount(), ledPlaces);
     // The placements moved, also when the grid is the same.
     emit tracksChanged();
-    announceGrid(gridDiffers, barsDiffer);
+    announce(taken);
 }
 
 void Choreography::restoreGrid(const BeatGrid &grid, const BeatBars &bars,
                                const std::vector<TrackPlacement> &motor,
                                const std::vector<TrackPlacement> &led)
 {
-    const bool gridDiffers = grid != m_grid;
-    takeGrid(grid);
-    const bool barsDiffer = takeBars(bars);
+    const Taken taken = take(grid, bars);
     m_motor.reset(boundaryCount());
     m_led.reset(boundaryCount());
     m_motor.apply(TrackChange{{}, motor});
     m_led.apply(TrackChange{{}, led});
-    announceGrid(gridDiffers, barsDiffer);
+    announce(taken);
 }
 
 void Choreography::setBars(const BeatBars &bars)
@@ -95,10 +88,19 @@ bool Choreography::takeBars(const BeatBars &bars)
     return true;
 }
 
-void Choreography::announceGrid(bool gridDiffers, bool barsDiffer)
+Choreography::Taken Choreography::take(const BeatGrid &grid, const BeatBars &bars)
 {
-    if (gridDiffers)
+    // The same grid handed over again is no change.
+    const bool gridDiffers = grid != m_grid;
+    takeGrid(grid);
+    // Whoever hears of the grid finds its bars already in place.
+    return Taken{gridDiffers, takeBars(bars)};
+}
+
+void Choreography::announce(const Taken &taken)
+{
+    if (taken.gridDiffers)
         emit gridChanged(m_grid);
-    if (barsDiffer)
+    if (taken.barsDiffer)
         emit barsChanged(m_bars);
 }

@@ -92,10 +92,18 @@ private:
     void placementsChanged(const TrackChange &) override { emit tracksChanged(); }
     void selectionRequested(const std::vector<int> &) override {}
 
+    // What taking a grid with its bars changed, to be announced once the
+    // tracks are on it.
+    struct Taken
+    {
+        bool gridDiffers;
+        bool barsDiffer;
+    };
+    Taken take(const BeatGrid &grid, const BeatBars &bars);
+    void announce(const Taken &taken);
     void takeGrid(const BeatGrid &grid);
     // Takes the bars; true when they differ from those held.
     bool takeBars(const BeatBars &bars);
-    void announceGrid(bool gridDiffers, bool barsDiffer);
 
     QString m_title;
     QString m_artist;
