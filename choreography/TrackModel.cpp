@@ -64,7 +64,8 @@ void TrackModel::relay(unsigned boundaryCount, const std::vector<Placement> &pla
     }
     m_boundaryCount = boundaryCount;
     m_placements = std::move(moved);
-    announceMove(before, after);
+    for (Listener *listener : m_listeners)
+        listener->placementsMoved(before, after);
 }
 
 std::vector<Placement> TrackModel::places() const
@@ -74,13 +75,6 @@ std::vector<Placement> TrackModel::places() const
     for (const auto &entry : m_placements)
         all.push_back(Placement{entry.second.start, entry.second.span});
     return all;
-}
-
-void TrackModel::announceMove(const std::vector<Placement> &before,
-                              const std::vector<Placement> &after)
-{
-    for (Listener *listener : m_listeners)
-        listener->placementsMoved(before, after);
 }
 
 std::vector<TrackPlacement> TrackModel::placements() const

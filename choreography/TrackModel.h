@@ -91,7 +91,6 @@ public:
 
 private:
     std::vector<Placement> places() const;
-    void announceMove(const std::vector<Placement> &before, const std::vector<Placement> &after);
 
     unsigned m_boundaryCount = 0;
     std::map<int, TrackPlacement> m_placements;
