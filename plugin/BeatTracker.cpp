@@ -28,21 +28,30 @@
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
 //    end point in the last period is traced back.
-// 6. Phase and metrical level (MetricalLevel): one scored choice instead of a chain of
-//    rules. From the beats found, candidate grids are derived (as found, double, both
-//    halves, off-beat, a third, two thirds, a sixth and five sixths later, three beats to
-//    two and two to three, each point moved onto the nearest onset peak) and each is scored
-//    jointly, the best one kept; a lighter form of the joint tempo-phase-meter models of
-//    Klapuri, Eronen and Astola (2006) and Krebs, Boeck and Widmer (2013), read on the
-//    candidate grids as in Davies and Plumbley (2007). Per feature (flux, low band,
-//    bass-heavy rises; bass and kick as the beat cue after Goto 2001) a grid earns the log
-//    ratio of its beats' onsets to the song's background, loses the log ratio of its
-//    weaker to its stronger alternate beats (a grid at twice the pulse) and the strongest
-//    onsets it leaves at a sixth, third, half, two thirds or five sixths of its beats over
-//    its own (a grid that skips beats). A grid on the swung eighths (onsets a third into
-//    its beats and none at two thirds: swing is long-short) is penalised, a log-normal
-//    tempo prior around 115 BPM (0.6 octaves) prefers the rates people tap, and moves by
-//    thirds or to 3:2 grids carry a fixed cost.
+// 6. Phase and metrical level (MetricalLevel), on the beats found, with cues made sparse
+//    like the detection function (bass and kick as the cue for the beat level, after
+//    Goto 2001):
+//    - phase: the grid found is compared with the grids half a beat and a third or two
+//      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
+//      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
+//      notes and the kick sit on the beat; a grid with twice the bass of the one found
+//      replaces it. Under noise, which lifts every sum alike, the midpoints are also read
+//      over the background (the quarter points): twice the low-band and bass-heavy onsets
+//      of the beats there, and the grid moves onto them;
+//    - a faster level: a grid on every other beat (a fast or swung song, the tempo prior
+//      pulling it down) leaves the bass line and the kick or snare on its midpoints. When the
+//      low-band onsets there stand out of the background (read at the quarter points) about
+//      as much as on the beats, and either nearly every midpoint has one or the halves of
+//      the beat are swung (onsets a third and five sixths of the way through), the
+//      midpoints become beats too;
+//    - otherwise a slower level: when every other beat is weak in the low band, or in the
+//      low band, the bass-heavy rises and the flux together (geometric mean of the weak
+//      beats' shares), only the strong ones are kept (a one-drop or a skank tracked at the
+//      eighth, a 12/8 at the dotted eighth), as long as that period stays inside the range.
+//      A grid moved onto the low notes keeps its level: its stabs are weak in the bass;
+//    - swing: swing is long-short. A grid whose own beats are followed by onsets a third of
+//      a beat later and none at two thirds sits on the swung eighths (a boogie's stabs and
+//      walking bass push them) and moves on by a third of a beat.
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
@@ -477,7 +486,7 @@ std::vector<int> BeatTracker::followBeats(size_t first, size_t last, double scal
 void BeatTracker::placeBeats(size_t first, size_t last)
 {
     std::vector<int> frames = followBeats(first, last, 1.0);
-    MetricalLevel(m_detection, m_lowAccent, m_bass, m_frameRate, m_frameRate * 60.0 / fastestBpm,
+    MetricalLevel(m_detection, m_lowAccent, m_bass, m_period, m_frameRate * 60.0 / fastestBpm,
                   m_frameRate * 60.0 / slowestBpm)
         .choose(frames);
     refineBeats(frames);

@@ -1,41 +1,78 @@
-// Phase and metrical level of a beat grid: one scored choice among the grids derived from the
-// one the beat search found; the method is described in BeatTracker.cpp, step 6.
+// Phase and metrical level of a beat grid; the method is described in BeatTracker.cpp,
+// step 6.
 #include "MetricalLevel.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const int accentReach = 2;      // frames searched around a point for its onset
-const double floorShare = 0.05; // keeps the logarithms finite where a feature is silent
-// Tempo prior: log-normal around the rates people tap; a level far outside must be earned.
-const double preferredBpm = 115.0;
-const double priorOctaves = 0.6;
-const double priorWeight = 2.0;
-// Per feature (flux, low band, bass-heavy rises): weight of the evidence on the beats and of
-// the onsets the grid leaves between them.
-const double evidenceWeights[3] = {1.0, 1.0, 1.0};
-const double missingWeights[3] = {1.0, 1.0, 1.5};
-// Beats that alternate strong and weak: the grid is twice the pulse.
-const double alternationWeight = 1.5;
-// A grid on the swung eighths (short-long inside its beats).
-const double swingWeight = 10.0;
+const int accentReach = 2;        // frames searched around a beat for its accent
+const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
+const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
+// Midpoints whose low-band onsets reach this share of the beats' (over the background)
+// are beats too, if the beats are swung or most midpoints carry a low onset.
+const double fasterLevelRatio = 0.58;
+// Share of the midpoints that must carry a low onset at least half the median beat's,
+// for a grid without the swing pattern.
+const double fasterLevelCover = 0.7;
+// Swung halves of a beat: onsets at a third and five sixths of it stand out of those at a
+// sixth and two thirds by this share of the beat's.
+const double swingInside = 0.1;
+// Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
+// onsets together (geometric mean of the three shares) fall below this.
+const double slowerLevelRatio = 0.47;
+// A grid on the swung eighths: the onsets a third of a beat after its own reach this share
+// of its own, and this many times those at two thirds.
 const double swingShare = 0.1;
 const double swingContrast = 4.0;
-// What a move away from the grid found costs: thirds and sixths of a beat, and 3:2 grids,
-// are rarely the beat and must be clearly better.
-const double thirdCost = 0.5;
-const double ratioCost = 2.0;
-// Where onsets left between the beats are looked for, as fractions of the beat.
-const double fractions[5] = {1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0 / 6.0, 5.0 / 6.0};
 } // namespace
 
 MetricalLevel::MetricalLevel(const std::vector<float> &detection,
                              const std::vector<float> &lowAccent, const std::vector<float> &bass,
-                             double frameRate, double shortest, double longest)
-    : m_detection(detection), m_lowAccent(lowAccent), m_bass(bass), m_frameRate(frameRate),
+                             const std::vector<double> &period, double shortest, double longest)
+    : m_detection(detection), m_lowAccent(lowAccent), m_bass(bass), m_period(period),
       m_shortest(shortest), m_longest(longest)
 {
+}
+
+void MetricalLevel::choose(std::vector<int> &frames) const
+{
+    const bool moved = choosePhase(frames) || chooseMidpoints(frames);
+    const bool faster = chooseFasterLevel(frames);
+    // A grid moved onto the low notes keeps its level otherwise: the stabs it left are weak
+    // beats in the bass by now, and halving would drop every other true beat. Nor is it on
+    // a swung eighth.
+    if (!moved) {
+        if (!faster) {
+            chooseStrongBeats(frames);
+        }
+        chooseSwingPhase(frames);
+    }
+}
+
+double MetricalLevel::betweenRatio(const std::vector<int> &frames,
+                                   const std::vector<float> &feature) const
+{
+    double on = 0.0, between = 0.0, background = 0.0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        const double gap = frames[i + 1] - frames[i];
+        on += strongestNear(feature, frames[i]);
+        between += strongestNear(feature, frames[i] + 0.5 * gap);
+        background += 0.5 * (strongestNear(feature, frames[i] + 0.25 * gap) +
+                             strongestNear(feature, frames[i] + 0.75 * gap));
+    }
+    return on > background ? (between - background) / (on - background) : 0.0;
+}
+
+double MetricalLevel::alternation(const std::vector<int> &frames, const std::vector<float> &feature)
+{
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] += strongestNear(feature, frames[i]);
+    }
+    const double strong = std::max(sums[0], sums[1]);
+    // A feature silent on every beat tells nothing about strong and weak beats.
+    return strong > 0.0 ? std::min(sums[0], sums[1]) / strong : 1.0;
 }
 
 float MetricalLevel::strongestNear(const std::vector<float> &feature, double frame)
@@ -64,143 +101,208 @@ int MetricalLevel::peakNear(double frame) const
     return peak;
 }
 
-double MetricalLevel::medianGap(const std::vector<int> &frames)
+bool MetricalLevel::choosePhase(std::vector<int> &frames) const
 {
+    // The broadband flux can peak higher on the off-beat than on the beat: the chord stab
+    // of an oom-pah (stride, polka), a skank, loud open hi-hats. The low notes, though, sit
+    // on the beat. Grids half a beat and a third or two thirds of a beat later are scored
+    // on bass-heavy rises; one clearly stronger than the grid found replaces it.
+    if (frames.size() < 4 || m_bass.size() != m_detection.size()) {
+        return false;
+    }
+    double found = 0.0;
+    for (int beat : frames) {
+        found += strongestNear(m_bass, beat);
+    }
+    double bestScore = phaseMargin * found;
+    double bestShift = 0.0;
+    for (double shift : {0.5, 1.0 / 3.0, 2.0 / 3.0}) {
+        double score = 0.0;
+        for (int beat : frames) {
+            score += strongestNear(m_bass, beat + shift * m_period[size_t(beat)]);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestShift = shift;
+        }
+    }
+    if (bestShift == 0.0) {
+        return false;
+    }
+    for (int &beat : frames) {
+        beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
+    }
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return true;
+}
+
+bool MetricalLevel::chooseMidpoints(std::vector<int> &frames) const
+{
+    // Under noise the shifted grids' plain sums may not reach the margin: noise lifts every
+    // score alike. Read over the background (quarter points), a grid whose midpoints carry
+    // twice the low-band and bass-heavy onsets of its beats sits on the off-beats.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size() ||
+        std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass)) < phaseMargin) {
+        return false;
+    }
+    std::vector<int> midpoints;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        midpoints.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+    }
+    midpoints.erase(std::unique(midpoints.begin(), midpoints.end()), midpoints.end());
+    frames.swap(midpoints);
+    return true;
+}
+
+bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
+{
+    // Half tempo: in a fast or swung song the grid may settle on every other beat, the kick
+    // on one and three, with the prior's help. The beats it skips still carry the bass line
+    // and the kick or snare; its own off-beats in a slow song carry neither (hi-hats, chord
+    // stabs). So when the low-band onsets halfway between the beats stand out of the
+    // background about as much as those on the beats, the midpoints are beats too.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
+        return false;
+    }
+    // The faster level must stay inside the tempo range; a stray short gap (the first beat
+    // before the grid settles) is left as it is.
+    const double shortest = m_shortest;
     std::vector<int> gaps;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         gaps.push_back(frames[i + 1] - frames[i]);
     }
-    if (gaps.empty()) {
-        return 0.0;
-    }
     std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
-}
-
-std::vector<MetricalLevel::Candidate>
-MetricalLevel::candidates(const std::vector<int> &frames) const
-{
-    const size_t n = frames.size();
-    // A point between the beats found, by beat index, moved onto the nearest onset peak.
-    auto at = [&](double index) {
-        const size_t i = std::min(n - 2, size_t(index));
-        const double fraction = index - double(i);
-        return peakNear(frames[i] + fraction * (frames[i + 1] - frames[i]));
-    };
-    auto grid = [&](double start, double step, double end, double cost) {
-        Candidate c{{}, cost};
-        for (double k = start; k <= end + 1e-9; k += step) {
-            c.frames.push_back(at(k));
-        }
-        c.frames.erase(std::unique(c.frames.begin(), c.frames.end()), c.frames.end());
-        return c;
-    };
-    const double last = double(n - 1);
-    std::vector<Candidate> grids{{frames, 0.0}};
-    grids.push_back(grid(0.0, 0.5, last, 0.0));       // double
-    grids.push_back(grid(0.0, 2.0, last, 0.0));       // half, on the first beat
-    grids.push_back(grid(1.0, 2.0, last, 0.0));       // half, on the second
-    grids.push_back(grid(0.5, 1.0, last - 0.5, 0.0)); // off-beat
-    for (double start : {1.0 / 3.0, 2.0 / 3.0, 1.0 / 6.0, 5.0 / 6.0}) {
-        grids.push_back(grid(start, 1.0, last - 1.0, thirdCost));
+    if (0.5 * gaps[gaps.size() / 2] < shortest) {
+        return false;
     }
-    grids.push_back(grid(0.0, 2.0 / 3.0, last, ratioCost)); // three beats to two
-    for (double start : {0.0, 1.0, 2.0}) {
-        grids.push_back(grid(start, 1.5, last, ratioCost)); // two beats to three
+    // Midpoints with about as much bass as the beats are beats, when nearly every one of
+    // them has its low note or kick, or when each half of the beat is swung: eighths a third
+    // and five sixths of the way through, the long-short pattern that lives inside the felt
+    // beat. A straight 3/4 whose bass and kick push two of three off-beats stays as it is.
+    const double between =
+        std::min(betweenRatio(frames, m_lowAccent), betweenRatio(frames, m_bass));
+    const double swing =
+        0.5 * (shareAt(frames, m_detection, 1.0 / 3.0) + shareAt(frames, m_detection, 5.0 / 6.0) -
+               shareAt(frames, m_detection, 1.0 / 6.0) - shareAt(frames, m_detection, 2.0 / 3.0));
+    if (between < fasterLevelRatio ||
+        (swing < swingInside && midpointCover(frames, m_lowAccent) < fasterLevelCover)) {
+        return false;
     }
-    return grids;
-}
-
-double MetricalLevel::score(const std::vector<int> &grid, const double *background) const
-{
-    const std::vector<float> *features[3] = {&m_detection, &m_lowAccent, &m_bass};
-    double total = 0.0;
-    double swing = 0.0;
-    for (int f = 0; f < 3; ++f) {
-        const std::vector<float> &feature = *features[f];
-        if (feature.size() != m_detection.size()) {
-            continue;
-        }
-        const double bg = background[f];
-        double halves[2] = {0.0, 0.0};
-        int counts[2] = {0, 0};
-        double inside[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-        for (size_t i = 0; i < grid.size(); ++i) {
-            halves[i % 2] += strongestNear(feature, grid[i]);
-            ++counts[i % 2];
-            if (i + 1 < grid.size()) {
-                const double gap = grid[i + 1] - grid[i];
-                for (int k = 0; k < 5; ++k) {
-                    inside[k] += strongestNear(feature, grid[i] + fractions[k] * gap);
-                }
-            }
-        }
-        const double mean = (halves[0] + halves[1]) / double(grid.size());
-        const double on = mean - bg;
-        const double weak = std::min(halves[0] / counts[0], halves[1] / counts[1]);
-        const double strong = std::max(halves[0] / counts[0], halves[1] / counts[1]);
-        // The strongest onsets the grid leaves between its beats, over its own.
-        double unexplained = 0.0;
-        for (double &v : inside) {
-            v = v / double(grid.size() - 1) - bg;
-            unexplained = std::max(unexplained, v);
-        }
-        const double eps = floorShare + 0.1 * bg;
-        const double evidence = std::log((mean + eps) / (bg + eps)) +
-                                alternationWeight * std::log((weak + eps) / (strong + eps));
-        const double missing = std::clamp(unexplained / std::max(on, eps), 0.0, 1.5);
-        total += evidenceWeights[f] * evidence - missingWeights[f] * missing;
-        if (f == 0) {
-            // Swing is long-short: onsets a third of the way through the grid's beats and
-            // none at two thirds (read over the quiet points) put it on the swung eighths.
-            const double quiet = (inside[1] + inside[3] + inside[4]) / 3.0;
-            const double early = inside[0] - quiet;
-            const double late = inside[2] - quiet;
-            swing = early >= swingShare * on && early >= swingContrast * late
-                        ? std::clamp(early / std::max(on, eps), 0.0, 1.0)
-                        : 0.0;
+    std::vector<int> faster;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        faster.push_back(frames[i]);
+        if (0.5 * (frames[i + 1] - frames[i]) >= shortest) {
+            faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
         }
     }
-    total -= swingWeight * swing;
-    const double bpm = 60.0 * m_frameRate / medianGap(grid);
-    const double octaves = std::log2(bpm / preferredBpm) / priorOctaves;
-    return total - priorWeight * 0.5 * octaves * octaves;
+    faster.push_back(frames.back());
+    faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
+    frames.swap(faster);
+    return true;
 }
 
-void MetricalLevel::choose(std::vector<int> &frames) const
+double MetricalLevel::midpointCover(const std::vector<int> &frames,
+                                    const std::vector<float> &feature)
 {
-    if (frames.size() < 8) {
+    std::vector<float> onBeats;
+    for (int beat : frames) {
+        onBeats.push_back(strongestNear(feature, beat));
+    }
+    std::nth_element(onBeats.begin(), onBeats.begin() + long(onBeats.size() / 2), onBeats.end());
+    const float median = onBeats[onBeats.size() / 2];
+    int covered = 0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        covered +=
+            strongestNear(feature, 0.5 * (frames[i] + frames[i + 1])) >= 0.5f * median ? 1 : 0;
+    }
+    return double(covered) / double(frames.size() - 1);
+}
+
+double MetricalLevel::shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
+                              double fraction)
+{
+    double on = 0.0, at = 0.0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        on += strongestNear(feature, frames[i]);
+        at += strongestNear(feature, frames[i] + fraction * (frames[i + 1] - frames[i]));
+    }
+    return on > 0.0 ? at / on : 0.0;
+}
+
+void MetricalLevel::chooseSwingPhase(std::vector<int> &frames) const
+{
+    // Swing is long-short: the second eighth of a beat comes two thirds of the way through.
+    // A grid on the swung eighths (a boogie whose left hand and chords push them) sees the
+    // opposite, short-long: onsets a third of a beat after its own, none at two thirds. The
+    // walking bass is on both, so the bass cannot tell; the pattern can. Such a grid moves
+    // on by a third of a beat.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
         return;
     }
-    // Background of each feature: its typical reading anywhere in the song, beats or not.
-    const std::vector<float> *features[3] = {&m_detection, &m_lowAccent, &m_bass};
-    double background[3] = {0.0, 0.0, 0.0};
-    for (int f = 0; f < 3; ++f) {
-        if (features[f]->size() != m_detection.size()) {
-            continue;
-        }
-        int count = 0;
-        for (int i = frames.front(); i <= frames.back(); i += 2) {
-            background[f] += strongestNear(*features[f], i);
-            ++count;
-        }
-        background[f] /= std::max(1, count);
+    // Shares over the background, read where neither pattern puts an onset (noise lifts
+    // every share alike).
+    const double third = 1.0 / 3.0;
+    auto overBackground = [&](const std::vector<float> &feature, double fraction) {
+        const double background =
+            (shareAt(frames, feature, 1.0 / 6.0) + shareAt(frames, feature, 0.5) +
+             shareAt(frames, feature, 5.0 / 6.0)) /
+            3.0;
+        return shareAt(frames, feature, fraction) - background;
+    };
+    const double early = overBackground(m_detection, third);
+    if (early < swingShare || early < swingContrast * overBackground(m_detection, 2 * third)) {
+        return;
     }
-    double best = 0.0;
-    const Candidate *chosen = nullptr;
-    const std::vector<Candidate> grids = candidates(frames);
-    for (const Candidate &grid : grids) {
-        const double gap = medianGap(grid.frames);
-        if (grid.frames.size() < 4 || gap < m_shortest || gap > m_longest) {
-            continue;
-        }
-        const double value = score(grid.frames, background) - grid.cost;
-        if (!chosen || value > best) {
-            best = value;
-            chosen = &grid;
+    for (const std::vector<float> *feature : {&m_lowAccent, &m_bass}) {
+        if (overBackground(*feature, third) < 2.0 * overBackground(*feature, 2 * third)) {
+            return;
         }
     }
-    if (chosen) {
-        frames = chosen->frames;
+    std::vector<int> moved;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        moved.push_back(peakNear(frames[i] + third * (frames[i + 1] - frames[i])));
     }
+    frames.swap(moved);
+}
+
+void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
+{
+    // Strong and weak beats: when every other beat carries almost no drum or bass onset,
+    // or is weak in the low band, the bass-heavy rises and the flux all at once (a one-drop
+    // or a skank tracked at the eighth, a 12/8 at the dotted eighth), the felt beat is the
+    // strong half, as long as that period stays inside the tempo range.
+    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
+        m_bass.size() != m_detection.size()) {
+        return;
+    }
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] += strongestNear(m_lowAccent, frames[i]) + strongestNear(m_bass, frames[i]);
+    }
+    const int strong = sums[1] > sums[0] ? 1 : 0;
+    const double evenness =
+        std::cbrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass) *
+                  alternation(frames, m_detection));
+    if (alternation(frames, m_lowAccent) > weakBeatRatio && evenness > slowerLevelRatio) {
+        return;
+    }
+    // The slower level must stay inside the tempo range, judged on the typical span: a
+    // quiet intro or a break may leave one long gap.
+    const double longest = m_longest;
+    std::vector<int> spans;
+    for (size_t i = 0; i + 2 < frames.size(); ++i) {
+        spans.push_back(frames[i + 2] - frames[i]);
+    }
+    std::nth_element(spans.begin(), spans.begin() + long(spans.size() / 2), spans.end());
+    if (spans[spans.size() / 2] > longest) {
+        return;
+    }
+    std::vector<int> kept;
+    for (size_t i = size_t(strong); i < frames.size(); i += 2) {
+        kept.push_back(frames[i]);
+    }
+    frames.swap(kept);
 }

@@ -3,37 +3,39 @@
 
 #include <vector>
 
-// Chooses the phase and the metrical level of the beat grid the beat search found, by
-// scoring it and the grids derived from it (double, half, off-beat, thirds, 3:2) on onset
-// features made sparse like the detection function (one value per analysis frame). Holds
-// references to them: they must outlive it.
+// Chooses the phase and the metrical level of the beat grid the beat search found: moves it
+// onto the low notes, fills in the midpoints, keeps the strong half, or moves it off the
+// swung eighths, on onset features made sparse like the detection function (one value per
+// analysis frame). Holds references to them: they must outlive it.
 class MetricalLevel
 {
 public:
     // shortest and longest: the beat periods, in frames, at the ends of the tempo range.
     MetricalLevel(const std::vector<float> &detection, const std::vector<float> &lowAccent,
-                  const std::vector<float> &bass, double frameRate, double shortest,
-                  double longest);
+                  const std::vector<float> &bass, const std::vector<double> &period,
+                  double shortest, double longest);
 
     // frames: beat positions in frames, in time order; changed in place.
     void choose(std::vector<int> &frames) const;
 
 private:
-    struct Candidate
-    {
-        std::vector<int> frames;
-        double cost; // log-score charged for moving away from the grid found
-    };
-    std::vector<Candidate> candidates(const std::vector<int> &frames) const;
-    double score(const std::vector<int> &grid, const double *background) const;
-    static double medianGap(const std::vector<int> &frames);
+    bool choosePhase(std::vector<int> &frames) const;
+    bool chooseMidpoints(std::vector<int> &frames) const;
+    bool chooseFasterLevel(std::vector<int> &frames) const;
+    void chooseStrongBeats(std::vector<int> &frames) const;
+    void chooseSwingPhase(std::vector<int> &frames) const;
+    double betweenRatio(const std::vector<int> &frames, const std::vector<float> &feature) const;
+    static double alternation(const std::vector<int> &frames, const std::vector<float> &feature);
+    static double midpointCover(const std::vector<int> &frames, const std::vector<float> &feature);
+    static double shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
+                          double fraction);
     static float strongestNear(const std::vector<float> &feature, double frame);
     int peakNear(double frame) const;
 
     const std::vector<float> &m_detection; // normalised onset strength: where beats are placed
     const std::vector<float> &m_lowAccent; // onsets below the low edge: kick and bass
     const std::vector<float> &m_bass;      // bass-heavy rises: where an oom-pah has its oom
-    double m_frameRate;
+    const std::vector<double> &m_period;   // beat period in frames, per frame
     double m_shortest;
     double m_longest;
 };
