@@ -43,10 +43,9 @@ template <class T> class TrackGestures;
 // to the track's editor as a TrackChange, so that it can be undone; without
 // an editor the bar applies it at once. It draws the choreography's grid and
 // follows its track model: the bar keeps only the primitive widgets that
-// show the placements, the selection and the painting; TrackColumns maps the
-// grid's boundaries to columns,
-// TrackEdits makes its edits, TrackSection its file section, and
-// TrackGestures handles the pointer and the keys.
+// show the placements, the selection and the painting. TrackColumns maps the
+// grid's boundaries to columns, TrackEdits makes its edits, TrackSection its
+// file section, and TrackGestures handles the pointer and the keys.
 template <class T> class TimerBar : public QWidget, public TrackModel::Listener
 {
 public:
@@ -65,8 +64,8 @@ public:
     static const char *mimeType() { return TrackSection::tag<typename T::Record>(); }
 
     // Lays the choreography the bar shows on these beats with both tracks
-    // empty (no beats, or no rate: no song). A bar in the timeline is laid
-    // by its choreography instead.
+    // empty (no beats, or no rate: no song). The timeline's bars follow the
+    // window's choreography instead of being laid one by one.
     void setBeats(BeatList *beats);
     unsigned boundaryCount() const { return m_columns.count(); }
     // Both answer 0 for an index at or above boundaryCount().
