@@ -49,7 +49,7 @@ BeatGridActions::BeatGridActions(QWidget *window, BarsContainer *bars, Transport
       m_metronome(new Metronome(m_seek, m_choreography, this))
 {
     connect(m_choreography, &Choreography::gridChanged, this, [this] {
-        if (m_beats)
+        if (hasSong())
             emit gridChanged();
     });
     connect(m_seek, &PlayerSeek::positionChosen, this, &BeatGridActions::positionChosen);
@@ -71,7 +71,7 @@ QAction *BeatGridActions::addAction(QMenu *menu, const QString &text, const QStr
     action->setShortcut(shortcut);
     action->setStatusTip(tip);
     // Like the other song commands, usable once a song is loaded.
-    action->setEnabled(m_beats != nullptr);
+    action->setEnabled(hasSong());
     menu->addAction(action);
     m_songActions.append(action);
     return action;
@@ -190,15 +190,14 @@ QMenu *BeatGridActions::addMenu(QMenuBar *menuBar)
     return menu;
 }
 
-void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &songFile)
+void BeatGridActions::setSong(WaveData *wave, const QString &songFile)
 {
-    m_beats = beats;
     m_wave = wave;
     m_metronome->setSong(wave, songFile);
     // The song came with the tracker's grid and bars.
-    m_songGrids.setTracked(grid(), m_choreography->bars());
+    m_songGrids.setTracked(m_choreography->grid(), m_choreography->bars());
     for (QAction *action : qAsConst(m_songActions))
-        action->setEnabled(beats != nullptr);
+        action->setEnabled(hasSong());
     m_taps.clear();
     m_bars->timeRuler()->setTaps(m_taps);
     m_bars->waveformLane()->setSummary(
@@ -212,7 +211,7 @@ void BeatGridActions::setSong(BeatList *beats, WaveData *wave, const QString &so
 
 BeatGrid BeatGridActions::grid() const
 {
-    return m_beats ? m_choreography->grid() : BeatGrid();
+    return hasSong() ? m_choreography->grid() : BeatGrid();
 }
 
 bool BeatGridActions::isMetronomeOn() const
@@ -228,7 +227,7 @@ void BeatGridActions::say(const QString &text)
 
 bool BeatGridActions::run(const GridChange &change, const QString &text, int mergeId)
 {
-    if (!m_beats) {
+    if (!hasSong()) {
         say(tr("Load a song first."));
         return false;
     }
@@ -287,7 +286,7 @@ void BeatGridActions::useTappedBeats()
 
 void BeatGridActions::findBeatsAgain()
 {
-    if (!m_beats || !m_wave)
+    if (!hasSong() || !m_wave)
         return;
     BeatList found(BeatGrid::Capacity);
     found.setLength(grid().length());
@@ -302,7 +301,7 @@ void BeatGridActions::findBeatsAgain()
 
 void BeatGridActions::importGrid(const BeatGridFormat &format)
 {
-    if (!m_beats)
+    if (!hasSong())
         return;
     const QString fileName = QFileDialog::getOpenFileName(
         m_window, tr("Import %1").arg(format.name()), QString(), format.filter());
@@ -334,7 +333,7 @@ void BeatGridActions::importGrid(const BeatGridFormat &format)
 
 void BeatGridActions::exportGrid(const BeatGridFormat &format)
 {
-    if (!m_beats)
+    if (!hasSong())
         return;
     const QString fileName = SaveFileDialog::ask(m_window, tr("Export %1").arg(format.name()),
                                                  format.filter(), format.suffix());

@@ -17,7 +17,6 @@
 
 class BarsContainer;
 class BeatGridFormat;
-class BeatList;
 class Choreography;
 class QAction;
 class QDataStream;
@@ -55,8 +54,9 @@ public:
                     QUndoStack *undoStack);
 
     QMenu *addMenu(QMenuBar *menuBar);
-    // A new song is on the timeline; its grid is the tracker's, history is gone.
-    void setSong(BeatList *beats, WaveData *wave, const QString &songFile);
+    // A new song is on the timeline (the choreography holds the tracker's grid
+    // and bars); history is gone. The wave may be missing (no metronome).
+    void setSong(WaveData *wave, const QString &songFile);
 
     // The choreography's grid; empty without a song.
     BeatGrid grid() const;
@@ -91,6 +91,7 @@ private slots:
     void deleteBeat(int index);
 
 private:
+    bool hasSong() const { return m_songGrids.hasSong(); }
     QAction *addAction(QMenu *menu, const QString &text, const QString &name,
                        const QKeySequence &shortcut, const QString &tip);
     // Import and export of the grid as a label file, a MIDI tempo map and CSV.
@@ -106,7 +107,6 @@ private:
     Transport *m_transport;
     Phonon::MediaObject *m_media;
     QUndoStack *m_undoStack;
-    BeatList *m_beats = nullptr;
     WaveData *m_wave = nullptr;
     SongGrids m_songGrids;
     std::vector<qint32> m_taps;

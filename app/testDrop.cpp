@@ -372,7 +372,7 @@ void testDrop::takeSong()
     m_saveDanceAct->setEnabled(true);
     m_saveAsAct->setEnabled(true);
     showBeatCount();
-    m_beatActions->setSong(m_song->beats(), m_song->wave(), QString::fromLatin1(DecodedSongFile));
+    m_beatActions->setSong(m_song->wave(), QString::fromLatin1(DecodedSongFile));
     m_suggestion->setSong(m_song->wave());
     m_checker->updateAction();
     m_preview->setTimeline(m_bars);

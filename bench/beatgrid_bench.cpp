@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         positions << k * step;
     auto beats = Fixture::beats(Rate, length, positions);
     bars->setBeats(beats.get());
-    actions.setSong(beats.get(), nullptr, QString());
+    actions.setSong(nullptr, QString());
     bars->waveformLane()->setSummary(summary);
     auto *motor = bars->motorBar();
     auto *led = bars->ledBar();

@@ -33,16 +33,6 @@ void Choreography::setTags(const QString &title, const QString &artist)
     emit tagsChanged();
 }
 
-void Choreography::setGrid(const BeatGrid &grid, const BeatBars &bars)
-{
-    const Taken taken = take(grid, bars);
-    for (TrackModel *track : {&m_motor, &m_led}) {
-        if (track->boundaryCount() != boundaryCount())
-            track->reset(boundaryCount());
-    }
-    announce(taken);
-}
-
 void Choreography::moveGrid(const BeatGrid &grid, const BeatBars &bars,
                             const std::vector<Placement> &motorPlaces,
                             const std::vector<Placement> &ledPlaces)
@@ -62,8 +52,10 @@ void Choreography::restoreGrid(const BeatGrid &grid, const BeatBars &bars,
     const Taken taken = take(grid, bars);
     m_motor.reset(boundaryCount());
     m_led.reset(boundaryCount());
-    m_motor.apply(TrackChange{{}, motor});
-    m_led.apply(TrackChange{{}, led});
+    if (!motor.empty())
+        m_motor.apply(TrackChange{{}, motor});
+    if (!led.empty())
+        m_led.apply(TrackChange{{}, led});
     announce(taken);
 }
 

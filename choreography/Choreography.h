@@ -48,11 +48,6 @@ public:
     // for the grid's boundaries.
     void reset(const QString &title, const QString &artist, const BeatGrid &grid,
                const BeatBars &bars = BeatBars());
-    // Other beats of the same song with the bars laid on them, both in place
-    // before either is announced. A track on another number of boundaries
-    // is emptied for the new ones; one already on as many keeps its
-    // placements on their beats.
-    void setGrid(const BeatGrid &grid, const BeatBars &bars);
     // A grid change that keeps the primitives: the grid with its bars, and
     // each track's placements (in order) moved to the given places with
     // their own records (span 0: dropped; see TrackModel::relay). The tracks
@@ -63,7 +58,8 @@ public:
                   const std::vector<Placement> &ledPlaces);
     // The grid with its bars and exactly these placements on it (records
     // included): an undo that brings dropped primitives back, or a file
-    // loaded with its own grid.
+    // loaded with its own grid. A track left empty is announced by
+    // gridChanged alone, as a new song's.
     void restoreGrid(const BeatGrid &grid, const BeatBars &bars,
                      const std::vector<TrackPlacement> &motor,
                      const std::vector<TrackPlacement> &led);

@@ -542,7 +542,6 @@ void TimerBar<T>::placementsMoved(const std::vector<Placement> &before,
         if (!p)
             continue;
         if (after[k].span <= 0) {
-            p->deselect();
             p->close();
             continue;
         }

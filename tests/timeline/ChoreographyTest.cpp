@@ -65,7 +65,10 @@ private slots:
 
 void ChoreographyTest::gridChange_data()
 {
-    QTest::addColumn<bool>("newSong"); // reset, else setGrid on a loaded song
+    // reset, else a grid change on the loaded song: one that moves the
+    // placements to the same beats where there are as many, else one that
+    // empties the tracks.
+    QTest::addColumn<bool>("newSong");
     QTest::addColumn<QVector<int>>("beats");
     QTest::addColumn<int>("length");
     QTest::addColumn<QVector<int>>("boundaries");
@@ -110,8 +113,10 @@ void ChoreographyTest::gridChange()
     const BeatGrid grid(toSamples(beats), length, Rate);
     if (newSong)
         choreography.reset(Title, Artist, grid);
+    else if (kept)
+        choreography.moveGrid(grid, BeatBars(), {{1, 1}}, {{1, 1}});
     else
-        choreography.setGrid(grid, BeatBars());
+        choreography.restoreGrid(grid, BeatBars(), {}, {});
 
     QCOMPARE(songs.count(), newSong ? 1 : 0);
     QCOMPARE(grids.count(), 1);
@@ -168,7 +173,7 @@ void ChoreographyTest::tagsKeepTheTracks()
 
     // The same grid and bars handed over again change nothing and say nothing.
     QSignalSpy bars(&choreography, &Choreography::barsChanged);
-    choreography.setGrid(grid, choreography.bars());
+    choreography.moveGrid(grid, choreography.bars(), {{1, 1}}, {{1, 1}});
     QCOMPARE(grids.count(), 0);
     QCOMPARE(bars.count(), 0);
     QVERIFY(choreography.motor().placements() == parse(QStringLiteral("1:1a")));
@@ -189,7 +194,7 @@ void ChoreographyTest::trackChangesAnnounced()
     QVERIFY(choreography.led().apply(
         TrackChange{parse(QStringLiteral("1:1a")), parse(QStringLiteral("2:2b"))}));
     QCOMPARE(tracks.count(), 3);
-    choreography.setGrid(BeatGrid({100, 300}, 500, Rate), BeatBars());
+    choreography.restoreGrid(BeatGrid({100, 300}, 500, Rate), BeatBars(), {}, {});
     choreography.reset(Title, Artist, BeatGrid({100, 200, 300, 400}, 500, Rate));
     QCOMPARE(tracks.count(), 3);
     QVERIFY(choreography.motor().isEmpty());
@@ -340,7 +345,7 @@ void ChoreographyTest::gridComesWithItsBars()
         QCOMPARE(announced, bars);
         QCOMPARE(choreography.grid(), moved);
     });
-    choreography.setGrid(moved, bars);
+    choreography.moveGrid(moved, bars, {}, {});
 
     QStringList expected{QStringLiteral("grid")};
     if (barsAnnounced > 0)
@@ -419,10 +424,12 @@ void ChoreographyTest::movedOrRestored_data()
     QTest::addColumn<QString>("ledMoved");
     QTest::addColumn<QStringList>("log");
 
-    const QStringList moved{QStringLiteral("motor moved"), QStringLiteral("led moved"),
-                            QStringLiteral("tracks")};
-    // Each track is emptied, then each is given its placements as a change.
-    const QStringList restored = moved + QStringList{QStringLiteral("tracks")};
+    const QStringList emptied{QStringLiteral("motor moved"), QStringLiteral("led moved")};
+    const QString tracks = QStringLiteral("tracks");
+    const QStringList moved = emptied + QStringList{tracks};
+    // Each track is emptied, then each that holds placements is given them
+    // as a change.
+    const QStringList restored = emptied + QStringList{tracks, tracks};
     const QString grid = QStringLiteral("grid");
     const QString bars = QStringLiteral("bars");
     const BeatBars twoTwo(2, {0, 2});
@@ -464,7 +471,7 @@ void ChoreographyTest::movedOrRestored_data()
                                                << ""
                                                << "6:3h"
                                                << "0:0 0:0"
-                                               << "0:0 0:0" << restored;
+                                               << "0:0 0:0" << emptied + QStringList{tracks};
 }
 
 void ChoreographyTest::movedOrRestored()
