@@ -6,9 +6,8 @@
 #include <cmath>
 
 namespace {
-const int accentReach = 2;        // frames searched around a beat for its accent
-const double phaseMargin = 2.0;   // how much more bass a shifted grid must carry
-const double weakBeatRatio = 0.3; // weak beats below this share of the strong ones
+const int accentReach = 2;      // frames searched around a beat for its accent
+const double phaseMargin = 2.0; // how much more bass a shifted grid must carry
 // Midpoints whose low-band onsets reach this share of the beats' (over the background)
 // are beats too, if the beats are swung or most midpoints carry a low onset.
 const double fasterLevelRatio = 0.58;
@@ -270,10 +269,11 @@ void MetricalLevel::chooseSwingPhase(std::vector<int> &frames) const
 
 void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
 {
-    // Strong and weak beats: when every other beat carries almost no drum or bass onset,
-    // or is weak in the low band, the bass-heavy rises and the flux all at once (a one-drop
-    // or a skank tracked at the eighth, a 12/8 at the dotted eighth), the felt beat is the
-    // strong half, as long as that period stays inside the tempo range.
+    // Strong and weak beats: when every other beat is weak in the low band, the bass-heavy
+    // rises and the flux together (a one-drop or a skank tracked at the eighth, a 12/8 at
+    // the dotted eighth), the felt beat is the strong half, as long as that period stays
+    // inside the tempo range. A weak low band alone is not enough: with the kick and the
+    // bass on one and three, the loud snare on two and four is a beat.
     if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
         m_bass.size() != m_detection.size()) {
         return;
@@ -286,7 +286,7 @@ void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
     const double evenness =
         std::cbrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass) *
                   alternation(frames, m_detection));
-    if (alternation(frames, m_lowAccent) > weakBeatRatio && evenness > slowerLevelRatio) {
+    if (evenness > slowerLevelRatio) {
         return;
     }
     // The slower level must stay inside the tempo range, judged on the typical span: a

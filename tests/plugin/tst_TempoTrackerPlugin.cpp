@@ -244,7 +244,8 @@ void addPinkNoise(std::vector<float> &signal, float decibels)
 // beat, kick and rim on the third beat only, hi-hat eighths, a loud chord skank on every
 // off-beat. "boogie": no drums; a walking bass on the beat and the swung eighth, the chord
 // on the swung eighth louder. "oompah": a low note on the beat, a louder chord stab half a
-// beat later.
+// beat later. "backbeat": the kick and a long bass note on one and three, a loud snare over
+// a soft high bass note on two and four (weak in the low band, still beats).
 std::vector<float> bandSong(int rate, double bpm, double length, const QString &style)
 {
     std::vector<float> signal(size_t(length * rate), 0.0f);
@@ -273,8 +274,21 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             }
             continue;
         }
-        addTone(signal, rate, t, bass, 0.15, 0.3f);
         const bool backbeat = beat % 2 == 1;
+        if (style == "backbeat") {
+            if (!backbeat) {
+                addTone(signal, rate, t, 50.0, 0.05, 0.5f);
+                addTone(signal, rate, t, walk[(beat / 2) % 8], 0.4, 0.3f);
+            } else {
+                addTone(signal, rate, t, 2 * walk[(beat / 2) % 8], 0.1, 0.25f);
+                addTone(signal, rate, t, 200.0, 0.04, 0.3f);
+                addNoiseBurst(signal, rate, t, 0.05, 0.7f, noise);
+            }
+            addNoiseBurst(signal, rate, t, 0.01, 0.1f, noise);
+            addNoiseBurst(signal, rate, off, 0.01, 0.1f, noise);
+            continue;
+        }
+        addTone(signal, rate, t, bass, 0.15, 0.3f);
         if (style == "onedrop") {
             if (beat % 4 == 2) {
                 addTone(signal, rate, t, 50.0, 0.05, 0.6f);
@@ -639,6 +653,10 @@ private slots:
         QTest::newRow("boogie at 138 BPM") << "boogie" << 138.0 << 0.0f;
         QTest::newRow("boogie at 120 BPM, noisy") << "boogie" << 120.0 << -12.0f;
         QTest::newRow("oom-pah at 88 BPM, noisy") << "oompah" << 88.0 << -12.0f;
+        QTest::newRow("backbeat at 128 BPM") << "backbeat" << 128.0 << 0.0f;
+        QTest::newRow("backbeat at 96 BPM") << "backbeat" << 96.0 << 0.0f;
+        QTest::newRow("backbeat at 150 BPM") << "backbeat" << 150.0 << 0.0f;
+        QTest::newRow("backbeat at 112 BPM, noisy") << "backbeat" << 112.0 << -12.0f;
     }
     void feltBeatOfSwungFastAndSyncopatedSongs()
     {
