@@ -8,11 +8,13 @@
 // double, half, 3:2 or 2:3, off-beat phase), and for ours the downbeat F-measure where the
 // set has bars annotated.
 //
-// usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout] [--data DIR]
-//                     [--no-refs] [--filter TEXT]
+// usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
+//                     --midi-heldout] [--data DIR] [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
 //   --demos, --demos-heldout: the LMMS and Hydrogen demo songs (plugin_demos.py), the
+//     development part or the held-out part
+//   --midi, --midi-heldout: the Freedoom and Planet Blupi MIDI music (plugin_midi.py), the
 //     development part or the held-out part
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
@@ -598,6 +600,10 @@ int main(int argc, char **argv)
         } else if (a == "--demos" || a == "--demos-heldout") {
             songSet = a == "--demos" ? "development" : "heldout";
             renderer = "plugin_demos.py";
+            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
+        } else if (a == "--midi" || a == "--midi-heldout") {
+            songSet = a == "--midi" ? "development" : "heldout";
+            renderer = "plugin_midi.py";
             dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
         } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
