@@ -50,11 +50,6 @@
 //      at the dotted eighth), as long as that period stays inside the range. A weak low
 //      band alone does not halve: a backbeat's snare on two and four has little of it.
 //      A grid moved onto the low notes keeps its level: its stabs are weak in the bass;
-//    - a fast grid (above 185 BPM) on a slower song's eighths: in a song that fast the
-//      kick alternates from beat to beat, so the low band two beats on is like this beat's;
-//      on the eighths its pattern spans four beats, and beats two apart differ about as
-//      much as neighbours. Then the half with the stronger broadband onsets (kick and snare,
-//      not an off-beat bass) is kept;
 //    - swing: swing is long-short. A grid whose own beats are followed by onsets a third of
 //      a beat later and none at two thirds sits on the swung eighths (a boogie's stabs and
 //      walking bass push them) and moves on by a third of a beat.
@@ -492,9 +487,8 @@ std::vector<int> BeatTracker::followBeats(size_t first, size_t last, double scal
 void BeatTracker::placeBeats(size_t first, size_t last)
 {
     std::vector<int> frames = followBeats(first, last, 1.0);
-    const double framesPerMinute = m_frameRate * 60.0;
-    MetricalLevel(m_detection, m_lowAccent, m_bass, m_period, framesPerMinute,
-                  framesPerMinute / fastestBpm, framesPerMinute / slowestBpm)
+    MetricalLevel(m_detection, m_lowAccent, m_bass, m_period, m_frameRate * 60.0 / fastestBpm,
+                  m_frameRate * 60.0 / slowestBpm)
         .choose(frames);
     refineBeats(frames);
 }

@@ -20,13 +20,6 @@ const double swingInside = 0.1;
 // Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
 // onsets together (geometric mean of the three shares) fall below this.
 const double slowerLevelRatio = 0.47;
-// A grid faster than this is halved when its low band changes about as much between beats
-// two apart as between neighbours (its pattern spans four beats): beats two apart must
-// differ by less than this share of what neighbours differ by for it to be kept.
-const double fastGridBpm = 185.0;
-const double fastGridContrast = 0.5;
-// Beats whose weaker half has this share of the broadband onsets of the stronger are alike.
-const double sameBeatShare = 0.95;
 // A grid on the swung eighths: the onsets a third of a beat after its own reach this share
 // of its own, and this many times those at two thirds.
 const double swingShare = 0.1;
@@ -35,10 +28,9 @@ const double swingContrast = 4.0;
 
 MetricalLevel::MetricalLevel(const std::vector<float> &detection,
                              const std::vector<float> &lowAccent, const std::vector<float> &bass,
-                             const std::vector<double> &period, double framesPerMinute,
-                             double shortest, double longest)
+                             const std::vector<double> &period, double shortest, double longest)
     : m_detection(detection), m_lowAccent(lowAccent), m_bass(bass), m_period(period),
-      m_framesPerMinute(framesPerMinute), m_shortest(shortest), m_longest(longest)
+      m_shortest(shortest), m_longest(longest)
 {
 }
 
@@ -49,18 +41,12 @@ void MetricalLevel::choose(std::vector<int> &frames) const
     // A grid moved onto the low notes keeps its level otherwise: the stabs it left are weak
     // beats in the bass by now, and halving would drop every other true beat. Nor is it on
     // a swung eighth.
-    if (moved) {
-        return;
-    }
-    if (!faster) {
-        chooseStrongBeats(frames);
-        // Nor are the eighths of a slower song swung eighths.
-        if (onEighths(frames)) {
-            keepBroadbandHalf(frames);
-            return;
+    if (!moved) {
+        if (!faster) {
+            chooseStrongBeats(frames);
         }
+        chooseSwingPhase(frames);
     }
-    chooseSwingPhase(frames);
 }
 
 double MetricalLevel::betweenRatio(const std::vector<int> &frames,
@@ -316,52 +302,6 @@ void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
     }
     std::vector<int> kept;
     for (size_t i = size_t(strong); i < frames.size(); i += 2) {
-        kept.push_back(frames[i]);
-    }
-    frames.swap(kept);
-}
-
-bool MetricalLevel::onEighths(const std::vector<int> &frames) const
-{
-    // A grid faster than fastGridBpm is seldom the felt beat. In a song that fast the kick
-    // alternates from beat to beat (on one and three), so each beat's low band is like the
-    // one two beats on and unlike its neighbour's. On the eighths of a song at half that
-    // tempo the low band's pattern spans four grid beats, and beats two apart differ about
-    // as much as neighbours.
-    if (frames.size() < 16 || m_lowAccent.size() != m_detection.size()) {
-        return false;
-    }
-    std::vector<int> gaps;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        gaps.push_back(frames[i + 1] - frames[i]);
-    }
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    if (m_framesPerMinute / gaps[gaps.size() / 2] <= fastGridBpm) {
-        return false;
-    }
-    std::vector<float> low;
-    for (int beat : frames) {
-        low.push_back(strongestNear(m_lowAccent, beat));
-    }
-    double apart = 0.0, next = 0.0;
-    for (size_t i = 0; i + 2 < low.size(); ++i) {
-        apart += std::fabs(low[i] - low[i + 2]);
-        next += std::fabs(low[i] - low[i + 1]);
-    }
-    // A click track strikes every beat alike: its grid has no eighths to drop.
-    return apart > fastGridContrast * next && alternation(frames, m_detection) < sameBeatShare;
-}
-
-void MetricalLevel::keepBroadbandHalf(std::vector<int> &frames) const
-{
-    // The half with the broadband onsets, kick and snare, is the beat: the off-beat bass of
-    // a dance song is low, but it is not where the beat is.
-    double sums[2] = {0.0, 0.0};
-    for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += strongestNear(m_detection, frames[i]);
-    }
-    std::vector<int> kept;
-    for (size_t i = sums[1] > sums[0] ? 1 : 0; i < frames.size(); i += 2) {
         kept.push_back(frames[i]);
     }
     frames.swap(kept);

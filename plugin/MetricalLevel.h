@@ -4,18 +4,16 @@
 #include <vector>
 
 // Chooses the phase and the metrical level of the beat grid the beat search found: moves it
-// onto the low notes, fills in the midpoints, keeps the strong half, halves a fast grid on
-// a slower song's eighths, or moves it off the swung eighths, on onset features made sparse like
-// the detection function (one value per analysis frame). Holds references to them: they must
-// outlive it.
+// onto the low notes, fills in the midpoints, keeps the strong half, or moves it off the
+// swung eighths, on onset features made sparse like the detection function (one value per
+// analysis frame). Holds references to them: they must outlive it.
 class MetricalLevel
 {
 public:
-    // framesPerMinute: analysis frames a minute, which turns a period into a tempo;
     // shortest and longest: the beat periods, in frames, at the ends of the tempo range.
     MetricalLevel(const std::vector<float> &detection, const std::vector<float> &lowAccent,
                   const std::vector<float> &bass, const std::vector<double> &period,
-                  double framesPerMinute, double shortest, double longest);
+                  double shortest, double longest);
 
     // frames: beat positions in frames, in time order; changed in place.
     void choose(std::vector<int> &frames) const;
@@ -25,8 +23,6 @@ private:
     bool chooseMidpoints(std::vector<int> &frames) const;
     bool chooseFasterLevel(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
-    bool onEighths(const std::vector<int> &frames) const;
-    void keepBroadbandHalf(std::vector<int> &frames) const;
     void chooseSwingPhase(std::vector<int> &frames) const;
     double betweenRatio(const std::vector<int> &frames, const std::vector<float> &feature) const;
     static double alternation(const std::vector<int> &frames, const std::vector<float> &feature);
@@ -40,7 +36,6 @@ private:
     const std::vector<float> &m_lowAccent; // onsets below the low edge: kick and bass
     const std::vector<float> &m_bass;      // bass-heavy rises: where an oom-pah has its oom
     const std::vector<double> &m_period;   // beat period in frames, per frame
-    double m_framesPerMinute;
     double m_shortest;
     double m_longest;
 };

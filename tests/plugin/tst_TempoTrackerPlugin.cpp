@@ -245,9 +245,7 @@ void addPinkNoise(std::vector<float> &signal, float decibels)
 // off-beat. "boogie": no drums; a walking bass on the beat and the swung eighth, the chord
 // on the swung eighth louder. "oompah": a low note on the beat, a louder chord stab half a
 // beat later. "backbeat": the kick and a long bass note on one and three, a loud snare over
-// a soft high bass note on two and four (weak in the low band, still beats). "eighths": the
-// kick on one and three, the snare on two and four, hi-hats and a bass note on every eighth
-// (a song the tempo search takes at double speed).
+// a soft high bass note on two and four (weak in the low band, still beats).
 std::vector<float> bandSong(int rate, double bpm, double length, const QString &style)
 {
     std::vector<float> signal(size_t(length * rate), 0.0f);
@@ -277,17 +275,6 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             continue;
         }
         const bool backbeat = beat % 2 == 1;
-        if (style == "eighths") {
-            addTone(signal, rate, t, backbeat ? 180.0 : 50.0, 0.05, 0.5f);
-            if (backbeat) {
-                addNoiseBurst(signal, rate, t, 0.04, 0.5f, noise);
-            }
-            addNoiseBurst(signal, rate, t, 0.01, 0.15f, noise);
-            addNoiseBurst(signal, rate, off, 0.01, 0.15f, noise);
-            addTone(signal, rate, t, 2 * walk[(beat / 4) % 8], 0.1, 0.3f);
-            addTone(signal, rate, off, 2 * walk[(beat / 4) % 8], 0.1, 0.3f);
-            continue;
-        }
         if (style == "backbeat") {
             if (!backbeat) {
                 addTone(signal, rate, t, 50.0, 0.05, 0.5f);
@@ -666,10 +653,6 @@ private slots:
         QTest::newRow("boogie at 138 BPM") << "boogie" << 138.0 << 0.0f;
         QTest::newRow("boogie at 120 BPM, noisy") << "boogie" << 120.0 << -12.0f;
         QTest::newRow("oom-pah at 88 BPM, noisy") << "oompah" << 88.0 << -12.0f;
-        QTest::newRow("eighths at 100 BPM") << "eighths" << 100.0 << 0.0f;
-        QTest::newRow("eighths at 106 BPM") << "eighths" << 106.0 << 0.0f;
-        QTest::newRow("eighths at 114 BPM") << "eighths" << 114.0 << 0.0f;
-        QTest::newRow("eighths at 120 BPM") << "eighths" << 120.0 << 0.0f;
         QTest::newRow("backbeat at 128 BPM") << "backbeat" << 128.0 << 0.0f;
         QTest::newRow("backbeat at 96 BPM") << "backbeat" << 96.0 << 0.0f;
         QTest::newRow("backbeat at 150 BPM") << "backbeat" << 150.0 << 0.0f;
