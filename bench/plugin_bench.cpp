@@ -9,13 +9,14 @@
 // set has bars annotated.
 //
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
-//                     --midi-heldout] [--data DIR] [--no-refs] [--filter TEXT]
+//                     --midi-heldout | --msx] [--data DIR] [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
 //   --demos, --demos-heldout: the LMMS and Hydrogen demo songs (plugin_demos.py), the
 //     development part or the held-out part
 //   --midi, --midi-heldout: the Freedoom and Planet Blupi MIDI music (plugin_midi.py), the
 //     development part or the held-out part
+//   --msx: OpenTTD's OpenMSX MIDI music (plugin_midi.py), held out whole for a final run
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -605,6 +606,10 @@ int main(int argc, char **argv)
             songSet = a == "--midi" ? "development" : "heldout";
             renderer = "plugin_midi.py";
             dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
+        } else if (a == "--msx") {
+            songSet = "msx";
+            renderer = "plugin_midi.py";
+            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-msx";
         } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--no-refs") {

@@ -1,21 +1,22 @@
 #!/usr/bin/env python3
 """Writes the beat tracker's sets of real MIDI compositions that we did not write and did not
 tune on: the music of Freedoom (package freedoom: the D_* lumps of freedoom1.wad and
-freedoom2.wad) and of Planet Blupi (package planetblupi-music-midi), rendered with fluidsynth
-and the FluidR3 GM sound font. The beats and bars come from the MIDI file itself: its tempo
-map and its time signatures, so they hold through every tempo change.
+freedoom2.wad), of Planet Blupi (package planetblupi-music-midi) and of OpenTTD's OpenMSX
+(package openttd-openmsx), rendered with fluidsynth and the FluidR3 GM sound font. The beats
+and bars come from the MIDI file itself: its tempo map and its time signatures, so they hold
+through every tempo change.
 
-usage: plugin_midi.py OUTPUT_DIR development|heldout
+usage: plugin_midi.py OUTPUT_DIR development|heldout|msx
        plugin_midi.py --check    renders a click track of known tempi and meters and checks
                                  that the clicks sound on the computed beats
 
-Installs freedoom, planetblupi-music-midi and fluidsynth with apt-get when they are missing
-(only this benchmark needs them). For every song NAME it leaves NAME.wav (mono, 44.1 kHz, the
-first 45 s at most), NAME.beats (one beat time in seconds per line), NAME.downbeats (the first
-beat of every bar) and NAME.meter (beats per bar of the first bar) in OUTPUT_DIR, the list of
-songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what the score says of each:
-tempi in the first 45 s, meter, whether it has drums, the number of beats and the share of
-notes on the grid.
+Installs freedoom, planetblupi-music-midi, openttd-openmsx and fluidsynth with apt-get when
+they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
+(mono, 44.1 kHz, the first 45 s at most), NAME.beats (one beat time in seconds per line),
+NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar of the first bar)
+in OUTPUT_DIR, the list of songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what
+the score says of each: tempi in the first 45 s, meter, whether it has drums, the number of
+beats and the share of notes on the grid.
 
 Beats: the quarter note in x/4 and x/2, the dotted quarter in 6/8, 9/8 and 12/8, the eighth
 in other x/8 (and likewise for x/16); 4/4 where the file has no time signature. Bars start at
@@ -23,21 +24,27 @@ every time signature and every bar length after it. The annotation runs from the
 at or after 70 ms before the first note to the last beat that starts before the last note
 ends and before 45 s. fluidsynth renders the file rewritten at one tempo, each event at the
 time the tempo map gives it (its player slips at tempo changes); --check shows that a
-click on every beat then sounds within 6 ms of it.
+click on every beat then sounds within 6 ms of it. A render that runs past a minute is
+stopped and the run fails.
 
 The split and the rule for keeping a song were fixed before any song was rendered or
-tracked, and use the score only. Split: within each package the songs are sorted by lump or
-file name, and every second one (the second, fourth, ...) is held out; a lump whose bytes
-repeat an earlier one is dropped first (Freedoom's D_E2M6 is D_E1M5). Kept: a song whose
-first note sounds in the first 15 s, that has at least 16 annotated beats in the first 45 s,
-and at least 80 % of whose notes there start within 12 ms of a sixteenth or an eighth
-triplet of the beat grid. The last part leaves out files whose tempo map is not the music's:
+tracked, and use the score only. Split: within Freedoom and within Planet Blupi the songs
+are sorted by lump or file name, and every second one (the second, fourth, ...) is held out;
+a lump whose bytes repeat an earlier one is dropped first (Freedoom's D_E2M6 is D_E1M5).
+Kept: a song whose first note sounds in the first 15 s, that has at least 16 annotated beats
+in the first 45 s, and at least 80 % of whose notes there start within 12 ms of a sixteenth
+or an eighth triplet of the beat grid. The last part leaves out files whose tempo map is not the music's:
 Freedoom's scores at a nominal 95 BPM and 89 ticks a quarter (about the 140 Hz clock of MUS),
 whose notes keep another tempo, and Planet Blupi songs played 20 ticks (60 ms) after the
-grid; by chance about a quarter to a half of the notes fit. Songs
-without drums (no note on MIDI channel 10 in the first 45 s) are kept, and scores.txt says which they are. MUS
-lumps carry no tempo or meter, so their beats would be unknown: they are skipped (Freedoom
-0.12 has none)."""
+grid; by chance about a quarter to a half of the notes fit. Songs without drums (no note on
+MIDI channel 10 in the first 45 s) are kept, and scores.txt says which they are. MUS lumps
+carry no tempo or meter, so their beats would be unknown: they are skipped (Freedoom 0.12
+has none).
+
+The msx part is OpenMSX whole, its .mid files in file name order: songs by several
+composers, none of them in the development or the held-out part, kept by the same rule. It
+is held out whole for a later round's final run; that was decided before any of it was
+rendered or tracked."""
 
 import array
 import bisect
@@ -61,19 +68,24 @@ EARLY = 0.070  # a beat this much before the first note still counts as its beat
 SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 WADS = ["/usr/share/games/doom/freedoom1.wad", "/usr/share/games/doom/freedoom2.wad"]
 BLUPI_DIR = "/usr/share/planetblupi/music"
+MSX_DIR = "/usr/share/games/openttd/baseset/openmsx"
+RENDER_TIMEOUT = 60  # seconds; a render takes about one, but a held voice once never ended
 
 
 def run(*args):
-    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=RENDER_TIMEOUT)
 
 
 def install():
-    if all(map(os.path.exists, WADS + [BLUPI_DIR, SOUND_FONT])) and shutil.which("fluidsynth"):
+    if (all(map(os.path.exists, WADS + [BLUPI_DIR, MSX_DIR, SOUND_FONT]))
+            and shutil.which("fluidsynth")):
         return
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "freedoom",
-                           "planetblupi-music-midi", "fluidsynth", "fluid-soundfont-gm", "sox"],
+                           "planetblupi-music-midi", "openttd-openmsx", "fluidsynth",
+                           "fluid-soundfont-gm", "sox"],
                    check=True, env=env)
 
 
@@ -270,7 +282,7 @@ class Score:
 
 def songs():
     """For each package, its songs as (package, name, MIDI bytes) in split order."""
-    packages = {"freedoom": [], "blupi": []}
+    packages = {"freedoom": [], "blupi": [], "msx": []}
     seen = set()
     for wad in WADS:
         for lump, data in wad_music(wad):
@@ -285,6 +297,9 @@ def songs():
         base = os.path.splitext(os.path.basename(path))[0]
         packages["blupi"].append((os.path.basename(path), "blupi" + base,
                                   open(path, "rb").read()))
+    for path in glob.glob(os.path.join(MSX_DIR, "*.mid")):
+        base = os.path.splitext(os.path.basename(path))[0]
+        packages["msx"].append((os.path.basename(path), "msx" + base, open(path, "rb").read()))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)
@@ -426,7 +441,9 @@ def main():
     names, rows = [], []
     with tempfile.TemporaryDirectory() as work:
         for package, entries in songs().items():
-            for _, name, data in split(entries)[part]:
+            if (package == "msx") != (which == "msx"):
+                continue  # OpenMSX is a part of its own, whole, and in no other part
+            for _, name, data in entries if which == "msx" else split(entries)[part]:
                 try:
                     score = Score(data)
                 except (ValueError, IndexError, struct.error) as e:
@@ -447,7 +464,7 @@ def main():
                                 " (%.1f-%.1f)" % (min(tempi), max(tempi))
                                 if len(set(tempi)) > 1 else "", beats[0][2],
                                 "yes" if score.drums() else "no", len(beats), 100 * fit))
-                if part == 0:
+                if part == 0 and which != "msx":
                     # On the development part only: do notes sound where the tempo map puts
                     # them?
                     rows[-1] += " late" + "".join(" %+.1fms" % (1000 * t)
