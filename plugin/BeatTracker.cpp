@@ -23,7 +23,14 @@
 //    pulses about as strongly as itself is penalised, since it only inherits the faster
 //    level's evidence (a fast click track, triplets played throughout). A Viterbi path
 //    through the windows picks one period per window, with transitions that favour small
-//    changes but allow a sudden step.
+//    changes but allow a sudden step. Beats nest in bars (after Klapuri, Eronen and Astola
+//    2006, who estimate the beat and the bar together): a path on a pulse of two or four
+//    thirds of the beat, as accents three, three and two eighths apart can pull it, does
+//    not fit the bar. When the autocorrelation of the whole song at three, four, six or
+//    eight of a candidate's periods (its bar) beats the path's own by a fifth, and the comb
+//    gave the candidate at least half the path's evidence, the period is scaled by two or
+//    four thirds, whichever the comb and the tempo prior prefer (the two are an octave
+//    apart).
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
@@ -93,6 +100,12 @@ const double levelRatio = 0.9;
 // less. Without a few such onsets there is no rhythm to follow and no beat.
 const float onsetFloor = 1.0f;
 const int fewestOnsets = 4;
+// A pulse of two or four thirds of the path's period replaces it when its bars repeat this
+// many times as strongly, within this many frames of the bar, and the comb gave it at least
+// this share of the path's evidence.
+const double barGain = 1.2;
+const int barReach = 2;
+const double pulseShare = 0.5;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -422,6 +435,17 @@ void BeatTracker::estimateTempo()
         state = back[w][state];
     }
 
+    std::vector<double> sortedPeriods(windowPeriod);
+    std::nth_element(sortedPeriods.begin(), sortedPeriods.begin() + long(windows / 2),
+                     sortedPeriods.end());
+    // The path follows the strongest comb. A song whose accents fall every three eighths
+    // (3+3+2) can pull it to two thirds or four thirds of the beat, a pulse that does not
+    // fit the bar; the beat is the one that does.
+    const double factor = metreFactor(smooth, pulse, prior, sortedPeriods[windows / 2], minLag);
+    for (double &period : windowPeriod) {
+        period *= factor;
+    }
+
     const double centreOffset = double(windowLength) / 2.0;
     for (size_t i = 0; i < n; ++i) {
         const double position = (double(i) - centreOffset) / double(hop);
@@ -438,6 +462,68 @@ void BeatTracker::estimateTempo()
         m_period[i] = period;
         m_tempo[i] = 60.0 * m_frameRate / period;
     }
+}
+
+double BeatTracker::metreFactor(const std::vector<float> &smooth, const std::vector<double> &pulse,
+                                const std::vector<double> &prior, double period, int minLag) const
+{
+    // Beats nest in bars: the detection function repeats after a bar of three, four, six or
+    // eight beats (the autocorrelation over the whole song, normalised by its value at 0).
+    // When a pulse of two thirds or four thirds of the path's period repeats clearly more
+    // strongly over such bars, and the comb heard it too, the path was on the dotted
+    // rhythm. Of the two, which are an octave apart, the comb and the tempo prior choose,
+    // as on the path.
+    const size_t n = smooth.size();
+    double mean = 0.0;
+    for (float v : smooth) {
+        mean += v;
+    }
+    mean /= double(std::max<size_t>(1, n));
+    auto correlation = [&](int lag) {
+        if (lag < 0 || size_t(lag) * 2 >= n) {
+            return 0.0;
+        }
+        double sum = 0.0;
+        for (size_t i = 0; i + size_t(lag) < n; ++i) {
+            sum += (smooth[i] - mean) * (smooth[i + size_t(lag)] - mean);
+        }
+        return sum / double(n - size_t(lag));
+    };
+    const double energy = correlation(0);
+    if (energy <= 0.0) {
+        return 1.0;
+    }
+    auto barEvidence = [&](double beat) {
+        double best = 0.0;
+        for (int beats : {3, 4, 6, 8}) {
+            const int centre = int(std::lround(beats * beat));
+            for (int lag = centre - barReach; lag <= centre + barReach; ++lag) {
+                best = std::max(best, correlation(lag) / energy);
+            }
+        }
+        return best;
+    };
+    const int states = int(pulse.size());
+    auto stateOf = [&](double lag) { return int(std::lround(lag)) - minLag; };
+    const int found = std::clamp(stateOf(period), 0, states - 1);
+    const double other = std::max(barEvidence(period * 2.0 / 3.0), barEvidence(period * 4.0 / 3.0));
+    if (other < barGain * barEvidence(period)) {
+        return 1.0;
+    }
+    double factor = 1.0;
+    double bestScore = -std::numeric_limits<double>::infinity();
+    for (double candidate : {2.0 / 3.0, 4.0 / 3.0}) {
+        const int s = stateOf(period * candidate);
+        if (s < 0 || s >= states || pulse[s] < pulseShare * pulse[found]) {
+            continue;
+        }
+        const double score = std::log(pulse[s]) + prior[s];
+        if (score > bestScore) {
+            bestScore = score;
+            factor = candidate;
+        }
+    }
+    return factor;
 }
 
 std::vector<int> BeatTracker::followBeats(size_t first, size_t last, double scale) const

@@ -245,7 +245,9 @@ void addPinkNoise(std::vector<float> &signal, float decibels)
 // off-beat. "boogie": no drums; a walking bass on the beat and the swung eighth, the chord
 // on the swung eighth louder. "oompah": a low note on the beat, a louder chord stab half a
 // beat later. "backbeat": the kick and a long bass note on one and three, a loud snare over
-// a soft high bass note on two and four (weak in the low band, still beats).
+// a soft high bass note on two and four (weak in the low band, still beats). "tresillo":
+// a two-bar phrase, the kick and the bass three, three and two eighths apart in the first
+// bar and on every beat of the second (a pulse of a dotted quarter pulls the tempo search).
 std::vector<float> bandSong(int rate, double bpm, double length, const QString &style)
 {
     std::vector<float> signal(size_t(length * rate), 0.0f);
@@ -275,6 +277,25 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             continue;
         }
         const bool backbeat = beat % 2 == 1;
+        if (style == "tresillo") {
+            // the kick and the bass on the first, fourth and seventh eighth of one bar and on
+            // every beat of the next, a snare on the fourth beat of that one
+            const int eighth = 2 * (beat % 4);
+            const bool answer = (beat / 4) % 2 == 1;
+            for (int half = 0; half < 2; ++half) {
+                const double at = half == 0 ? t : t + 0.5 * period;
+                const int e = eighth + half;
+                if (answer ? e % 2 == 0 : e == 0 || e == 3 || e == 6) {
+                    addTone(signal, rate, at, 50.0, 0.05, 0.6f);
+                    addTone(signal, rate, at, walk[(beat / 4) % 8], 0.2, 0.4f);
+                }
+                addNoiseBurst(signal, rate, at, 0.01, 0.05f, noise);
+            }
+            if (beat % 8 == 6) {
+                addNoiseBurst(signal, rate, t, 0.04, 0.4f, noise);
+            }
+            continue;
+        }
         if (style == "backbeat") {
             if (!backbeat) {
                 addTone(signal, rate, t, 50.0, 0.05, 0.5f);
@@ -653,6 +674,12 @@ private slots:
         QTest::newRow("boogie at 138 BPM") << "boogie" << 138.0 << 0.0f;
         QTest::newRow("boogie at 120 BPM, noisy") << "boogie" << 120.0 << -12.0f;
         QTest::newRow("oom-pah at 88 BPM, noisy") << "oompah" << 88.0 << -12.0f;
+        QTest::newRow("tresillo at 150 BPM") << "tresillo" << 150.0 << 0.0f;
+        QTest::newRow("tresillo at 160 BPM") << "tresillo" << 160.0 << 0.0f;
+        QTest::newRow("tresillo at 165 BPM") << "tresillo" << 165.0 << 0.0f;
+        QTest::newRow("tresillo at 170 BPM") << "tresillo" << 170.0 << 0.0f;
+        QTest::newRow("tresillo at 185 BPM") << "tresillo" << 185.0 << 0.0f;
+        QTest::newRow("tresillo at 190 BPM") << "tresillo" << 190.0 << 0.0f;
         QTest::newRow("backbeat at 128 BPM") << "backbeat" << 128.0 << 0.0f;
         QTest::newRow("backbeat at 96 BPM") << "backbeat" << 96.0 << 0.0f;
         QTest::newRow("backbeat at 150 BPM") << "backbeat" << 150.0 << 0.0f;
