@@ -438,9 +438,7 @@ void BeatTracker::estimateTempo()
     std::vector<double> sortedPeriods(windowPeriod);
     std::nth_element(sortedPeriods.begin(), sortedPeriods.begin() + long(windows / 2),
                      sortedPeriods.end());
-    // The path follows the strongest comb. A song whose accents fall every three eighths
-    // (3+3+2) can pull it to two thirds or four thirds of the beat, a pulse that does not
-    // fit the bar; the beat is the one that does.
+    // Accents three, three and two eighths apart can pull the path off the beat.
     const double factor = metreFactor(smooth, pulse, prior, sortedPeriods[windows / 2], minLag);
     for (double &period : windowPeriod) {
         period *= factor;
