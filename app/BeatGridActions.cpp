@@ -288,14 +288,15 @@ void BeatGridActions::findBeatsAgain()
 {
     if (!hasSong() || !m_wave)
         return;
+    const BeatGrid &current = m_choreography->grid();
     BeatList found(BeatGrid::Capacity);
-    found.setLength(grid().length());
-    found.setSampleRate(grid().sampleRate());
+    found.setLength(current.length());
+    found.setSampleRate(current.sampleRate());
     if (!m_wave->extractBeats(&found) || found.count() == 0) {
         say(tr("No beats found or canceled"));
         return;
     }
-    run(BeatGridOps::replaceAll(grid(), BeatGrid::fromBeatList(found).beats()),
+    run(BeatGridOps::replaceAll(current, BeatGrid::fromBeatList(found).beats()),
         tr("Find Beats Again"));
 }
 

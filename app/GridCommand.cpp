@@ -2,17 +2,6 @@
 
 #include "Choreography.h"
 
-namespace {
-
-std::vector<Placement> placesOf(const TrackModel &track)
-{
-    std::vector<Placement> out;
-    track.forEach([&out](const TrackPlacement &p) { out.push_back(Placement{p.start, p.span}); });
-    return out;
-}
-
-} // namespace
-
 GridCommand::GridCommand(Choreography *choreography, const QString &text, const BeatGrid &after,
                          bool keepsIndices, int mergeId)
     : QUndoCommand(text), m_choreography(choreography), m_before(choreography->grid()),
@@ -20,8 +9,8 @@ GridCommand::GridCommand(Choreography *choreography, const QString &text, const 
       m_barsAfter(m_barsBefore.following(m_before, after, keepsIndices)),
       m_keepsIndices(keepsIndices), m_mergeId(mergeId)
 {
-    m_motor = placesFor(m_before, after, keepsIndices, placesOf(choreography->motor()));
-    m_led = placesFor(m_before, after, keepsIndices, placesOf(choreography->led()));
+    m_motor = placesFor(m_before, after, keepsIndices, choreography->motor().places());
+    m_led = placesFor(m_before, after, keepsIndices, choreography->led().places());
     m_dropped = PrimitiveRemap::droppedCount(m_motor.remapped) +
                 PrimitiveRemap::droppedCount(m_led.remapped);
     // Only a dropped primitive cannot be moved back; the records are kept.
@@ -50,7 +39,7 @@ GridCommand::TrackPlaces GridCommand::placesFor(const BeatGrid &before, const Be
 bool GridCommand::tracksAt(const std::vector<Placement> &motor,
                            const std::vector<Placement> &led) const
 {
-    return placesOf(m_choreography->motor()) == motor && placesOf(m_choreography->led()) == led;
+    return m_choreography->motor().places() == motor && m_choreography->led().places() == led;
 }
 
 bool GridCommand::keptRecordsAsLeft() const
@@ -77,8 +66,8 @@ void GridCommand::follow(const BeatGrid &from, const BeatGrid &to, bool keepsInd
                          const BeatBars &bars)
 {
     m_choreography->moveGrid(
-        to, bars, PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->motor())),
-        PrimitiveRemap::remap(from, to, keepsIndices, placesOf(m_choreography->led())));
+        to, bars, PrimitiveRemap::remap(from, to, keepsIndices, m_choreography->motor().places()),
+        PrimitiveRemap::remap(from, to, keepsIndices, m_choreography->led().places()));
 }
 
 void GridCommand::redo()

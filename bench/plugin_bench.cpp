@@ -585,31 +585,37 @@ void printLevels(const std::vector<Row> &rows)
 
 int main(int argc, char **argv)
 {
-    std::string dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-songs";
+    // Each set's flag, the script that renders it, the part it asks for and its folder.
+    struct SongSetFlag
+    {
+        const char *flag;
+        const char *renderer;
+        const char *part;
+        const char *folder;
+    };
+    static const SongSetFlag sets[] = {
+        {"--heldout", "plugin_songs.py", "heldout", "plugin-heldout"},
+        {"--variants", "plugin_songs.py", "variants", "plugin-variants"},
+        {"--demos", "plugin_demos.py", "development", "plugin-demos"},
+        {"--demos-heldout", "plugin_demos.py", "heldout", "plugin-demos-heldout"},
+        {"--midi", "plugin_midi.py", "development", "plugin-midi"},
+        {"--midi-heldout", "plugin_midi.py", "heldout", "plugin-midi-heldout"},
+        {"--msx", "plugin_midi.py", "msx", "plugin-msx"},
+    };
+    const std::string dataRoot = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/";
+    std::string dataDir = dataRoot + "plugin-songs";
     std::string filter;
     bool references = true;
     std::string songSet = "development";
     std::string renderer = "plugin_songs.py";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--heldout") {
-            songSet = "heldout";
-            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-heldout";
-        } else if (a == "--variants") {
-            songSet = "variants";
-            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-variants";
-        } else if (a == "--demos" || a == "--demos-heldout") {
-            songSet = a == "--demos" ? "development" : "heldout";
-            renderer = "plugin_demos.py";
-            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
-        } else if (a == "--midi" || a == "--midi-heldout") {
-            songSet = a == "--midi" ? "development" : "heldout";
-            renderer = "plugin_midi.py";
-            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-" + a.substr(2);
-        } else if (a == "--msx") {
-            songSet = "msx";
-            renderer = "plugin_midi.py";
-            dataDir = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/plugin-msx";
+        const auto set = std::find_if(std::begin(sets), std::end(sets),
+                                      [&a](const SongSetFlag &s) { return a == s.flag; });
+        if (set != std::end(sets)) {
+            songSet = set->part;
+            renderer = set->renderer;
+            dataDir = dataRoot + set->folder;
         } else if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--no-refs") {

@@ -66,6 +66,8 @@ public:
     bool isEmpty() const { return m_placements.empty(); }
     // In ascending order of start boundary.
     std::vector<TrackPlacement> placements() const;
+    // Where each placement stands, without its record, in the same order.
+    std::vector<Placement> places() const;
     // Calls visit(const TrackPlacement &) for each placement in ascending
     // order of start boundary, without copying any.
     template <class Visit> void forEach(Visit visit) const
@@ -90,8 +92,6 @@ public:
     void requestSelection(const std::vector<int> &starts);
 
 private:
-    std::vector<Placement> places() const;
-
     unsigned m_boundaryCount = 0;
     std::map<int, TrackPlacement> m_placements;
     std::vector<Listener *> m_listeners;

@@ -24,10 +24,6 @@ constexpr double LineOpacity = 0.5;
 // Columns on either side of a line that its antialiased pen may touch.
 constexpr int LineReach = 2;
 
-} // namespace
-
-namespace {
-
 template <class T> TrackModel &trackOf(Choreography &choreography)
 {
     if constexpr (std::is_same_v<typename T::Record, MotorRecord>)
