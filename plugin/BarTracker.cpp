@@ -7,9 +7,11 @@
 // 1. Downbeat cues per beat: how much the spectrum of the beat differs from the beat before
 //    (log band magnitudes from 40 Hz to 5 kHz, kept every 40 ms and averaged over each
 //    beat's first three quarters, L1 distance: chords and bass notes change on the bar,
-//    Goto 2001) and, weighed less, the low-band onset on the beat (kick and bass). Each is
-//    standardised over the song. The broadband onset strength is no cue: backbeat snares
-//    put its peaks on the second and fourth beats.
+//    Goto 2001), the same change between the two whole beats before and the two from this
+//    one on (a change of harmony held over two beats, which a passing note in one beat does
+//    not make) and the low-band onset on the beat (kick and bass). Each is standardised
+//    over the song. The broadband onset strength is no cue: backbeat snares put its peaks
+//    on the second and fourth beats.
 // 2. States: (meter, position) for 2, 3 and 4 beats per bar. The position advances by one
 //    each beat; a jump to any other state (a pickup bar, a beat the tracker added or
 //    missed, a change of meter) costs as much as several bars of clear evidence.
@@ -19,6 +21,9 @@
 //    held two bars) at their own meter, and the cost per bar keeps a 4/4 from being read
 //    as 2/4 when its third beat is no stronger than the second and the fourth. A small
 //    per-beat prior prefers four, the commonest meter.
+//    A song usually begins on its first bar: where the music starts on one of the first
+//    beats, or up to four beats before the first (a first note too soft for a beat), a
+//    downbeat there earns a bonus that the evidence of a few bars outweighs.
 // 4. Compound meter: the beat divides in three when onsets a third and two thirds into the
 //    beat outweigh those halfway; a bar of two such beats is 6/8.
 #include "BarTracker.h"
@@ -36,7 +41,15 @@ const std::array<double, 3> meterPrior = {-0.06, -0.06, 0.0};
 const double jumpProbability = 0.002; // per beat, to any other state
 const double barCost = 0.5;           // standard deviations of the cue: what a bar line must earn
 const double changeWeight = 1.0;      // spectral change from the beat before
-const double lowWeight = 0.3;         // low-band onset on the beat
+const double wideWeight = 0.5;        // spectral change across two beats on each side
+const double lowWeight = 0.6;         // low-band onset on the beat
+// Least deviation the spectral changes are measured against, in band steps summed over the
+// bands: songs vary by 60 to 200, beats that sound alike by less than 15.
+const double spectralFloor = 25.0;
+const double startBonus = 4.0;      // for a downbeat where the music starts, in cue units
+const double startBelowLoud = 30.0; // dB under the song's loud level where music starts
+const double loudShare = 0.95;      // the loud level: this share of frames is quieter
+const int furthestStart = 4;        // beats before the first beat the start may be
 // The spectrum of a beat is read over its first three quarters: a chord anticipated half a
 // beat before the bar then counts on the bar's first beat more than on the beat before.
 const double spanShare = 0.75;
@@ -56,8 +69,58 @@ double peakNear(const std::vector<float> &series, double frame)
     return peak;
 }
 
-// Standardised to mean 0 and deviation 1; a constant series becomes all zeros.
-void standardise(std::vector<double> &values)
+// The sum, not the peak: an attack split over two frames counts as much as one in a frame.
+double sumNear(const std::vector<float> &series, double frame)
+{
+    const int n = int(series.size());
+    const int centre = int(std::lround(frame));
+    double sum = 0.0;
+    for (int i = std::max(0, centre - onsetReach); i <= std::min(n - 1, centre + onsetReach); ++i) {
+        sum += series[size_t(i)];
+    }
+    return sum;
+}
+
+// Mean of the band magnitudes over rows [from, to) of the band series, at least one row.
+std::vector<double> meanSpectrum(const OnsetSeries &onsets, size_t from, size_t to)
+{
+    const size_t bands = onsets.bandCount;
+    const size_t rows = onsets.bands.size() / bands;
+    std::vector<double> mean(bands, 0.0);
+    if (rows == 0) {
+        return mean;
+    }
+    from = std::min(from, rows - 1);
+    to = std::min(rows, std::max(from + 1, to));
+    for (size_t i = from; i < to; ++i) {
+        for (size_t k = 0; k < bands; ++k) {
+            mean[k] += onsets.bands[i * bands + k];
+        }
+    }
+    for (double &v : mean) {
+        v /= double(to - from);
+    }
+    return mean;
+}
+
+double distance(const std::vector<double> &a, const std::vector<double> &b)
+{
+    double sum = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        sum += std::fabs(a[k] - b[k]);
+    }
+    return sum;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Standardised to mean 0 and deviation 1, or less where the deviation is below the floor:
+// a cue that barely varies (every beat alike) is not blown up to the size of a real one.
+void standardise(std::vector<double> &values, double floor = 0.0)
 {
     if (values.empty()) {
         return;
@@ -69,7 +132,7 @@ void standardise(std::vector<double> &values)
     }
     const double deviation = std::sqrt(squares / values.size());
     for (double &v : values) {
-        v = deviation > 1e-9 ? (v - mean) / deviation : 0.0;
+        v = std::max(deviation, floor) > 1e-9 ? (v - mean) / std::max(deviation, floor) : 0.0;
     }
 }
 } // namespace
@@ -88,7 +151,7 @@ BarTracker::BarTracker(const std::vector<double> &beats, const OnsetSeries &onse
         }
         return;
     }
-    decode(downbeatSalience(beats, onsets));
+    decode(downbeatSalience(beats, onsets), beatsBeforeStart(beats, onsets));
     findSubdivision(beats, detection);
 }
 
@@ -96,50 +159,58 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
                                                  const OnsetSeries &onsets) const
 {
     const size_t count = beats.size();
-    const size_t bands = onsets.bandCount;
-    const size_t rows = onsets.bands.size() / bands;
     const double hop = double(OnsetSeries::bandHop);
-    std::vector<std::vector<double>> spectra(count, std::vector<double>(bands, 0.0));
+    auto row = [hop](double frame) { return size_t(std::max(0L, std::lround(frame / hop))); };
+    std::vector<std::vector<double>> opening(count), whole(count);
     for (size_t b = 0; b < count; ++b) {
         const double next = b + 1 < count ? beats[b + 1] : 2.0 * beats[b] - beats[b - 1];
         const double end = beats[b] + spanShare * (next - beats[b]);
-        const size_t from = std::min(rows, size_t(std::max(0L, std::lround(beats[b] / hop))));
-        const size_t to = std::min(rows, std::max(from + 1, size_t(std::lround(end / hop))));
-        for (size_t i = from; i < to; ++i) {
-            for (size_t k = 0; k < bands; ++k) {
-                spectra[b][k] += onsets.bands[i * bands + k];
-            }
-        }
-        if (to > from) {
-            for (double &v : spectra[b]) {
-                v /= double(to - from);
-            }
-        }
+        opening[b] = meanSpectrum(onsets, row(beats[b]), row(end));
+        whole[b] = meanSpectrum(onsets, row(beats[b]), row(next));
     }
-    std::vector<double> change(count, 0.0), low(count);
+    std::vector<double> change(count), wide(count), low(count);
     for (size_t b = 1; b < count; ++b) {
-        for (size_t k = 0; k < bands; ++k) {
-            change[b] += std::fabs(spectra[b][k] - spectra[b - 1][k]);
-        }
+        change[b] = distance(opening[b], opening[b - 1]);
     }
     // The first beat follows silence or the song's start: no fair comparison.
-    std::vector<double> sorted(change.begin() + 1, change.end());
-    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-    change[0] = sorted[sorted.size() / 2];
-    for (size_t b = 0; b < count; ++b) {
-        low[b] = peakNear(onsets.low, beats[b]);
+    change[0] = median({change.begin() + 1, change.end()});
+    for (size_t b = 2; b + 1 < count; ++b) {
+        std::vector<double> after(whole[b]), before(whole[b - 1]);
+        for (size_t k = 0; k < after.size(); ++k) {
+            after[k] += whole[b + 1][k];
+            before[k] += whole[b - 2][k];
+        }
+        wide[b] = distance(after, before);
     }
-    standardise(change);
+    wide[0] = wide[1] = wide[count - 1] = median({wide.begin() + 2, wide.end() - 1});
+    for (size_t b = 0; b < count; ++b) {
+        low[b] = sumNear(onsets.low, beats[b]);
+    }
+    standardise(change, spectralFloor);
+    standardise(wide, spectralFloor);
     standardise(low);
     std::vector<double> salience(count);
     for (size_t b = 0; b < count; ++b) {
-        salience[b] = changeWeight * change[b] + lowWeight * low[b];
+        salience[b] = changeWeight * change[b] + wideWeight * wide[b] + lowWeight * low[b];
     }
-    standardise(salience);
+    standardise(salience, 1.0);
     return salience;
 }
 
-void BarTracker::decode(const std::vector<double> &salience)
+int BarTracker::beatsBeforeStart(const std::vector<double> &beats, const OnsetSeries &onsets) const
+{
+    std::vector<float> sorted(onsets.level);
+    const size_t at = size_t(loudShare * double(sorted.size() - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + long(at), sorted.end());
+    const float start = sorted[at] - float(startBelowLoud);
+    const auto first = std::find_if(onsets.level.begin(), onsets.level.end(),
+                                    [start](float level) { return level >= start; });
+    const double frame = double(first - onsets.level.begin());
+    const long lead = std::lround((beats[0] - frame) / (beats[1] - beats[0]));
+    return lead >= 0 && lead <= furthestStart ? int(lead) : -1;
+}
+
+void BarTracker::decode(const std::vector<double> &salience, int lead)
 {
     struct State
     {
@@ -181,6 +252,9 @@ void BarTracker::decode(const std::vector<double> &salience)
     std::vector<std::vector<unsigned char>> back(count, std::vector<unsigned char>(n, 0));
     for (size_t s = 0; s < n; ++s) {
         score[s] = observe(s, 0);
+        if (lead >= 0 && states[s].position == lead % states[s].meter) {
+            score[s] += startBonus;
+        }
     }
     for (size_t b = 1; b < count; ++b) {
         const size_t best = size_t(std::max_element(score.begin(), score.end()) - score.begin());

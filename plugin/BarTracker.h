@@ -25,7 +25,10 @@ public:
 private:
     std::vector<double> downbeatSalience(const std::vector<double> &beats,
                                          const OnsetSeries &onsets) const;
-    void decode(const std::vector<double> &salience);
+    // How many beats before the first the music starts, or -1 if not near it.
+    int beatsBeforeStart(const std::vector<double> &beats, const OnsetSeries &onsets) const;
+    // lead: the start as beatsBeforeStart gives it.
+    void decode(const std::vector<double> &salience, int lead);
     void findSubdivision(const std::vector<double> &beats, const std::vector<float> &detection);
 
     std::vector<int> m_positions;

@@ -340,8 +340,10 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
 // it (and on the third beat of four), the snare on the other strong beats. Every beat
 // is struck by the chord; a compound beat is divided in three, a simple one in two. The
 // first bar starts at 0.5 s. Without drums the chord is struck on every subdivision.
+// Without bar cues every beat sounds alike: one chord, its root and the kick on each beat,
+// so only where the music starts can tell where its bars do.
 std::vector<float> barSong(int rate, double bpm, int beatsPerBar, bool compound, bool drums,
-                           double length)
+                           double length, bool barCues = true)
 {
     std::vector<float> signal(size_t(length * rate), 0.0f);
     std::mt19937 noise(17);
@@ -353,8 +355,11 @@ std::vector<float> barSong(int rate, double bpm, int beatsPerBar, bool compound,
         {261.6, 329.6, 392.0}, {349.2, 440.0, 523.3}, {392.0, 493.9, 587.3}, {440.0, 523.3, 659.3}};
     int beat = 0;
     for (double t = 0.5; t + period < length; t += period, ++beat) {
-        const int position = beat % beatsPerBar;
-        const int bar = beat / beatsPerBar;
+        const int position = barCues ? beat % beatsPerBar : 0;
+        const int bar = barCues ? beat / beatsPerBar : 0;
+        if (!barCues) {
+            noise.seed(17); // the same hi-hat on every beat too
+        }
         const double *chord = chords[bar % 4];
         addTone(signal, rate, t, position == 0 ? roots[bar % 4] : 1.5 * roots[bar % 4], 0.2,
                 position == 0 ? 0.35f : 0.25f);
@@ -729,15 +734,26 @@ private slots:
         QTest::addColumn<bool>("compound");
         QTest::addColumn<bool>("drums");
         QTest::addColumn<QString>("meter");
-        QTest::newRow("4/4 with drums at 112 BPM") << 112.0 << 4 << false << true << "4/4";
-        QTest::newRow("4/4 without drums at 150 BPM") << 150.0 << 4 << false << false << "4/4";
-        QTest::newRow("4/4 without drums at 96 BPM") << 96.0 << 4 << false << false << "4/4";
-        QTest::newRow("3/4 with drums at 132 BPM") << 132.0 << 3 << false << true << "3/4";
-        QTest::newRow("3/4 without drums at 104 BPM") << 104.0 << 3 << false << false << "3/4";
-        QTest::newRow("2/4 with drums at 100 BPM") << 100.0 << 2 << false << true << "2/4";
-        QTest::newRow("6/8 with drums at 100 BPM") << 100.0 << 2 << true << true << "6/8";
-        QTest::newRow("6/8 with drums at 140 BPM") << 140.0 << 2 << true << true << "6/8";
-        QTest::newRow("6/8 without drums at 80 BPM") << 80.0 << 2 << true << false << "6/8";
+        QTest::addColumn<bool>("barCues");
+        QTest::newRow("4/4 with drums at 112 BPM") << 112.0 << 4 << false << true << "4/4" << true;
+        QTest::newRow("4/4 without drums at 150 BPM")
+            << 150.0 << 4 << false << false << "4/4" << true;
+        QTest::newRow("4/4 without drums at 96 BPM")
+            << 96.0 << 4 << false << false << "4/4" << true;
+        QTest::newRow("3/4 with drums at 132 BPM") << 132.0 << 3 << false << true << "3/4" << true;
+        QTest::newRow("3/4 without drums at 104 BPM")
+            << 104.0 << 3 << false << false << "3/4" << true;
+        QTest::newRow("2/4 with drums at 100 BPM") << 100.0 << 2 << false << true << "2/4" << true;
+        QTest::newRow("6/8 with drums at 100 BPM") << 100.0 << 2 << true << true << "6/8" << true;
+        QTest::newRow("6/8 with drums at 140 BPM") << 140.0 << 2 << true << true << "6/8" << true;
+        QTest::newRow("6/8 without drums at 80 BPM") << 80.0 << 2 << true << false << "6/8" << true;
+        // Bars found from where the music starts alone, in the commonest meter.
+        QTest::newRow("4/4 loop without bar cues at 96 BPM")
+            << 96.0 << 4 << false << true << "4/4" << false;
+        QTest::newRow("4/4 loop without bar cues at 120 BPM")
+            << 120.0 << 4 << false << true << "4/4" << false;
+        QTest::newRow("4/4 loop without bar cues at 138 BPM")
+            << 138.0 << 4 << false << true << "4/4" << false;
     }
     void barsAndMeterThroughTheHost()
     {
@@ -746,11 +762,16 @@ private slots:
         QFETCH(bool, compound);
         QFETCH(bool, drums);
         QFETCH(QString, meter);
+        QFETCH(bool, barCues);
         const int rate = 44100;
         const double length = 30.0;
-        const QString wav = QDir::current().absoluteFilePath(
-            QString("bars%1-%2-%3.wav").arg(beatsPerBar).arg(bpm).arg(compound ? "c" : "s"));
-        QVERIFY(writeWav(wav, barSong(rate, bpm, beatsPerBar, compound, drums, length), rate));
+        const QString wav = QDir::current().absoluteFilePath(QString("bars%1-%2-%3%4.wav")
+                                                                 .arg(beatsPerBar)
+                                                                 .arg(bpm)
+                                                                 .arg(compound ? "c" : "s")
+                                                                 .arg(barCues ? "" : "-loop"));
+        QVERIFY(
+            writeWav(wav, barSong(rate, bpm, beatsPerBar, compound, drums, length, barCues), rate));
         const double period = 60.0 / bpm;
         std::vector<double> downbeats;
         for (double t = 0.5; t + period < length; t += beatsPerBar * period) {
