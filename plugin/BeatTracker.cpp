@@ -50,13 +50,18 @@
 //      low-band onsets there stand out of the background (read at the quarter points) about
 //      as much as on the beats, and either nearly every midpoint has one or the halves of
 //      the beat are swung (onsets a third and five sixths of the way through), the
-//      midpoints become beats too;
+//      midpoints become beats too, unless the grid would then be faster than 190 BPM with
+//      eighth notes in the bass (below);
 //    - otherwise a slower level: when every other beat is weak in the low band, the
 //      bass-heavy rises and the flux together (geometric mean of the weak beats' shares),
 //      only the strong ones are kept (a one-drop or a skank tracked at the eighth, a 12/8
 //      at the dotted eighth), as long as that period stays inside the range. A weak low
 //      band alone does not halve: a backbeat's snare on two and four has little of it.
-//      A grid moved onto the low notes keeps its level: its stabs are weak in the bass;
+//      A grid moved onto the low notes keeps its level: its stabs are weak in the bass.
+//      A grid faster than 190 BPM whose low band and bass-heavy rises are alike on every
+//      beat while the flux is weaker on every other one has eighth notes in the bass under
+//      a beat half as fast: the louder half is kept. In a fast backbeat the kick and the
+//      snare take turns in the low band instead;
 //    - swing: swing is long-short. A grid whose own beats are followed by onsets a third of
 //      a beat later and none at two thirds sits on the swung eighths (a boogie's stabs and
 //      walking bass push them) and moves on by a third of a beat.

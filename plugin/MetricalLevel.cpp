@@ -20,6 +20,12 @@ const double swingInside = 0.1;
 // Every other beat is a weak one when the weak beats' low, bass-heavy and broadband
 // onsets together (geometric mean of the three shares) fall below this.
 const double slowerLevelRatio = 0.47;
+// A grid with a period under this share of the shortest (faster than 190 BPM), whose low
+// band and bass-heavy rises are this even (geometric mean of the weak beats' shares of the
+// strong ones) and whose flux is less even than this, has eighths in the bass: it halves.
+const double fastGridShare = 1.26;
+const double eighthBassEvenness = 0.83;
+const double eighthBassFlux = 0.75;
 // A grid on the swung eighths: the onsets a third of a beat after its own reach this share
 // of its own, and this many times those at two thirds.
 const double swingShare = 0.1;
@@ -168,12 +174,7 @@ bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
     // The faster level must stay inside the tempo range; a stray short gap (the first beat
     // before the grid settles) is left as it is.
     const double shortest = m_shortest;
-    std::vector<int> gaps;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        gaps.push_back(frames[i + 1] - frames[i]);
-    }
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    if (0.5 * gaps[gaps.size() / 2] < shortest) {
+    if (0.5 * medianGap(frames) < shortest) {
         return false;
     }
     // Midpoints with about as much bass as the beats are beats, when nearly every one of
@@ -198,8 +199,38 @@ bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
     }
     faster.push_back(frames.back());
     faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
+    // Midpoints with the bass of the beats but less of everything else are eighth notes.
+    double beats = 0.0, midpoints = 0.0;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        beats += strongestNear(m_detection, frames[i]);
+        midpoints += strongestNear(m_detection, 0.5 * (frames[i] + frames[i + 1]));
+    }
+    if (midpoints < beats && eighthsUnderSlowerBeat(faster)) {
+        return false;
+    }
     frames.swap(faster);
     return true;
+}
+
+bool MetricalLevel::eighthsUnderSlowerBeat(const std::vector<int> &frames) const
+{
+    // A fast grid whose low band and bass-heavy rises are alike on every beat but whose flux
+    // is weaker on every other one: eighth notes in the bass under a beat half as fast. In a
+    // fast backbeat the kick and the snare take turns in the low band.
+    return medianGap(frames) < fastGridShare * m_shortest &&
+           std::sqrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass)) >=
+               eighthBassEvenness &&
+           alternation(frames, m_detection) < eighthBassFlux;
+}
+
+int MetricalLevel::medianGap(const std::vector<int> &frames)
+{
+    std::vector<int> gaps;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        gaps.push_back(frames[i + 1] - frames[i]);
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 double MetricalLevel::midpointCover(const std::vector<int> &frames,
@@ -278,17 +309,22 @@ void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
         m_bass.size() != m_detection.size()) {
         return;
     }
-    double sums[2] = {0.0, 0.0};
-    for (size_t i = 0; i < frames.size(); ++i) {
-        sums[i % 2] += strongestNear(m_lowAccent, frames[i]) + strongestNear(m_bass, frames[i]);
-    }
-    const int strong = sums[1] > sums[0] ? 1 : 0;
+    const bool eighthBass = eighthsUnderSlowerBeat(frames);
     const double evenness =
         std::cbrt(alternation(frames, m_lowAccent) * alternation(frames, m_bass) *
                   alternation(frames, m_detection));
-    if (evenness > slowerLevelRatio) {
+    const bool weakBeats = evenness <= slowerLevelRatio;
+    if (!weakBeats && !eighthBass) {
         return;
     }
+    // The strong beats carry the low notes, or, over eighths in the bass, the louder onsets.
+    double sums[2] = {0.0, 0.0};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sums[i % 2] +=
+            weakBeats ? strongestNear(m_lowAccent, frames[i]) + strongestNear(m_bass, frames[i])
+                      : strongestNear(m_detection, frames[i]);
+    }
+    const int strong = sums[1] > sums[0] ? 1 : 0;
     // The slower level must stay inside the tempo range, judged on the typical span: a
     // quiet intro or a break may leave one long gap.
     const double longest = m_longest;

@@ -277,6 +277,21 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             continue;
         }
         const bool backbeat = beat % 2 == 1;
+        if (style == "eighthbass") {
+            // a bass and a hi-hat in even eighths, as loud off the beat as on it, a chord on
+            // every beat and a snare on two and four
+            for (int half = 0; half < 2; ++half) {
+                addTone(signal, rate, t + 0.5 * half * period, walk[beat % 8], 0.1, 0.35f);
+                addNoiseBurst(signal, rate, t + 0.5 * half * period, 0.01, 0.15f, noise);
+            }
+            for (double f : chord) {
+                addTone(signal, rate, t, f, 0.1, 0.08f);
+            }
+            if (backbeat) {
+                addNoiseBurst(signal, rate, t, 0.05, 0.6f, noise);
+            }
+            continue;
+        }
         if (style == "tresillo") {
             // the kick and the bass on the first, fourth and seventh eighth of one bar and on
             // every beat of the next, a snare on the fourth beat of that one
@@ -689,6 +704,11 @@ private slots:
         QTest::newRow("backbeat at 96 BPM") << "backbeat" << 96.0 << 0.0f;
         QTest::newRow("backbeat at 150 BPM") << "backbeat" << 150.0 << 0.0f;
         QTest::newRow("backbeat at 112 BPM, noisy") << "backbeat" << 112.0 << -12.0f;
+        QTest::newRow("eighths in the bass at 100 BPM") << "eighthbass" << 100.0 << 0.0f;
+        QTest::newRow("eighths in the bass at 110 BPM") << "eighthbass" << 110.0 << 0.0f;
+        QTest::newRow("eighths in the bass at 115 BPM") << "eighthbass" << 115.0 << 0.0f;
+        QTest::newRow("eighths in the bass at 120 BPM") << "eighthbass" << 120.0 << 0.0f;
+        QTest::newRow("eighths in the bass at 110 BPM, noisy") << "eighthbass" << 110.0 << -12.0f;
     }
     void feltBeatOfSwungFastAndSyncopatedSongs()
     {
