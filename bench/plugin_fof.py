@@ -83,6 +83,8 @@ import sys
 import tempfile
 import wave
 
+from songset import MidiTiming, known_tempo_map, midi_file, write_lines, write_set
+
 RATE = 44100
 SONG_ROOT = "/usr/share/games/fretsonfire/data/songs"
 PACKAGES = [("muldjord", "fretsonfire-songs-muldjord"), ("sectoid", "fretsonfire-songs-sectoid")]
@@ -133,112 +135,17 @@ def vorbis_ok():
 
 # ---- the chart -----------------------------------------------------------------------------
 
-def varlen(data, pos):
-    value = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, pos
-
-
-class Chart:
-    """What a Frets on Fire chart says about time: ticks per quarter, the tempo map, the time
-    signatures and the ticks at which the expert guitar notes start."""
+class Chart(MidiTiming):
+    """A Frets on Fire chart's timing and the ticks at which its expert guitar notes start."""
 
     def __init__(self, data):
-        if data[:4] != b"MThd":
-            raise ValueError("no MIDI file")
-        length, form, tracks, division = struct.unpack_from(">IHHH", data, 4)
-        if division & 0x8000:
-            raise ValueError("SMPTE division")
-        if form == 2:
-            raise ValueError("format 2: independent sequences")
-        self.division = division
-        tempos, signatures, notes = [], [], set()  # (tick, order, value): the later one wins
-        pos = 8 + length
-        for _ in range(tracks):
-            if data[pos:pos + 4] != b"MTrk":
-                break
-            size = struct.unpack_from(">I", data, pos + 4)[0]
-            self._track(data[pos + 8:pos + 8 + size], tempos, signatures, notes)
-            pos += 8 + size
-        if not notes:
+        super().__init__(data)
+        self.expert = sorted({tick for tick, _, key in self.notes if key in EXPERT})
+        if not self.expert:
             raise ValueError("no expert notes")
-        self.notes = sorted(notes)
-        tempos.sort()
-        signatures.sort()
-        # Tempo map: (tick, seconds at that tick, seconds per tick from there on); 120 BPM
-        # until the first tempo event.
-        self.tempo_map = [(0, 0.0, 0.5 / division)]
-        for tick, _, usec in tempos:
-            if tick == self.tempo_map[-1][0]:
-                self.tempo_map.pop()
-            start, seconds, per_tick = self.tempo_map[-1] if self.tempo_map else (0, 0.0, 0)
-            self.tempo_map.append((tick, seconds + (tick - start) * per_tick,
-                                   usec / 1e6 / division))
-        self.signatures = [(0, (4, 4))]
-        for tick, _, meter in signatures:
-            if tick == self.signatures[-1][0]:
-                self.signatures.pop()
-            self.signatures.append((tick, meter))
-
-    @staticmethod
-    def _track(track, tempos, signatures, notes):
-        tick = pos = 0
-        running = 0  # channel messages only: meta and system events leave it alone
-        while pos < len(track):
-            delta, pos = varlen(track, pos)
-            tick += delta
-            status = track[pos] if track[pos] & 0x80 else running
-            if status == 0xFF:
-                kind = track[pos + 1]
-                size, pos = varlen(track, pos + 2)
-                body = track[pos:pos + size]
-                pos += size
-                order = len(tempos) + len(signatures)
-                if kind == 0x51 and size == 3:
-                    tempos.append((tick, order, int.from_bytes(body, "big")))
-                elif kind == 0x58 and size >= 2:
-                    signatures.append((tick, order, (body[0], 2 ** body[1])))
-                elif kind == 0x2F:
-                    return
-            elif status in (0xF0, 0xF7):
-                size, pos = varlen(track, pos + 1)
-                pos += size
-            else:
-                if track[pos] & 0x80:
-                    pos += 1
-                running = status
-                kind = status & 0xF0
-                body = track[pos:pos + (1 if kind in (0xC0, 0xD0) else 2)]
-                pos += len(body)
-                if kind == 0x90 and body[1] > 0 and body[0] in EXPERT:
-                    notes.add(tick)
-
-    def seconds(self, tick):
-        i = bisect.bisect_right(self.tempo_map, (tick, float("inf"))) - 1
-        start, seconds, per_tick = self.tempo_map[i]
-        return seconds + (tick - start) * per_tick
 
     def note_times(self):
-        return [self.seconds(t) for t in self.notes]
-
-    def tempi(self, until):
-        """The tempi (quarter notes a minute) in force before a time, in order."""
-        return [60.0 / (per_tick * self.division) for tick, seconds, per_tick in self.tempo_map
-                if seconds < until]
-
-    def beat_length(self, meter):
-        """Ticks per beat and beats per bar."""
-        numerator, denominator = meter
-        unit = self.division * 4 / denominator
-        if denominator <= 4:
-            beat = self.division
-        else:
-            beat = unit * 3 if numerator in (6, 9, 12) else unit
-        return beat, round(numerator * unit / beat)
+        return [self.seconds(t) for t in self.expert]
 
     def beats(self, begin, end, shift):
         """(seconds, is a downbeat, beats per bar) for every beat from begin to end, in audio
@@ -547,11 +454,6 @@ def row(s):
     return text
 
 
-def write_lines(path, values):
-    with open(path, "w") as f:
-        f.write("".join("%.4f\n" % v for v in values))
-
-
 def write_song(out_dir, s):
     base = os.path.join(out_dir, s["name"])
     if not os.path.exists(base + ".wav"):
@@ -570,43 +472,15 @@ def workers():
 
 # ---- --check -------------------------------------------------------------------------------
 
-def midi_file(division, tracks):
-    """A format 1 MIDI file from tracks of (tick, event bytes)."""
-    chunks = [b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), division)]
-    for events in tracks:
-        body, last = b"", 0
-        for tick, event in sorted(events, key=lambda e: e[0]) + [(0, b"\xff\x2f\x00")]:
-            delta, tick = max(tick - last, 0), max(tick, last)
-            last = tick
-            code = [delta & 0x7F]
-            while delta > 0x7F:
-                delta >>= 7
-                code.insert(0, 0x80 | (delta & 0x7F))
-            body += bytes(code) + event
-        chunks.append(b"MTrk" + struct.pack(">I", len(body)) + body)
-    return b"".join(chunks)
-
-
 def check_chart():
     """2 bars of 4/4 at 120, 4 bars of 6/8 at 80, 3/4 at 150 turning 100 in its second bar;
     notes on other keys than the expert ones must not count, and a delay moves every beat."""
-    division = 96
-    tempo = lambda bpm: b"\xff\x51\x03" + round(60e6 / bpm).to_bytes(3, "big")
-    meter = lambda n, d: b"\xff\x58\x04" + bytes([n, d.bit_length() - 1, 24, 8])
-    six_eight, three_four = 8 * division, 8 * division + 4 * 3 * division
-    change = three_four + 3 * division
-    conductor = [(0, tempo(120)), (0, meter(4, 4)), (six_eight, tempo(80)),
-                 (six_eight, meter(6, 8)), (three_four, tempo(150)),
-                 (three_four, meter(3, 4)), (change, tempo(100))]
-    expected = [(0.5 * k, k % 4 == 0) for k in range(8)]
-    expected += [(4.0 + 1.125 * k, k % 2 == 0) for k in range(8)]  # dotted quarters at 80
-    expected += [(13.0 + 0.4 * k, k % 3 == 0) for k in range(3)]
-    expected += [(14.2 + 0.6 * k, k % 3 == 0) for k in range(9)]
+    division, conductor, change, expected, _ = known_tempo_map()
     notes = [(0, bytes([0x90, 60, 100])), (division, bytes([0x90, 98, 100])),
              (division, bytes([0x90, 99, 100])), (division + 10, bytes([0x80, 98, 0])),
              (change + 5 * division, bytes([0x90, 97, 100]))]
     chart = Chart(midi_file(division, [conductor, notes]))
-    assert chart.notes == [division, change + 5 * division], chart.notes
+    assert chart.expert == [division, change + 5 * division], chart.expert
     for delay in (0.0, 0.25):
         beats = chart.beats(-1.0, 19.0 + delay, delay)
         assert len(beats) == len(expected), (len(beats), len(expected))
@@ -733,10 +607,7 @@ def main():
             names.append(s["name"])
         rows.append(row(s))
         print(rows[-1], flush=True)
-    with open(os.path.join(out_dir, "scores.txt"), "w") as f:
-        f.write("".join(r + "\n" for r in rows))
-    with open(os.path.join(out_dir, "songs.txt"), "w") as f:
-        f.write("".join(n + "\n" for n in names))
+    write_set(out_dir, rows, names)
 
 
 if __name__ == "__main__":

@@ -47,7 +47,6 @@ is held out whole for a later round's final run; that was decided before any of 
 rendered or tracked."""
 
 import array
-import bisect
 import glob
 import hashlib
 import os
@@ -58,6 +57,8 @@ import subprocess
 import sys
 import tempfile
 import wave
+
+from songset import MidiTiming, known_tempo_map, midi_file, write_lines, write_set
 
 RATE = 44100
 LONGEST_SECONDS = 45.0
@@ -105,125 +106,20 @@ def wad_music(path):
     return lumps
 
 
-def varlen(data, pos):
-    value = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, pos
-
-
-class Score:
-    """What a standard MIDI file says about time: ticks per quarter, the tempo map, the time
-    signatures, and when notes sound."""
+class Score(MidiTiming):
+    """A MIDI file's timing, and when its notes and its drums sound."""
 
     def __init__(self, data):
-        if data[:4] != b"MThd":
-            raise ValueError("no MIDI file")
-        length, form, tracks, division = struct.unpack_from(">IHHH", data, 4)
-        if division & 0x8000:
-            raise ValueError("SMPTE division")
-        if form == 2:
-            raise ValueError("format 2: independent sequences")
-        self.division = division
-        tempos, signatures = [], []  # (tick, order, value): the later event wins a tie
-        self.onsets, self.drum_onsets, self.tracks = [], [], []
-        self.last_end = 0
-        pos = 8 + length
-        for _ in range(tracks):
-            if data[pos:pos + 4] != b"MTrk":
-                break
-            size = struct.unpack_from(">I", data, pos + 4)[0]
-            self._track(data[pos + 8:pos + 8 + size], tempos, signatures)
-            pos += 8 + size
+        super().__init__(data)
+        self.onsets = [tick for tick, _, _ in self.notes]
+        self.drum_onsets = [tick for tick, channel, _ in self.notes if channel == 9]
         if not self.onsets:
             raise ValueError("no notes")
         self.first_note = min(self.onsets)
-        tempos.sort()
-        signatures.sort()
-        # Tempo map: (tick, seconds at that tick, seconds per tick from there on); 120 BPM
-        # until the first tempo event.
-        self.tempo_map = [(0, 0.0, 0.5 / division)]
-        for tick, _, usec in tempos:
-            if tick == self.tempo_map[-1][0]:
-                self.tempo_map.pop()
-            start, seconds, per_tick = self.tempo_map[-1] if self.tempo_map else (0, 0.0, 0)
-            self.tempo_map.append((tick, seconds + (tick - start) * per_tick,
-                                   usec / 1e6 / division))
-        self.signatures = [(0, (4, 4))]
-        for tick, _, meter in signatures:
-            if tick == self.signatures[-1][0]:
-                self.signatures.pop()
-            self.signatures.append((tick, meter))
-
-    def _track(self, track, tempos, signatures):
-        tick = pos = 0
-        running = 0  # channel messages only: meta and system events leave it alone
-        events = []  # (tick, event bytes with their status), for writing the file again
-        self.tracks.append(events)
-        while pos < len(track):
-            delta, pos = varlen(track, pos)
-            tick += delta
-            start = pos
-            status = track[pos] if track[pos] & 0x80 else running
-            if status == 0xFF:
-                kind = track[pos + 1]
-                size, pos = varlen(track, pos + 2)
-                body = track[pos:pos + size]
-                pos += size
-                order = len(tempos) + len(signatures)
-                if kind == 0x51 and size == 3:
-                    tempos.append((tick, order, int.from_bytes(body, "big")))
-                    continue  # the file is written again at one tempo
-                if kind == 0x58 and size >= 2:
-                    signatures.append((tick, order, (body[0], 2 ** body[1])))
-                if kind == 0x2F:
-                    return
-                events.append((tick, track[start:pos]))
-            elif status in (0xF0, 0xF7):
-                size, pos = varlen(track, pos + 1)
-                pos += size
-                events.append((tick, track[start:pos]))
-            else:
-                if track[pos] & 0x80:
-                    pos += 1
-                running = status
-                kind = status & 0xF0
-                data = track[pos:pos + (1 if kind in (0xC0, 0xD0) else 2)]
-                pos += len(data)
-                events.append((tick, bytes([status]) + data))
-                if kind in (0x80, 0x90):
-                    self.last_end = max(self.last_end, tick)
-                if kind == 0x90 and data[1] > 0:
-                    self.onsets.append(tick)
-                    if status & 0x0F == 9:
-                        self.drum_onsets.append(tick)
 
     def drums(self):
         """Whether a drum (MIDI channel 10) sounds in the first 45 s."""
         return bool(self.drum_onsets) and self.seconds(min(self.drum_onsets)) < LONGEST_SECONDS
-
-    def seconds(self, tick):
-        i = bisect.bisect_right(self.tempo_map, (tick, float("inf"))) - 1
-        start, seconds, per_tick = self.tempo_map[i]
-        return seconds + (tick - start) * per_tick
-
-    def tempi(self, until):
-        """The tempi (quarter notes a minute) in force before a time, in order."""
-        return [60.0 / (per_tick * self.division) for tick, seconds, per_tick in self.tempo_map
-                if seconds < until]
-
-    def beat_length(self, meter):
-        """Ticks per beat and beats per bar."""
-        numerator, denominator = meter
-        unit = self.division * 4 / denominator
-        if denominator <= 4:
-            beat = self.division
-        else:
-            beat = unit * 3 if numerator in (6, 9, 12) else unit
-        return beat, round(numerator * unit / beat)
 
     def beats(self):
         """(seconds, is a downbeat, beats per bar) for every beat of the annotation."""
@@ -334,11 +230,6 @@ def first_sound(wav, floor_db=-40.0):
     return next((i / RATE for i, s in enumerate(samples) if abs(s) > floor), None)
 
 
-def write_lines(path, values):
-    with open(path, "w") as f:
-        f.write("".join("%.4f\n" % v for v in values))
-
-
 def write_song(out_dir, name, score, beats, work):
     wav = os.path.join(out_dir, name + ".wav")
     if not os.path.exists(wav):
@@ -362,44 +253,13 @@ def lateness(score, work):
     return late
 
 
-def midi_file(division, tracks):
-    """A format 1 MIDI file from tracks of (tick, event bytes)."""
-    chunks = [b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), division)]
-    for events in tracks:
-        body, last = b"", 0
-        for tick, event in sorted(events, key=lambda e: e[0]) + [(0, b"\xff\x2f\x00")]:
-            delta, tick = max(tick - last, 0), max(tick, last)
-            last = tick
-            code = [delta & 0x7F]
-            while delta > 0x7F:
-                delta >>= 7
-                code.insert(0, 0x80 | (delta & 0x7F))
-            body += bytes(code) + event
-        chunks.append(b"MTrk" + struct.pack(">I", len(body)) + body)
-    return b"".join(chunks)
-
-
 def check():
     """Clicks on every beat of 2 bars of 4/4 at 120, 4 bars of 6/8 at 80 and 4 bars of 3/4
     at 150 that turns 100 in its second bar, the tempi in one track and the clicks in
     another. The annotation must hold exactly these beats, and every click must sound
     within 6 ms of its beat (fluidsynth starts a note 2 to 5 ms late: its 64-sample
     blocks and the sample's own start)."""
-    division = 96
-    tempo = lambda bpm: b"\xff\x51\x03" + round(60e6 / bpm).to_bytes(3, "big")
-    meter = lambda n, d: b"\xff\x58\x04" + bytes([n, d.bit_length() - 1, 24, 8])
-    six_eight, three_four = 8 * division, 8 * division + 4 * 3 * division
-    change = three_four + 3 * division
-    conductor = [(0, tempo(120)), (0, meter(4, 4)), (six_eight, tempo(80)),
-                 (six_eight, meter(6, 8)), (three_four, tempo(150)),
-                 (three_four, meter(3, 4)), (change, tempo(100))]
-    expected = [(0.5 * k, k % 4 == 0) for k in range(8)]
-    expected += [(4.0 + 1.125 * k, k % 2 == 0) for k in range(8)]  # dotted quarters at 80
-    expected += [(13.0 + 0.4 * k, k % 3 == 0) for k in range(3)]
-    expected += [(14.2 + 0.6 * k, k % 3 == 0) for k in range(9)]
-    ticks = [k * division for k in range(8)]
-    ticks += [six_eight + k * division * 3 // 2 for k in range(8)]
-    ticks += [three_four + k * division for k in range(12)]
+    division, conductor, _, expected, ticks = known_tempo_map()
     clicks = []
     for tick, (_, down) in zip(ticks, expected):
         clicks += [(tick, bytes([0x99, 76, 127 if down else 90])),
@@ -471,10 +331,7 @@ def main():
                                                   for t in lateness(score, work))
                 print("rendered", rows[-1], flush=True)
                 names.append(name)
-    with open(os.path.join(out_dir, "scores.txt"), "w") as f:
-        f.write("".join(r + "\n" for r in rows))
-    with open(os.path.join(out_dir, "songs.txt"), "w") as f:
-        f.write("".join(n + "\n" for n in names))
+    write_set(out_dir, rows, names)
 
 
 if __name__ == "__main__":

@@ -58,19 +58,19 @@ least 90 % of those within 5 ms of the median, and no 10 s window's median more 
 from it. A render that runs past two minutes is stopped and the run fails."""
 
 import array
-import bisect
 import glob
 import math
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import wave
 import xml.etree.ElementTree as ElementTree
 import zipfile
+
+from songset import MidiTiming, write_lines, write_set
 
 RATE = 44100
 LONGEST_SECONDS = 45.0
@@ -116,114 +116,16 @@ def install():
                    check=True, env=env)
 
 
-def varlen(data, pos):
-    value = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        value = (value << 7) | (byte & 0x7F)
-        if byte < 0x80:
-            return value, pos
-
-
-class Midi:
-    """What a standard MIDI file says about time: ticks per quarter, the tempo map, the time
-    signatures, and when notes start (tick, channel, key)."""
+class Midi(MidiTiming):
+    """A MIDI file's timing, and when its notes start (tick, channel, key), in time order."""
 
     def __init__(self, data):
-        if data[:4] != b"MThd":
-            raise ValueError("no MIDI file")
-        length, form, tracks, division = struct.unpack_from(">IHHH", data, 4)
-        if division & 0x8000:
-            raise ValueError("SMPTE division")
-        if form == 2:
-            raise ValueError("format 2: independent sequences")
-        self.division = division
-        tempos, signatures = [], []  # (tick, order, value): the later event wins a tie
-        self.notes = []
-        self.last_end = 0
-        pos = 8 + length
-        for _ in range(tracks):
-            if data[pos:pos + 4] != b"MTrk":
-                break
-            size = struct.unpack_from(">I", data, pos + 4)[0]
-            self._track(data[pos + 8:pos + 8 + size], tempos, signatures)
-            pos += 8 + size
+        super().__init__(data)
         if not self.notes:
             raise ValueError("no notes")
         self.notes.sort()
         self.onsets = [tick for tick, _, _ in self.notes]
         self.first_note = self.onsets[0]
-        tempos.sort()
-        signatures.sort()
-        # Tempo map: (tick, seconds at that tick, seconds per tick from there on); 120 BPM
-        # until the first tempo event.
-        self.tempo_map = [(0, 0.0, 0.5 / division)]
-        for tick, _, usec in tempos:
-            if tick == self.tempo_map[-1][0]:
-                self.tempo_map.pop()
-            start, seconds, per_tick = self.tempo_map[-1] if self.tempo_map else (0, 0.0, 0)
-            self.tempo_map.append((tick, seconds + (tick - start) * per_tick,
-                                   usec / 1e6 / division))
-        self.signatures = [(0, (4, 4))]
-        for tick, _, meter in signatures:
-            if tick == self.signatures[-1][0]:
-                self.signatures.pop()
-            self.signatures.append((tick, meter))
-
-    def _track(self, track, tempos, signatures):
-        tick = pos = 0
-        running = 0  # channel messages only: meta and system events leave it alone
-        while pos < len(track):
-            delta, pos = varlen(track, pos)
-            tick += delta
-            status = track[pos] if track[pos] & 0x80 else running
-            if status == 0xFF:
-                kind = track[pos + 1]
-                size, pos = varlen(track, pos + 2)
-                body = track[pos:pos + size]
-                pos += size
-                order = len(tempos) + len(signatures)
-                if kind == 0x51 and size == 3:
-                    tempos.append((tick, order, int.from_bytes(body, "big")))
-                if kind == 0x58 and size >= 2:
-                    signatures.append((tick, order, (body[0], 2 ** body[1])))
-                if kind == 0x2F:
-                    return
-            elif status in (0xF0, 0xF7):
-                size, pos = varlen(track, pos + 1)
-                pos += size
-            else:
-                if track[pos] & 0x80:
-                    pos += 1
-                running = status
-                kind = status & 0xF0
-                data = track[pos:pos + (1 if kind in (0xC0, 0xD0) else 2)]
-                pos += len(data)
-                if kind in (0x80, 0x90):
-                    self.last_end = max(self.last_end, tick)
-                if kind == 0x90 and data[1] > 0:
-                    self.notes.append((tick, status & 0x0F, data[0]))
-
-    def seconds(self, tick):
-        i = bisect.bisect_right(self.tempo_map, (tick, float("inf"))) - 1
-        start, seconds, per_tick = self.tempo_map[i]
-        return seconds + (tick - start) * per_tick
-
-    def tempi(self, until):
-        """The tempi (quarter notes a minute) in force before a time, in order."""
-        return [60.0 / (per_tick * self.division) for tick, seconds, per_tick in self.tempo_map
-                if seconds < until]
-
-    def beat_length(self, meter):
-        """Ticks per beat and beats per bar."""
-        numerator, denominator = meter
-        unit = self.division * 4 / denominator
-        if denominator <= 4:
-            beat = self.division
-        else:
-            beat = unit * 3 if numerator in (6, 9, 12) else unit
-        return beat, round(numerator * unit / beat)
 
     def bar_length(self, meter):
         return self.division * 4 * meter[0] / meter[1]
@@ -519,11 +421,6 @@ def describe(a):
         ",".join("%+.1f" % (1000 * w) for w in a["windows"]) or "-")
 
 
-def write_lines(path, values):
-    with open(path, "w") as f:
-        f.write("".join("%.4f\n" % v for v in values))
-
-
 def piece_name(path):
     base = os.path.splitext(os.path.basename(path))[0]
     return "ms" + "".join(part[:1].upper() + part[1:] for part in re.split(r"[^A-Za-z0-9]+",
@@ -635,10 +532,7 @@ def main():
             if kept:
                 names.append(piece_name(path))
     rows.append("sound font %s" % os.path.realpath(SOUND_FONT))
-    with open(os.path.join(out_dir, "scores.txt"), "w") as f:
-        f.write("".join(r + "\n" for r in rows))
-    with open(os.path.join(out_dir, "songs.txt"), "w") as f:
-        f.write("".join(n + "\n" for n in names))
+    write_set(out_dir, rows, names)
 
 
 if __name__ == "__main__":
