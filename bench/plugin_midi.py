@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Writes the beat tracker's sets of real MIDI compositions that we did not write and did not
 tune on: the music of Freedoom (package freedoom: the D_* lumps of freedoom1.wad and
-freedoom2.wad), of Planet Blupi (package planetblupi-music-midi) and of OpenTTD's OpenMSX
-(package openttd-openmsx), rendered with fluidsynth and the FluidR3 GM sound font. The beats
+freedoom2.wad), of Planet Blupi (package planetblupi-music-midi), of OpenTTD's OpenMSX
+(package openttd-openmsx) and of Simutrans (package simutrans-data), rendered with fluidsynth
+and the FluidR3 GM sound font. The beats
 and bars come from the MIDI file itself: its tempo map and its time signatures, so they hold
 through every tempo change.
 
-usage: plugin_midi.py OUTPUT_DIR development|heldout|msx
+usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans
        plugin_midi.py --check    renders a click track of known tempi and meters and checks
                                  that the clicks sound on the computed beats
 
-Installs freedoom, planetblupi-music-midi, openttd-openmsx and fluidsynth with apt-get when
-they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
+Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data and fluidsynth
+with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
 (mono, 44.1 kHz, the first 45 s at most), NAME.beats (one beat time in seconds per line),
 NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar of the first bar)
 in OUTPUT_DIR, the list of songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what
@@ -44,7 +45,9 @@ has none).
 The msx part is OpenMSX whole, its .mid files in file name order: songs by several
 composers, none of them in the development or the held-out part, kept by the same rule. It
 is held out whole for a later round's final run; that was decided before any of it was
-rendered or tracked."""
+rendered or tracked. The simutrans part is likewise the music of Simutrans whole (53 songs by
+several composers: blues, swing, marches, rock, techno), added as a fresh held-out set after
+the tracker of the fourth round was frozen, and kept by the same rule."""
 
 import array
 import glob
@@ -70,6 +73,8 @@ SOUND_FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 WADS = ["/usr/share/games/doom/freedoom1.wad", "/usr/share/games/doom/freedoom2.wad"]
 BLUPI_DIR = "/usr/share/planetblupi/music"
 MSX_DIR = "/usr/share/games/openttd/baseset/openmsx"
+SIMUTRANS_DIR = "/usr/share/games/simutrans/music"
+WHOLE = ("msx", "simutrans")  # packages held out whole, each a part of its own
 RENDER_TIMEOUT = 60  # seconds; a render takes about one, but a held voice once never ended
 
 
@@ -79,13 +84,14 @@ def run(*args):
 
 
 def install():
-    if (all(map(os.path.exists, WADS + [BLUPI_DIR, MSX_DIR, SOUND_FONT]))
+    if (all(map(os.path.exists, WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, SOUND_FONT]))
             and shutil.which("fluidsynth")):
         return
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "freedoom",
-                           "planetblupi-music-midi", "openttd-openmsx", "fluidsynth",
+                           "planetblupi-music-midi", "openttd-openmsx", "simutrans-data",
+                           "fluidsynth",
                            "fluid-soundfont-gm", "sox"],
                    check=True, env=env)
 
@@ -178,7 +184,7 @@ class Score(MidiTiming):
 
 def songs():
     """For each package, its songs as (package, name, MIDI bytes) in split order."""
-    packages = {"freedoom": [], "blupi": [], "msx": []}
+    packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": []}
     seen = set()
     for wad in WADS:
         for lump, data in wad_music(wad):
@@ -196,6 +202,10 @@ def songs():
     for path in glob.glob(os.path.join(MSX_DIR, "*.mid")):
         base = os.path.splitext(os.path.basename(path))[0]
         packages["msx"].append((os.path.basename(path), "msx" + base, open(path, "rb").read()))
+    for path in glob.glob(os.path.join(SIMUTRANS_DIR, "*.mid")):
+        base = os.path.splitext(os.path.basename(path))[0].split("-", 1)[-1]
+        packages["simutrans"].append((os.path.basename(path), "simutrans" + base,
+                                      open(path, "rb").read()))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)
@@ -301,9 +311,9 @@ def main():
     names, rows = [], []
     with tempfile.TemporaryDirectory() as work:
         for package, entries in songs().items():
-            if (package == "msx") != (which == "msx"):
-                continue  # OpenMSX is a part of its own, whole, and in no other part
-            for _, name, data in entries if which == "msx" else split(entries)[part]:
+            if (package in WHOLE or which in WHOLE) and package != which:
+                continue  # a package held out whole is a part of its own, in no other part
+            for _, name, data in entries if which in WHOLE else split(entries)[part]:
                 try:
                     score = Score(data)
                 except (ValueError, IndexError, struct.error) as e:
@@ -324,7 +334,7 @@ def main():
                                 " (%.1f-%.1f)" % (min(tempi), max(tempi))
                                 if len(set(tempi)) > 1 else "", beats[0][2],
                                 "yes" if score.drums() else "no", len(beats), 100 * fit))
-                if part == 0 and which != "msx":
+                if part == 0 and which not in WHOLE:
                     # On the development part only: do notes sound where the tempo map puts
                     # them?
                     rows[-1] += " late" + "".join(" %+.1fms" % (1000 * t)
