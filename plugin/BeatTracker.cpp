@@ -23,14 +23,17 @@
 //    pulses about as strongly as itself is penalised, since it only inherits the faster
 //    level's evidence (a fast click track, triplets played throughout). A Viterbi path
 //    through the windows picks one period per window, with transitions that favour small
-//    changes but allow a sudden step. Beats nest in bars (after Klapuri, Eronen and Astola
-//    2006, who estimate the beat and the bar together): a path on a pulse of two or four
-//    thirds of the beat, as accents three, three and two eighths apart can pull it, does
-//    not fit the bar. When the autocorrelation of the whole song at three, four, six or
-//    eight of a candidate's periods (its bar) beats the path's own by a fifth, and the comb
-//    gave the candidate at least half the path's evidence, the period is scaled by two or
-//    four thirds, whichever the comb and the tempo prior prefer (the two are an octave
-//    apart).
+//    changes but allow a sudden step. A song keeps its tempo: a section of six windows or
+//    more that the path runs at 2:3, 4:3, 3:2 or 3:4 of the song's median period, while the
+//    comb there gives the median period at least 0.8 of its own evidence, follows accents
+//    (a riff in threes under the prior's pull), and returns to the median. Beats nest in
+//    bars (after Klapuri, Eronen and Astola 2006, who estimate the beat and the bar
+//    together): a path on a pulse of two or four thirds of the beat, as accents three, three
+//    and two eighths apart can pull it, does not fit the bar. When the autocorrelation of
+//    the whole song at three, four, six or eight of a candidate's periods (its bar) beats
+//    the path's own by a fifth, and the comb gave the candidate at least half the path's
+//    evidence, the period is scaled by two or four thirds, whichever the comb and the tempo
+//    prior prefer (the two are an octave apart).
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
@@ -105,6 +108,12 @@ const double levelRatio = 0.9;
 // less. Without a few such onsets there is no rhythm to follow and no beat.
 const float onsetFloor = 1.0f;
 const int fewestOnsets = 4;
+// A section of at least this many windows that the path runs at a period related to the
+// song's main one by 2:3, 4:3, 3:2 or 3:4 (within this tolerance) returns to the main
+// period when the comb gave the main period at least this share of the section's evidence.
+const size_t sectionWindows = 6;
+const double relatedTolerance = 0.04;
+const double mainShare = 0.8;
 // A pulse of two or four thirds of the path's period replaces it when its bars repeat this
 // many times as strongly, within this many frames of the bar, and the comb gave it at least
 // this share of the path's evidence.
@@ -443,6 +452,7 @@ void BeatTracker::estimateTempo()
     std::vector<double> sortedPeriods(windowPeriod);
     std::nth_element(sortedPeriods.begin(), sortedPeriods.begin() + long(windows / 2),
                      sortedPeriods.end());
+    keepMainTempo(windowPeriod, combs, sortedPeriods[windows / 2], minLag);
     // Accents three, three and two eighths apart can pull the path off the beat.
     const double factor = metreFactor(smooth, pulse, prior, sortedPeriods[windows / 2], minLag);
     for (double &period : windowPeriod) {
@@ -464,6 +474,48 @@ void BeatTracker::estimateTempo()
         }
         m_period[i] = period;
         m_tempo[i] = 60.0 * m_frameRate / period;
+    }
+}
+
+void BeatTracker::keepMainTempo(std::vector<double> &windowPeriod,
+                                const std::vector<std::vector<double>> &combs, double main,
+                                int minLag)
+{
+    // A song keeps its tempo: a section that the path runs at two or four thirds of the
+    // song's main period, or three halves or three quarters of it, while the comb there
+    // still hears the main period nearly as well, follows accents (a triplet riff, eighths
+    // grouped three, three and two), not a change of tempo. It returns to the main period.
+    const int states = int(combs.front().size());
+    auto stateOf = [&](double lag) {
+        return std::clamp(int(std::lround(lag)) - minLag, 0, states - 1);
+    };
+    auto relation = [&](double period) {
+        for (double ratio : {2.0 / 3.0, 4.0 / 3.0, 1.5, 0.75}) {
+            if (std::fabs(period / (ratio * main) - 1.0) < relatedTolerance) {
+                return ratio;
+            }
+        }
+        return 0.0;
+    };
+    const size_t windows = windowPeriod.size();
+    for (size_t first = 0; first < windows;) {
+        const double ratio = relation(windowPeriod[first]);
+        size_t end = first + 1;
+        while (ratio > 0.0 && end < windows && relation(windowPeriod[end]) == ratio) {
+            ++end;
+        }
+        if (ratio > 0.0 && end - first >= sectionWindows) {
+            double own = 0.0, kept = 0.0;
+            for (size_t w = first; w < end; ++w) {
+                own += combs[w][size_t(stateOf(windowPeriod[w]))];
+                kept += combs[w][size_t(stateOf(main))];
+            }
+            if (own > 0.0 && kept >= mainShare * own) {
+                std::fill(windowPeriod.begin() + long(first), windowPeriod.begin() + long(end),
+                          main);
+            }
+        }
+        first = end;
     }
 }
 

@@ -51,6 +51,9 @@ private:
     void estimateTempo();
     void placeBeats(size_t first, size_t last);
     std::vector<int> followBeats(size_t first, size_t last, double scale) const;
+    static void keepMainTempo(std::vector<double> &windowPeriod,
+                              const std::vector<std::vector<double>> &combs, double main,
+                              int minLag);
     double metreFactor(const std::vector<float> &smooth, const std::vector<double> &pulse,
                        const std::vector<double> &prior, double period, int minLag) const;
     void refineBeats(const std::vector<int> &frames);

@@ -277,6 +277,24 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             continue;
         }
         const bool backbeat = beat % 2 == 1;
+        if (style == "riff") {
+            // the kick and bass on every beat and a snare on two and four, hi-hats on the
+            // eighths; in the middle third the kick and bass fall every third eighth instead
+            const bool riff = t >= length / 3.0 && t < 2.0 * length / 3.0;
+            for (int half = 0; half < 2; ++half) {
+                const double at = t + 0.5 * half * period;
+                const int eighth = 2 * beat + half;
+                if (riff ? eighth % 3 == 0 : half == 0) {
+                    addTone(signal, rate, at, 50.0, 0.05, 0.6f);
+                    addTone(signal, rate, at, walk[(eighth / 3) % 8], 0.15, 0.35f);
+                }
+                addNoiseBurst(signal, rate, at, 0.01, 0.1f, noise);
+            }
+            if (backbeat) {
+                addNoiseBurst(signal, rate, t, 0.05, 0.6f, noise);
+            }
+            continue;
+        }
         if (style == "eighthbass") {
             // a bass and a hi-hat in even eighths, as loud off the beat as on it, a chord on
             // every beat and a snare on two and four
@@ -740,6 +758,43 @@ private slots:
         QVERIFY2(onBeat >= int(beats.size()) - 2,
                  qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
         QVERIFY2(found >= expected - 2,
+                 qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
+    }
+
+    // A minute of a fast song whose middle third is a riff in threes (the kick and the bass
+    // every third eighth, the snare still on two and four): the tempo prior pulls the riff
+    // onto its dotted quarters, but the song keeps its tempo, so the beats stay the song's
+    // beats throughout.
+    void sectionInThreesKeepsTheTempo_data()
+    {
+        QTest::addColumn<double>("bpm");
+        QTest::newRow("170 BPM") << 170.0;
+        QTest::newRow("180 BPM") << 180.0;
+        QTest::newRow("190 BPM") << 190.0;
+    }
+    void sectionInThreesKeepsTheTempo()
+    {
+        QFETCH(double, bpm);
+        const int rate = 44100;
+        const double length = 60.0;
+        const std::vector<double> truth = clicksAt(bpm, 0.5, length - 60.0 / bpm);
+        const std::vector<double> beats = track(bandSong(rate, bpm, length, "riff"), rate);
+        int onBeat = 0;
+        for (double b : beats) {
+            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
+        }
+        int found = 0;
+        for (double t : truth) {
+            found += t > 2.0 && distanceToNearest(t, beats) <= 0.035 ? 1 : 0;
+        }
+        int expected = 0;
+        for (double t : truth) {
+            expected += t > 2.0 ? 1 : 0;
+        }
+        // A few beats may go astray where the riff begins and ends.
+        QVERIFY2(onBeat >= int(beats.size()) - 6,
+                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
+        QVERIFY2(found >= expected - 6,
                  qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
     }
 
