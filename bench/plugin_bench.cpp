@@ -9,8 +9,8 @@
 // set has bars annotated.
 //
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
-//                     --midi-heldout | --msx | --simutrans | --fof | --musescore] [--data DIR]
-//                     [--no-refs] [--filter TEXT]
+//                     --midi-heldout | --msx | --simutrans | --freedink | --fof | --musescore]
+//                     [--data DIR] [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
 //   --demos, --demos-heldout: the LMMS and Hydrogen demo songs (plugin_demos.py), the
@@ -18,7 +18,8 @@
 //   --midi, --midi-heldout: the Freedoom and Planet Blupi MIDI music (plugin_midi.py), the
 //     development part or the held-out part
 //   --msx: OpenTTD's OpenMSX MIDI music (plugin_midi.py), held out whole for a final run
-//   --simutrans: the MIDI music of Simutrans (plugin_midi.py), held out whole
+//   --simutrans, --freedink: the MIDI music of Simutrans and of FreeDink (plugin_midi.py),
+//     each held out whole
 //   --fof: band recordings with the charts of Frets on Fire's song packages (plugin_fof.py),
 //     held out whole
 //   --musescore: MuseScore's demo scores, rendered by MuseScore (plugin_musescore.py), held
@@ -608,6 +609,7 @@ int main(int argc, char **argv)
         {"--midi-heldout", "plugin_midi.py", "heldout", "plugin-midi-heldout"},
         {"--msx", "plugin_midi.py", "msx", "plugin-msx"},
         {"--simutrans", "plugin_midi.py", "simutrans", "plugin-simutrans"},
+        {"--freedink", "plugin_midi.py", "freedink", "plugin-freedink"},
         {"--fof", "plugin_fof.py", "fof", "plugin-fof"},
         {"--musescore", "plugin_musescore.py", "musescore", "plugin-musescore"},
     };

@@ -2,17 +2,17 @@
 """Writes the beat tracker's sets of real MIDI compositions that we did not write and did not
 tune on: the music of Freedoom (package freedoom: the D_* lumps of freedoom1.wad and
 freedoom2.wad), of Planet Blupi (package planetblupi-music-midi), of OpenTTD's OpenMSX
-(package openttd-openmsx) and of Simutrans (package simutrans-data), rendered with fluidsynth
-and the FluidR3 GM sound font. The beats
+(package openttd-openmsx), of Simutrans (package simutrans-data) and of FreeDink (package
+freedink-data), rendered with fluidsynth and the FluidR3 GM sound font. The beats
 and bars come from the MIDI file itself: its tempo map and its time signatures, so they hold
 through every tempo change.
 
-usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans
+usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans|freedink
        plugin_midi.py --check    renders a click track of known tempi and meters and checks
                                  that the clicks sound on the computed beats
 
-Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data and fluidsynth
-with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
+Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data, freedink-data
+and fluidsynth with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
 (mono, 44.1 kHz, the first 45 s at most), NAME.beats (one beat time in seconds per line),
 NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar of the first bar)
 in OUTPUT_DIR, the list of songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what
@@ -47,7 +47,9 @@ composers, none of them in the development or the held-out part, kept by the sam
 is held out whole for a later round's final run; that was decided before any of it was
 rendered or tracked. The simutrans part is likewise the music of Simutrans whole (53 songs by
 several composers: blues, swing, marches, rock, techno), added as a fresh held-out set after
-the tracker of the fourth round was frozen, and kept by the same rule."""
+the tracker of the fourth round was frozen, and kept by the same rule. The freedink part is
+the 12 MIDI songs of FreeDink whole, added after that run as the fresh held-out set for the
+last change of that round."""
 
 import array
 import glob
@@ -74,7 +76,8 @@ WADS = ["/usr/share/games/doom/freedoom1.wad", "/usr/share/games/doom/freedoom2.
 BLUPI_DIR = "/usr/share/planetblupi/music"
 MSX_DIR = "/usr/share/games/openttd/baseset/openmsx"
 SIMUTRANS_DIR = "/usr/share/games/simutrans/music"
-WHOLE = ("msx", "simutrans")  # packages held out whole, each a part of its own
+FREEDINK_DIR = "/usr/share/games/dink/dink/Sound"
+WHOLE = ("msx", "simutrans", "freedink")  # packages held out whole, each a part of its own
 RENDER_TIMEOUT = 60  # seconds; a render takes about one, but a held voice once never ended
 
 
@@ -84,14 +87,15 @@ def run(*args):
 
 
 def install():
-    if (all(map(os.path.exists, WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, SOUND_FONT]))
+    if (all(map(os.path.exists,
+                WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, FREEDINK_DIR, SOUND_FONT]))
             and shutil.which("fluidsynth")):
         return
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "freedoom",
                            "planetblupi-music-midi", "openttd-openmsx", "simutrans-data",
-                           "fluidsynth",
+                           "freedink-data", "fluidsynth",
                            "fluid-soundfont-gm", "sox"],
                    check=True, env=env)
 
@@ -184,7 +188,7 @@ class Score(MidiTiming):
 
 def songs():
     """For each package, its songs as (package, name, MIDI bytes) in split order."""
-    packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": []}
+    packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": [], "freedink": []}
     seen = set()
     for wad in WADS:
         for lump, data in wad_music(wad):
@@ -206,6 +210,10 @@ def songs():
         base = os.path.splitext(os.path.basename(path))[0].split("-", 1)[-1]
         packages["simutrans"].append((os.path.basename(path), "simutrans" + base,
                                       open(path, "rb").read()))
+    for path in glob.glob(os.path.join(FREEDINK_DIR, "*.mid")):
+        base = os.path.splitext(os.path.basename(path))[0]
+        packages["freedink"].append((os.path.basename(path), "freedink" + base,
+                                     open(path, "rb").read()))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)
