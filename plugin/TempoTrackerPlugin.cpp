@@ -22,6 +22,7 @@ const size_t maxBlockSize = size_t(1) << 20;
 const size_t cutZeros = 8;
 const float cutLevel = 0.05f;
 const float silentLevelDb = -120.0f;
+const float sampleLimit = 1.0e4f; // 80 dB over full scale
 enum Output
 {
     BeatsOutput,
@@ -211,7 +212,10 @@ void TempoTrackerPlugin::analyseBlock(const float *input)
         return;
     }
     for (size_t i = 0; i < m_blockSize; ++i) {
-        m_frame[i] = input[i] * m_window[i];
+        // A host may hand over anything: a sample that is not a number counts as silence, and
+        // one far beyond full scale is held where the spectrum's squares stay finite.
+        const float sample = std::isfinite(input[i]) ? input[i] : 0.0f;
+        m_frame[i] = std::clamp(sample, -sampleLimit, sampleLimit) * m_window[i];
     }
     m_fft->forward(m_frame.data(), m_spectrum.data());
     const float flux = m_detector->process(m_spectrum.data());

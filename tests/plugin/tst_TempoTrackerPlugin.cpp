@@ -890,8 +890,7 @@ private slots:
     {
         const std::vector<double> a = track(groove(44100, 112.0, 20.0), 44100);
         const std::vector<double> b = track(groove(48000, 112.0, 20.0), 48000);
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-            QVERIFY(a.size() > 30);
+        QVERIFY(a.size() > 30);
         QCOMPARE(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) {
             QVERIFY2(std::fabs(a[i] - b[i]) <= 0.004,
