@@ -151,17 +151,12 @@ class Chart(MidiTiming):
         """(seconds, is a downbeat, beats per bar) for every beat from begin to end, in audio
         time: chart time plus shift."""
         out = []
-        for i, (start, meter) in enumerate(self.signatures):
-            stop = self.signatures[i + 1][0] if i + 1 < len(self.signatures) else float("inf")
-            beat, per_bar = self.beat_length(meter)
-            k = 0
-            while start + k * beat < stop:
-                t = self.seconds(start + k * beat) + shift
-                if t > end:
-                    return out
-                if t >= begin and t >= 0:
-                    out.append((t, k % per_bar == 0, per_bar))
-                k += 1
+        for t, down, per_bar in self.beat_grid():
+            t += shift
+            if t > end:
+                break
+            if t >= begin and t >= 0:
+                out.append((t, down, per_bar))
         return out
 
 

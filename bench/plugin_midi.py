@@ -136,17 +136,11 @@ class Score(MidiTiming):
         begin = self.seconds(self.first_note) - EARLY
         end = min(self.seconds(self.last_end), LONGEST_SECONDS)
         out = []
-        for i, (start, meter) in enumerate(self.signatures):
-            stop = self.signatures[i + 1][0] if i + 1 < len(self.signatures) else float("inf")
-            beat, per_bar = self.beat_length(meter)
-            k = 0
-            while start + k * beat < stop:
-                t = self.seconds(start + k * beat)
-                if t >= end:
-                    return out
-                if t >= begin:
-                    out.append((t, k % per_bar == 0, per_bar))
-                k += 1
+        for t, down, per_bar in self.beat_grid():
+            if t >= end:
+                break
+            if t >= begin:
+                out.append((t, down, per_bar))
         return out
 
     def grid_fit(self, beats):

@@ -124,6 +124,18 @@ class MidiTiming:
         return beat, round(numerator * unit / beat)
 
 
+    def beat_grid(self):
+        """(seconds, is a downbeat, beats per bar) of every beat in time order, each time
+        signature's bars counted from where it starts; the last runs on without end."""
+        for i, (start, meter) in enumerate(self.signatures):
+            stop = self.signatures[i + 1][0] if i + 1 < len(self.signatures) else float("inf")
+            beat, per_bar = self.beat_length(meter)
+            k = 0
+            while start + k * beat < stop:
+                yield self.seconds(start + k * beat), k % per_bar == 0, per_bar
+                k += 1
+
+
 def midi_file(division, tracks):
     """A format 1 MIDI file from tracks of (tick, event bytes)."""
     chunks = [b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), division)]

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace {
 const std::array<int, 3> meterChoices = {2, 3, 4};
@@ -58,27 +59,28 @@ const double compoundRatio = 1.4; // thirds' onsets over the halfway onsets for 
 const int fewestBeats = 6;        // fewer beats than this: bars counted from the first
 const int defaultMeter = 4;
 
+// The frames within onsetReach of a frame: [first, last) of the series, empty past its ends.
+std::pair<std::vector<float>::const_iterator, std::vector<float>::const_iterator>
+framesNear(const std::vector<float> &series, double frame)
+{
+    const long n = long(series.size());
+    const long centre = std::lround(frame);
+    const long first = std::clamp(centre - onsetReach, 0L, n);
+    const long last = std::clamp(centre + onsetReach + 1, first, n);
+    return {series.begin() + first, series.begin() + last};
+}
+
 double peakNear(const std::vector<float> &series, double frame)
 {
-    const int n = int(series.size());
-    const int centre = int(std::lround(frame));
-    float peak = 0.0f;
-    for (int i = std::max(0, centre - onsetReach); i <= std::min(n - 1, centre + onsetReach); ++i) {
-        peak = std::max(peak, series[size_t(i)]);
-    }
-    return peak;
+    const auto [first, last] = framesNear(series, frame);
+    return first == last ? 0.0 : std::max(0.0f, *std::max_element(first, last));
 }
 
 // The sum, not the peak: an attack split over two frames counts as much as one in a frame.
 double sumNear(const std::vector<float> &series, double frame)
 {
-    const int n = int(series.size());
-    const int centre = int(std::lround(frame));
-    double sum = 0.0;
-    for (int i = std::max(0, centre - onsetReach); i <= std::min(n - 1, centre + onsetReach); ++i) {
-        sum += series[size_t(i)];
-    }
-    return sum;
+    const auto [first, last] = framesNear(series, frame);
+    return std::accumulate(first, last, 0.0);
 }
 
 // Mean of the band magnitudes over rows [from, to) of the band series, at least one row.

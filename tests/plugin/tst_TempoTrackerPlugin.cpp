@@ -114,6 +114,32 @@ double distanceToNearest(double t, const std::vector<double> &times)
     return best;
 }
 
+// What is wrong with tracked beats against the true ones, or an empty text: more than slack
+// beats off every true beat, or more than slack true beats after the first two seconds
+// without a beat (every other beat, or the off-beats in between, fail both).
+QString beatsAgainstTruth(const std::vector<double> &beats, const std::vector<double> &truth,
+                          int slack)
+{
+    int onBeat = 0;
+    for (double b : beats) {
+        onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
+    }
+    int found = 0, expected = 0;
+    for (double t : truth) {
+        if (t > 2.0) {
+            ++expected;
+            found += distanceToNearest(t, beats) <= 0.035 ? 1 : 0;
+        }
+    }
+    if (onBeat < int(beats.size()) - slack) {
+        return QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size());
+    }
+    if (found < expected - slack) {
+        return QString("%1 of %2 true beats found").arg(found).arg(expected);
+    }
+    return QString();
+}
+
 // Something like music: kick and snare on the beats, hi-hat noise on the off-beats, a bass
 // tone pushed ahead of the third beat. The same continuous signal at any sample rate.
 std::vector<float> groove(int rate, double bpm, double length)
@@ -740,25 +766,10 @@ private slots:
             addPinkNoise(signal, noise);
         }
         const std::vector<double> truth = clicksAt(bpm, 0.5, length - 60.0 / bpm);
-        const std::vector<double> beats = track(signal, rate);
-        int onBeat = 0;
-        for (double b : beats) {
-            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
-        }
-        int found = 0;
-        for (double t : truth) {
-            found += t > 2.0 && distanceToNearest(t, beats) <= 0.035 ? 1 : 0;
-        }
-        int expected = 0;
-        for (double t : truth) {
-            expected += t > 2.0 ? 1 : 0;
-        }
         // The beats are the true beats, and after the first two seconds every true beat
         // has one: neither every other beat nor the off-beats in between.
-        QVERIFY2(onBeat >= int(beats.size()) - 2,
-                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
-        QVERIFY2(found >= expected - 2,
-                 qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
+        const QString wrong = beatsAgainstTruth(track(signal, rate), truth, 2);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // A minute of a fast song whose middle third is a riff in threes (the kick and the bass
@@ -778,24 +789,10 @@ private slots:
         const int rate = 44100;
         const double length = 60.0;
         const std::vector<double> truth = clicksAt(bpm, 0.5, length - 60.0 / bpm);
-        const std::vector<double> beats = track(bandSong(rate, bpm, length, "riff"), rate);
-        int onBeat = 0;
-        for (double b : beats) {
-            onBeat += distanceToNearest(b, truth) <= 0.035 ? 1 : 0;
-        }
-        int found = 0;
-        for (double t : truth) {
-            found += t > 2.0 && distanceToNearest(t, beats) <= 0.035 ? 1 : 0;
-        }
-        int expected = 0;
-        for (double t : truth) {
-            expected += t > 2.0 ? 1 : 0;
-        }
         // A few beats may go astray where the riff begins and ends.
-        QVERIFY2(onBeat >= int(beats.size()) - 6,
-                 qPrintable(QString("%1 of %2 beats on the beat").arg(onBeat).arg(beats.size())));
-        QVERIFY2(found >= expected - 6,
-                 qPrintable(QString("%1 of %2 true beats found").arg(found).arg(expected)));
+        const QString wrong =
+            beatsAgainstTruth(track(bandSong(rate, bpm, length, "riff"), rate), truth, 6);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // The meter and the bar lines through Debian's vamp-simple-host: every beat labelled 1
