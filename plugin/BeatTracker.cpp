@@ -45,7 +45,9 @@
 //      thirds of a beat later, on the bass-heavy rises. The broadband flux may peak higher
 //      off the beat (the chord stab of an oom-pah, a skank, loud open hi-hats), but the low
 //      notes and the kick sit on the beat; a grid with twice the bass of the one found
-//      replaces it. Under noise, which lifts every sum alike, the midpoints are also read
+//      replaces it, unless it has the short-long pattern of the swung eighths with nothing
+//      at its midpoints (a shuffle's bass pushing the beat, played on the swung eighth
+//      before it). Under noise, which lifts every sum alike, the midpoints are also read
 //      over the background (the quarter points): twice the low-band and bass-heavy onsets
 //      of the beats there, and the grid moves onto them;
 //    - a faster level: a grid on every other beat (a fast or swung song, the tempo prior

@@ -30,6 +30,7 @@ const double eighthBassFlux = 0.75;
 // of its own, and this many times those at two thirds.
 const double swingShare = 0.1;
 const double swingContrast = 4.0;
+const double swungMidpointShare = 0.5; // at most this share of the swung eighth's onsets
 } // namespace
 
 MetricalLevel::MetricalLevel(const std::vector<float> &detection,
@@ -134,10 +135,20 @@ bool MetricalLevel::choosePhase(std::vector<int> &frames) const
     if (bestShift == 0.0) {
         return false;
     }
-    for (int &beat : frames) {
-        beat = peakNear(beat + bestShift * m_period[size_t(beat)]);
+    std::vector<int> shifted;
+    for (int beat : frames) {
+        shifted.push_back(peakNear(beat + bestShift * m_period[size_t(beat)]));
     }
-    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    shifted.erase(std::unique(shifted.begin(), shifted.end()), shifted.end());
+    // A shuffle's bass may push the beat, its notes on the swung eighth before it: the grid
+    // there has the bass but the short-long pattern of the swung eighths, and is no beat. A
+    // grid on every other beat looks short-long too, but has beats at its midpoints.
+    if (onSwungEighths(shifted) &&
+        shareAt(shifted, m_detection, 0.5) <
+            swungMidpointShare * shareAt(shifted, m_detection, 1.0 / 3.0)) {
+        return false;
+    }
+    frames.swap(shifted);
     return true;
 }
 
@@ -261,33 +272,43 @@ double MetricalLevel::shareAt(const std::vector<int> &frames, const std::vector<
     return on > 0.0 ? at / on : 0.0;
 }
 
-void MetricalLevel::chooseSwingPhase(std::vector<int> &frames) const
+double MetricalLevel::overBackground(const std::vector<int> &frames,
+                                     const std::vector<float> &feature, double fraction)
+{
+    // Read where neither a straight nor a swung pattern puts an onset: noise lifts every
+    // share alike.
+    const double background = (shareAt(frames, feature, 1.0 / 6.0) + shareAt(frames, feature, 0.5) +
+                               shareAt(frames, feature, 5.0 / 6.0)) /
+                              3.0;
+    return shareAt(frames, feature, fraction) - background;
+}
+
+bool MetricalLevel::onSwungEighths(const std::vector<int> &frames) const
 {
     // Swing is long-short: the second eighth of a beat comes two thirds of the way through.
-    // A grid on the swung eighths (a boogie whose left hand and chords push them) sees the
-    // opposite, short-long: onsets a third of a beat after its own, none at two thirds. The
-    // walking bass is on both, so the bass cannot tell; the pattern can. Such a grid moves
-    // on by a third of a beat.
-    if (frames.size() < 8 || m_lowAccent.size() != m_detection.size() ||
-        m_bass.size() != m_detection.size()) {
-        return;
+    // A grid on the swung eighths sees the opposite, short-long: onsets a third of a beat
+    // after its own, none at two thirds.
+    if (frames.size() < 8) {
+        return false;
     }
-    // Shares over the background, read where neither pattern puts an onset (noise lifts
-    // every share alike).
+    const double early = overBackground(frames, m_detection, 1.0 / 3.0);
+    return early >= swingShare &&
+           early >= swingContrast * overBackground(frames, m_detection, 2.0 / 3.0);
+}
+
+void MetricalLevel::chooseSwingPhase(std::vector<int> &frames) const
+{
+    // A grid on the swung eighths (a boogie whose left hand and chords push them) moves on
+    // by a third of a beat, unless the low notes say it is on the beat: the walking bass is
+    // on both eighths, so it cannot tell, but a bass on the beat alone can.
     const double third = 1.0 / 3.0;
-    auto overBackground = [&](const std::vector<float> &feature, double fraction) {
-        const double background =
-            (shareAt(frames, feature, 1.0 / 6.0) + shareAt(frames, feature, 0.5) +
-             shareAt(frames, feature, 5.0 / 6.0)) /
-            3.0;
-        return shareAt(frames, feature, fraction) - background;
-    };
-    const double early = overBackground(m_detection, third);
-    if (early < swingShare || early < swingContrast * overBackground(m_detection, 2 * third)) {
+    if (m_lowAccent.size() != m_detection.size() || m_bass.size() != m_detection.size() ||
+        !onSwungEighths(frames)) {
         return;
     }
     for (const std::vector<float> *feature : {&m_lowAccent, &m_bass}) {
-        if (overBackground(*feature, third) < 2.0 * overBackground(*feature, 2 * third)) {
+        if (overBackground(frames, *feature, third) <
+            2.0 * overBackground(frames, *feature, 2 * third)) {
             return;
         }
     }

@@ -24,10 +24,14 @@ private:
     bool chooseFasterLevel(std::vector<int> &frames) const;
     void chooseStrongBeats(std::vector<int> &frames) const;
     void chooseSwingPhase(std::vector<int> &frames) const;
+    bool onSwungEighths(const std::vector<int> &frames) const;
     bool eighthsUnderSlowerBeat(const std::vector<int> &frames) const;
     double betweenRatio(const std::vector<int> &frames, const std::vector<float> &feature) const;
     static double alternation(const std::vector<int> &frames, const std::vector<float> &feature);
     static int medianGap(const std::vector<int> &frames);
+    // A feature's share at fraction of the beat, less its share where no pattern has onsets.
+    static double overBackground(const std::vector<int> &frames, const std::vector<float> &feature,
+                                 double fraction);
     static double midpointCover(const std::vector<int> &frames, const std::vector<float> &feature);
     static double shareAt(const std::vector<int> &frames, const std::vector<float> &feature,
                           double fraction);

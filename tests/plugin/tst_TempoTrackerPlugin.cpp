@@ -281,7 +281,7 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
     const double period = 60.0 / bpm;
     const double walk[] = {55.0, 61.7, 69.3, 73.4, 82.4, 73.4, 69.3, 61.7};
     const double chord[] = {261.6, 329.6, 392.0};
-    const bool swung = style == "swing" || style == "boogie";
+    const bool swung = style == "swing" || style == "boogie" || style == "pushed";
     const double second = swung ? 2.0 / 3.0 : 0.5; // where the off-beat eighth falls
     int beat = 0;
     for (double t = 0.5; t + period < length; t += period, ++beat) {
@@ -303,6 +303,19 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             continue;
         }
         const bool backbeat = beat % 2 == 1;
+        if (style == "pushed") {
+            // a shuffle whose bass pushes the beat: each note on the swung eighth before it
+            // and held over it; a soft kick, a chord, a hi-hat and on two and four a snare
+            // on the beat, a softer hi-hat on the swung eighth
+            addTone(signal, rate, off, 2.0 * walk[(beat + 1) % 8], 0.3, 0.4f);
+            addTone(signal, rate, t, 50.0, 0.05, 0.25f);
+            for (double f : chord) {
+                addTone(signal, rate, t, 2.0 * f, 0.1, 0.15f);
+            }
+            addNoiseBurst(signal, rate, t, 0.02, backbeat ? 0.5f : 0.3f, noise);
+            addNoiseBurst(signal, rate, off, 0.01, 0.08f, noise);
+            continue;
+        }
         if (style == "riff") {
             // the kick and bass on every beat and a snare on two and four, hi-hats on the
             // eighths; in the middle third the kick and bass fall every third eighth instead
@@ -738,6 +751,9 @@ private slots:
         QTest::newRow("boogie at 138 BPM") << "boogie" << 138.0 << 0.0f;
         QTest::newRow("boogie at 120 BPM, noisy") << "boogie" << 120.0 << -12.0f;
         QTest::newRow("oom-pah at 88 BPM, noisy") << "oompah" << 88.0 << -12.0f;
+        QTest::newRow("pushed bass at 120 BPM") << "pushed" << 120.0 << 0.0f;
+        QTest::newRow("pushed bass at 135 BPM") << "pushed" << 135.0 << 0.0f;
+        QTest::newRow("pushed bass at 100 BPM, noisy") << "pushed" << 100.0 << -12.0f;
         QTest::newRow("tresillo at 150 BPM") << "tresillo" << 150.0 << 0.0f;
         QTest::newRow("tresillo at 160 BPM") << "tresillo" << 160.0 << 0.0f;
         QTest::newRow("tresillo at 165 BPM") << "tresillo" << 165.0 << 0.0f;
