@@ -610,6 +610,7 @@ int main(int argc, char **argv)
         {"--msx", "plugin_midi.py", "msx", "plugin-msx"},
         {"--simutrans", "plugin_midi.py", "simutrans", "plugin-simutrans"},
         {"--freedink", "plugin_midi.py", "freedink", "plugin-freedink"},
+        {"--pianobooster", "plugin_midi.py", "pianobooster", "plugin-pianobooster"},
         {"--fof", "plugin_fof.py", "fof", "plugin-fof"},
         {"--musescore", "plugin_musescore.py", "musescore", "plugin-musescore"},
     };

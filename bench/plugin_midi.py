@@ -2,17 +2,17 @@
 """Writes the beat tracker's sets of real MIDI compositions that we did not write and did not
 tune on: the music of Freedoom (package freedoom: the D_* lumps of freedoom1.wad and
 freedoom2.wad), of Planet Blupi (package planetblupi-music-midi), of OpenTTD's OpenMSX
-(package openttd-openmsx), of Simutrans (package simutrans-data) and of FreeDink (package
-freedink-data), rendered with fluidsynth and the FluidR3 GM sound font. The beats
+(package openttd-openmsx), of Simutrans (package simutrans-data), of FreeDink (package
+freedink-data) and the lessons of PianoBooster (package pianobooster), rendered with fluidsynth and the FluidR3 GM sound font. The beats
 and bars come from the MIDI file itself: its tempo map and its time signatures, so they hold
 through every tempo change.
 
-usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans|freedink
+usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans|freedink|pianobooster
        plugin_midi.py --check    renders a click track of known tempi and meters and checks
                                  that the clicks sound on the computed beats
 
-Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data, freedink-data
-and fluidsynth with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
+Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data, freedink-data,
+pianobooster and fluidsynth with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
 (mono, 44.1 kHz, the first 45 s at most), NAME.beats (one beat time in seconds per line),
 NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar of the first bar)
 in OUTPUT_DIR, the list of songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what
@@ -49,7 +49,9 @@ rendered or tracked. The simutrans part is likewise the music of Simutrans whole
 several composers: blues, swing, marches, rock, techno), added as a fresh held-out set after
 the tracker of the fourth round was frozen, and kept by the same rule. The freedink part is
 the 12 MIDI songs of FreeDink whole, added after that run as the fresh held-out set for the
-last change of that round."""
+last change of that round. The pianobooster part is the 9 MIDI files of PianoBooster's piano
+courses (exercises and folk tunes for a beginner), added as the fresh held-out set of the
+fifth round's phase change before any of it was rendered or tracked."""
 
 import array
 import glob
@@ -77,7 +79,8 @@ BLUPI_DIR = "/usr/share/planetblupi/music"
 MSX_DIR = "/usr/share/games/openttd/baseset/openmsx"
 SIMUTRANS_DIR = "/usr/share/games/simutrans/music"
 FREEDINK_DIR = "/usr/share/games/dink/dink/Sound"
-WHOLE = ("msx", "simutrans", "freedink")  # packages held out whole, each a part of its own
+PIANOBOOSTER_DIR = "/usr/share/doc/pianobooster/courses"
+WHOLE = ("msx", "simutrans", "freedink", "pianobooster")  # packages held out whole, each a part of its own
 RENDER_TIMEOUT = 60  # seconds; a render takes about one, but a held voice once never ended
 
 
@@ -88,14 +91,15 @@ def run(*args):
 
 def install():
     if (all(map(os.path.exists,
-                WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, FREEDINK_DIR, SOUND_FONT]))
+                WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, FREEDINK_DIR, PIANOBOOSTER_DIR,
+                        SOUND_FONT]))
             and shutil.which("fluidsynth")):
         return
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "freedoom",
                            "planetblupi-music-midi", "openttd-openmsx", "simutrans-data",
-                           "freedink-data", "fluidsynth",
+                           "freedink-data", "pianobooster", "fluidsynth",
                            "fluid-soundfont-gm", "sox"],
                    check=True, env=env)
 
@@ -182,7 +186,8 @@ class Score(MidiTiming):
 
 def songs():
     """For each package, its songs as (package, name, MIDI bytes) in split order."""
-    packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": [], "freedink": []}
+    packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": [], "freedink": [],
+                "pianobooster": []}
     seen = set()
     for wad in WADS:
         for lump, data in wad_music(wad):
@@ -208,6 +213,11 @@ def songs():
         base = os.path.splitext(os.path.basename(path))[0]
         packages["freedink"].append((os.path.basename(path), "freedink" + base,
                                      open(path, "rb").read()))
+    for path in glob.glob(os.path.join(PIANOBOOSTER_DIR, "*", "*.mid")):
+        course = os.path.basename(os.path.dirname(path))
+        base = os.path.splitext(os.path.basename(path))[0]
+        packages["pianobooster"].append((course + "/" + os.path.basename(path),
+                                         "piano" + course[:7] + base, open(path, "rb").read()))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)
