@@ -306,7 +306,8 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
         if (style == "pushed") {
             // a shuffle whose bass pushes the beat: each note on the swung eighth before it
             // and held over it; a soft kick, a chord, a hi-hat and on two and four a snare
-            // on the beat, a softer hi-hat on the swung eighth
+            // on the beat, a softer hi-hat on the swung eighth. The bass is an octave up: in
+            // the kick's frequency bin the two would beat against each other.
             addTone(signal, rate, off, 2.0 * walk[(beat + 1) % 8], 0.3, 0.4f);
             addTone(signal, rate, t, 50.0, 0.05, 0.25f);
             for (double f : chord) {
@@ -736,8 +737,8 @@ private slots:
 
     // The felt beat where the flux alone gets the level or the phase wrong: swung and fast
     // songs whose grid settles on every other beat, a one-drop whose skank doubles the
-    // pulse, a boogie whose swung eighths are louder than the beats. With and without pink
-    // noise 12 dB below the music.
+    // pulse, a boogie whose swung eighths are louder than the beats, a shuffle whose bass
+    // is louder on them. With and without pink noise 12 dB below the music.
     void feltBeatOfSwungFastAndSyncopatedSongs_data()
     {
         QTest::addColumn<QString>("style");
