@@ -28,6 +28,8 @@
 //    beat outweigh those halfway; a bar of two such beats is 6/8.
 #include "BarTracker.h"
 
+#include "Median.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -114,12 +116,6 @@ double distance(const std::vector<double> &a, const std::vector<double> &b)
     return sum;
 }
 
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 // Standardised to mean 0 and deviation 1, or less where the deviation is below the floor:
 // a cue that barely varies (every beat alike) is not blown up to the size of a real one.
 void standardise(std::vector<double> &values, double floor = 0.0)
@@ -175,7 +171,7 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
         change[b] = distance(opening[b], opening[b - 1]);
     }
     // The first beat follows silence or the song's start: no fair comparison.
-    change[0] = median({change.begin() + 1, change.end()});
+    change[0] = median(std::vector<double>(change.begin() + 1, change.end()));
     for (size_t b = 2; b + 1 < count; ++b) {
         std::vector<double> after(whole[b]), before(whole[b - 1]);
         for (size_t k = 0; k < after.size(); ++k) {
@@ -184,7 +180,8 @@ std::vector<double> BarTracker::downbeatSalience(const std::vector<double> &beat
         }
         wide[b] = distance(after, before);
     }
-    wide[0] = wide[1] = wide[count - 1] = median({wide.begin() + 2, wide.end() - 1});
+    wide[0] = wide[1] = wide[count - 1] =
+        median(std::vector<double>(wide.begin() + 2, wide.end() - 1));
     for (size_t b = 0; b < count; ++b) {
         low[b] = sumNear(onsets.low, beats[b]);
     }

@@ -74,6 +74,7 @@
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
 
+#include "Median.h"
 #include "MetricalLevel.h"
 
 #include <algorithm>
@@ -222,8 +223,7 @@ void BeatTracker::trimEnds()
         }
         strengths.push_back(strength);
     }
-    std::nth_element(strengths.begin(), strengths.begin() + strengths.size() / 2, strengths.end());
-    const float clear = 0.5f * strengths[strengths.size() / 2];
+    const float clear = 0.5f * median(strengths);
     auto isClear = [&](int i) { return m_detection[i] >= clear && m_flux[i] >= onsetFloor; };
     int firstOnset = 0;
     while (firstOnset < n && !isClear(firstOnset)) {
@@ -376,9 +376,7 @@ void BeatTracker::estimateTempo()
 
     // A window with little going on (a break, a fade) says little about the tempo: its
     // evidence counts in proportion to its onset energy, up to the median window's.
-    std::vector<double> sorted(energy);
-    std::nth_element(sorted.begin(), sorted.begin() + long(windows / 2), sorted.end());
-    const double typical = sorted[windows / 2];
+    const double typical = median(energy);
     // The level below: when the half or the third of a period pulses about as strongly as
     // the period itself, the faster level is the beat (a fast click track, a shuffle whose
     // triplets are all played), and the slower one only inherits its evidence. Read over
@@ -451,12 +449,10 @@ void BeatTracker::estimateTempo()
         state = back[w][state];
     }
 
-    std::vector<double> sortedPeriods(windowPeriod);
-    std::nth_element(sortedPeriods.begin(), sortedPeriods.begin() + long(windows / 2),
-                     sortedPeriods.end());
-    keepMainTempo(windowPeriod, combs, sortedPeriods[windows / 2], minLag);
+    const double mainPeriod = median(windowPeriod);
+    keepMainTempo(windowPeriod, combs, mainPeriod, minLag);
     // Accents three, three and two eighths apart can pull the path off the beat.
-    const double factor = metreFactor(smooth, pulse, prior, sortedPeriods[windows / 2], minLag);
+    const double factor = metreFactor(smooth, pulse, prior, mainPeriod, minLag);
     for (double &period : windowPeriod) {
         period *= factor;
     }

@@ -2,6 +2,8 @@
 // step 6.
 #include "MetricalLevel.h"
 
+#include "Median.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -240,8 +242,7 @@ int MetricalLevel::medianGap(const std::vector<int> &frames)
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         gaps.push_back(frames[i + 1] - frames[i]);
     }
-    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
+    return median(gaps);
 }
 
 double MetricalLevel::midpointCover(const std::vector<int> &frames,
@@ -251,12 +252,11 @@ double MetricalLevel::midpointCover(const std::vector<int> &frames,
     for (int beat : frames) {
         onBeats.push_back(strongestNear(feature, beat));
     }
-    std::nth_element(onBeats.begin(), onBeats.begin() + long(onBeats.size() / 2), onBeats.end());
-    const float median = onBeats[onBeats.size() / 2];
+    const float typical = median(onBeats);
     int covered = 0;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
         covered +=
-            strongestNear(feature, 0.5 * (frames[i] + frames[i + 1])) >= 0.5f * median ? 1 : 0;
+            strongestNear(feature, 0.5 * (frames[i] + frames[i + 1])) >= 0.5f * typical ? 1 : 0;
     }
     return double(covered) / double(frames.size() - 1);
 }
@@ -353,8 +353,7 @@ void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
     for (size_t i = 0; i + 2 < frames.size(); ++i) {
         spans.push_back(frames[i + 2] - frames[i]);
     }
-    std::nth_element(spans.begin(), spans.begin() + long(spans.size() / 2), spans.end());
-    if (spans[spans.size() / 2] > longest) {
+    if (median(spans) > longest) {
         return;
     }
     std::vector<int> kept;
