@@ -9,7 +9,8 @@
 // set has bars annotated.
 //
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
-//                     --midi-heldout | --msx | --simutrans | --freedink | --fof | --musescore]
+//                     --midi-heldout | --msx | --simutrans | --freedink | --pianobooster |
+//                     --mma | --fof | --musescore]
 //                     [--data DIR] [--no-refs] [--filter TEXT]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
@@ -20,6 +21,8 @@
 //   --msx: OpenTTD's OpenMSX MIDI music (plugin_midi.py), held out whole for a final run
 //   --simutrans, --freedink: the MIDI music of Simutrans and of FreeDink (plugin_midi.py),
 //     each held out whole
+//   --pianobooster: PianoBooster's lessons (plugin_midi.py), held out whole
+//   --mma: the example songs of MMA's documentation (plugin_midi.py), held out whole
 //   --fof: band recordings with the charts of Frets on Fire's song packages (plugin_fof.py),
 //     held out whole
 //   --musescore: MuseScore's demo scores, rendered by MuseScore (plugin_musescore.py), held
@@ -611,6 +614,7 @@ int main(int argc, char **argv)
         {"--simutrans", "plugin_midi.py", "simutrans", "plugin-simutrans"},
         {"--freedink", "plugin_midi.py", "freedink", "plugin-freedink"},
         {"--pianobooster", "plugin_midi.py", "pianobooster", "plugin-pianobooster"},
+        {"--mma", "plugin_midi.py", "mma", "plugin-mma"},
         {"--fof", "plugin_fof.py", "fof", "plugin-fof"},
         {"--musescore", "plugin_musescore.py", "musescore", "plugin-musescore"},
     };

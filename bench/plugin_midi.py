@@ -3,16 +3,17 @@
 tune on: the music of Freedoom (package freedoom: the D_* lumps of freedoom1.wad and
 freedoom2.wad), of Planet Blupi (package planetblupi-music-midi), of OpenTTD's OpenMSX
 (package openttd-openmsx), of Simutrans (package simutrans-data), of FreeDink (package
-freedink-data) and the lessons of PianoBooster (package pianobooster), rendered with fluidsynth and the FluidR3 GM sound font. The beats
+freedink-data), the lessons of PianoBooster (package pianobooster) and the example songs of
+MMA (package mma), rendered with fluidsynth and the FluidR3 GM sound font. The beats
 and bars come from the MIDI file itself: its tempo map and its time signatures, so they hold
 through every tempo change.
 
-usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans|freedink|pianobooster
+usage: plugin_midi.py OUTPUT_DIR development|heldout|msx|simutrans|freedink|pianobooster|mma
        plugin_midi.py --check    renders a click track of known tempi and meters and checks
                                  that the clicks sound on the computed beats
 
 Installs freedoom, planetblupi-music-midi, openttd-openmsx, simutrans-data, freedink-data,
-pianobooster and fluidsynth with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
+pianobooster, mma and fluidsynth with apt-get when they are missing (only this benchmark needs them). For every song NAME it leaves NAME.wav
 (mono, 44.1 kHz, the first 45 s at most), NAME.beats (one beat time in seconds per line),
 NAME.downbeats (the first beat of every bar) and NAME.meter (beats per bar of the first bar)
 in OUTPUT_DIR, the list of songs in OUTPUT_DIR/songs.txt and, in OUTPUT_DIR/scores.txt, what
@@ -51,10 +52,18 @@ the tracker of the fourth round was frozen, and kept by the same rule. The freed
 the 12 MIDI songs of FreeDink whole, added after that run as the fresh held-out set for the
 last change of that round. The pianobooster part is the 9 MIDI files of PianoBooster's piano
 courses (exercises and folk tunes for a beginner), added as the fresh held-out set of the
-fifth round's phase change before any of it was rendered or tracked."""
+fifth round's phase change before any of it was rendered or tracked.
+
+The mma part is the example songs of MMA's documentation whole: every .mid file (or
+.mid.gz) under its examples folder, made by MMA from its groove library, in path order, a
+file whose bytes repeat an earlier one dropped, and kept by the same rule; the grooves'
+own source patterns in MMA's library are no songs and stay out. It was added as the fresh
+held-out set of the fifth round's slow-level rule before any of it was rendered or
+tracked."""
 
 import array
 import glob
+import gzip
 import hashlib
 import os
 import re
@@ -80,7 +89,8 @@ MSX_DIR = "/usr/share/games/openttd/baseset/openmsx"
 SIMUTRANS_DIR = "/usr/share/games/simutrans/music"
 FREEDINK_DIR = "/usr/share/games/dink/dink/Sound"
 PIANOBOOSTER_DIR = "/usr/share/doc/pianobooster/courses"
-WHOLE = ("msx", "simutrans", "freedink", "pianobooster")  # packages held out whole, each a part of its own
+MMA_DIR = "/usr/share/doc/mma/examples"
+WHOLE = ("msx", "simutrans", "freedink", "pianobooster", "mma")  # packages held out whole, each a part of its own
 RENDER_TIMEOUT = 60  # seconds; a render takes about one, but a held voice once never ended
 
 
@@ -92,14 +102,14 @@ def run(*args):
 def install():
     if (all(map(os.path.exists,
                 WADS + [BLUPI_DIR, MSX_DIR, SIMUTRANS_DIR, FREEDINK_DIR, PIANOBOOSTER_DIR,
-                        SOUND_FONT]))
+                        MMA_DIR, SOUND_FONT]))
             and shutil.which("fluidsynth")):
         return
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "freedoom",
                            "planetblupi-music-midi", "openttd-openmsx", "simutrans-data",
-                           "freedink-data", "pianobooster", "fluidsynth",
+                           "freedink-data", "pianobooster", "mma", "fluidsynth",
                            "fluid-soundfont-gm", "sox"],
                    check=True, env=env)
 
@@ -187,7 +197,7 @@ class Score(MidiTiming):
 def songs():
     """For each package, its songs as (package, name, MIDI bytes) in split order."""
     packages = {"freedoom": [], "blupi": [], "msx": [], "simutrans": [], "freedink": [],
-                "pianobooster": []}
+                "pianobooster": [], "mma": []}
     seen = set()
     for wad in WADS:
         for lump, data in wad_music(wad):
@@ -218,6 +228,22 @@ def songs():
         base = os.path.splitext(os.path.basename(path))[0]
         packages["pianobooster"].append((course + "/" + os.path.basename(path),
                                          "piano" + course[:7] + base, open(path, "rb").read()))
+    mma_seen = set()
+    paths = (glob.glob(os.path.join(MMA_DIR, "**", "*.mid"), recursive=True)
+             + glob.glob(os.path.join(MMA_DIR, "**", "*.mid.gz"), recursive=True))
+    for path in sorted(paths, key=lambda p: os.path.relpath(p, MMA_DIR).lower()):
+        relative = os.path.relpath(path, MMA_DIR)
+        data = open(path, "rb").read()
+        if path.endswith(".gz"):
+            data = gzip.decompress(data)
+        digest = hashlib.sha1(data).hexdigest()
+        if digest in mma_seen:
+            print("skipped", relative, "(its bytes repeat an earlier file)", flush=True)
+            continue
+        mma_seen.add(digest)
+        stem = relative[:-len(".gz")] if relative.endswith(".gz") else relative
+        stem = os.path.splitext(stem)[0]
+        packages["mma"].append((relative, "mma" + stem.replace(os.sep, "_"), data))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)
