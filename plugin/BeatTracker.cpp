@@ -70,6 +70,13 @@
 //    - swing: swing is long-short. A grid whose own beats are followed by onsets a third of
 //      a beat later and none at two thirds sits on the swung eighths (a boogie's stabs and
 //      walking bass push them) and moves on by a third of a beat.
+//    - a level too slow to tap: listeners tap beats between about 0.4 and 1 s apart most
+//      readily (van Noorden and Moelants 1999, on resonance in the perception of pulse), so
+//      a grid at 60 BPM or slower must show that it is the beat. When its beats divide in
+//      three (a 12/8 or a 6/8 at the dotted quarter) or hardly at all it stays; when the
+//      flux halfway through its beats is clearly stronger than a third or two thirds of the
+//      way through, the beats divide in two and the halves are beats (a piano lesson at
+//      90 BPM whose bass sounds on one and three only, tracked at 45).
 //    Each beat is then moved to the interpolated peak of the onset strength within a frame.
 // 7. Beats are kept only from the first clear onset to the last; silence gives none.
 #include "BeatTracker.h"
@@ -89,11 +96,12 @@ const double windowSeconds = 6.0;  // tempo analysis window
 const double hopSeconds = 1.0;     // tempo analysis hop
 const double slowestBpm = 40.0;
 const double fastestBpm = 240.0;
-const double preferredBpm = 120.0;   // centre of the tempo prior
-const double priorOctaves = 0.9;     // spread of the tempo prior, in octaves
-const double changeOctaves = 0.05;   // usual tempo change from one window to the next
-const double stepProbability = 1e-3; // chance of a sudden tempo step between windows
-const double tightness = 250.0;      // weight of the period penalty in the beat search
+const double slowestTappedBpm = 60.0; // few listeners tap a slower beat
+const double preferredBpm = 120.0;    // centre of the tempo prior
+const double priorOctaves = 0.9;      // spread of the tempo prior, in octaves
+const double changeOctaves = 0.05;    // usual tempo change from one window to the next
+const double stepProbability = 1e-3;  // chance of a sudden tempo step between windows
+const double tightness = 250.0;       // weight of the period penalty in the beat search
 const int combHarmonics = 4;
 const double edgeSeconds = 0.07; // beats kept this far outside the first and last onset
 // How strongly one window's comb scores count against the cost of a tempo step: a step
@@ -627,7 +635,7 @@ void BeatTracker::placeBeats(size_t first, size_t last)
 {
     std::vector<int> frames = followBeats(first, last, 1.0);
     MetricalLevel(m_detection, m_lowAccent, m_bass, m_period, m_frameRate * 60.0 / fastestBpm,
-                  m_frameRate * 60.0 / slowestBpm)
+                  m_frameRate * 60.0 / slowestBpm, m_frameRate * 60.0 / slowestTappedBpm)
         .choose(frames);
     refineBeats(frames);
 }

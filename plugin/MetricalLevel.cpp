@@ -33,13 +33,18 @@ const double eighthBassFlux = 0.75;
 const double swingShare = 0.1;
 const double swingContrast = 4.0;
 const double swungMidpointShare = 0.5; // at most this share of the swung eighth's onsets
+// A grid slower than the tapped beats divides in two when the onsets halfway through it reach
+// this share of its own, and this many times those at a third or two thirds of it.
+const double slowHalfwayShare = 0.15;
+const double slowDupleContrast = 1.5;
 } // namespace
 
 MetricalLevel::MetricalLevel(const std::vector<float> &detection,
                              const std::vector<float> &lowAccent, const std::vector<float> &bass,
-                             const std::vector<double> &period, double shortest, double longest)
+                             const std::vector<double> &period, double shortest, double longest,
+                             double slowTapped)
     : m_detection(detection), m_lowAccent(lowAccent), m_bass(bass), m_period(period),
-      m_shortest(shortest), m_longest(longest)
+      m_shortest(shortest), m_longest(longest), m_slowTapped(slowTapped)
 {
 }
 
@@ -56,6 +61,7 @@ void MetricalLevel::choose(std::vector<int> &frames) const
         }
         chooseSwingPhase(frames);
     }
+    chooseTappedLevel(frames);
 }
 
 double MetricalLevel::betweenRatio(const std::vector<int> &frames,
@@ -203,15 +209,7 @@ bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
         (swing < swingInside && midpointCover(frames, m_lowAccent) < fasterLevelCover)) {
         return false;
     }
-    std::vector<int> faster;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-        faster.push_back(frames[i]);
-        if (0.5 * (frames[i + 1] - frames[i]) >= shortest) {
-            faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
-        }
-    }
-    faster.push_back(frames.back());
-    faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
+    std::vector<int> faster = withMidpoints(frames);
     // Midpoints with the bass of the beats but less of everything else are eighth notes.
     double beats = 0.0, midpoints = 0.0;
     for (size_t i = 0; i + 1 < frames.size(); ++i) {
@@ -223,6 +221,38 @@ bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
     }
     frames.swap(faster);
     return true;
+}
+
+std::vector<int> MetricalLevel::withMidpoints(const std::vector<int> &frames) const
+{
+    std::vector<int> faster;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+        faster.push_back(frames[i]);
+        if (0.5 * (frames[i + 1] - frames[i]) >= m_shortest) {
+            faster.push_back(peakNear(0.5 * (frames[i] + frames[i + 1])));
+        }
+    }
+    faster.push_back(frames.back());
+    faster.erase(std::unique(faster.begin(), faster.end()), faster.end());
+    return faster;
+}
+
+void MetricalLevel::chooseTappedLevel(std::vector<int> &frames) const
+{
+    // Few listeners tap a beat slower than about 60 BPM. A grid that slow keeps its level
+    // when its beats divide in three (a 12/8 or a 6/8 at the dotted quarter) or hardly at
+    // all; when they divide in two, more onsets halfway than a third or two thirds of the
+    // way through, the halves are the beats (a song at 120 BPM tracked on one and three).
+    if (frames.size() < 8 || medianGap(frames) < m_slowTapped) {
+        return;
+    }
+    const double halfway = shareAt(frames, m_detection, 0.5);
+    const double thirds =
+        std::max(shareAt(frames, m_detection, 1.0 / 3.0), shareAt(frames, m_detection, 2.0 / 3.0));
+    if (halfway < slowHalfwayShare || halfway < slowDupleContrast * thirds) {
+        return;
+    }
+    frames = withMidpoints(frames);
 }
 
 bool MetricalLevel::eighthsUnderSlowerBeat(const std::vector<int> &frames) const

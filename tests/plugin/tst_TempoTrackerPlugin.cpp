@@ -274,6 +274,8 @@ void addPinkNoise(std::vector<float> &signal, float decibels)
 // a soft high bass note on two and four (weak in the low band, still beats). "tresillo":
 // a two-bar phrase, the kick and the bass three, three and two eighths apart in the first
 // bar and on every beat of the second (a pulse of a dotted quarter pulls the tempo search).
+// "lesson": a beginner's piano piece, no drums; a bass note and its fifth on one and three, a
+// melody note on every beat.
 std::vector<float> bandSong(int rate, double bpm, double length, const QString &style)
 {
     std::vector<float> signal(size_t(length * rate), 0.0f);
@@ -367,6 +369,15 @@ std::vector<float> bandSong(int rate, double bpm, double length, const QString &
             if (beat % 8 == 6) {
                 addNoiseBurst(signal, rate, t, 0.04, 0.4f, noise);
             }
+            continue;
+        }
+        if (style == "lesson") {
+            const double melody[] = {261.6, 293.7, 329.6, 349.2, 392.0, 349.2, 329.6, 293.7};
+            if (beat % 2 == 0) {
+                addTone(signal, rate, t, walk[(beat / 2) % 8], 0.4, 0.35f);
+                addTone(signal, rate, t, 1.5 * walk[(beat / 2) % 8], 0.4, 0.2f);
+            }
+            addTone(signal, rate, t, melody[beat % 8], 0.15, 0.25f);
             continue;
         }
         if (style == "backbeat") {
@@ -738,7 +749,8 @@ private slots:
     // The felt beat where the flux alone gets the level or the phase wrong: swung and fast
     // songs whose grid settles on every other beat, a one-drop whose skank doubles the
     // pulse, a boogie whose swung eighths are louder than the beats, a shuffle whose bass
-    // is louder on them. With and without pink noise 12 dB below the music.
+    // is louder on them, a piano lesson whose bass on one and three would leave a grid too
+    // slow to tap. With and without pink noise 12 dB below the music.
     void feltBeatOfSwungFastAndSyncopatedSongs_data()
     {
         QTest::addColumn<QString>("style");
@@ -755,6 +767,9 @@ private slots:
         QTest::newRow("pushed bass at 120 BPM") << "pushed" << 120.0 << 0.0f;
         QTest::newRow("pushed bass at 135 BPM") << "pushed" << 135.0 << 0.0f;
         QTest::newRow("pushed bass at 100 BPM, noisy") << "pushed" << 100.0 << -12.0f;
+        QTest::newRow("piano lesson at 84 BPM") << "lesson" << 84.0 << 0.0f;
+        QTest::newRow("piano lesson at 100 BPM") << "lesson" << 100.0 << 0.0f;
+        QTest::newRow("piano lesson at 120 BPM, noisy") << "lesson" << 120.0 << -12.0f;
         QTest::newRow("tresillo at 150 BPM") << "tresillo" << 150.0 << 0.0f;
         QTest::newRow("tresillo at 160 BPM") << "tresillo" << 160.0 << 0.0f;
         QTest::newRow("tresillo at 165 BPM") << "tresillo" << 165.0 << 0.0f;
@@ -836,6 +851,8 @@ private slots:
         QTest::newRow("6/8 with drums at 100 BPM") << 100.0 << 2 << true << true << "6/8" << true;
         QTest::newRow("6/8 with drums at 140 BPM") << 140.0 << 2 << true << true << "6/8" << true;
         QTest::newRow("6/8 without drums at 80 BPM") << 80.0 << 2 << true << false << "6/8" << true;
+        // Slower than most listeners tap, but its beats divide in three: the level holds.
+        QTest::newRow("6/8 with drums at 54 BPM") << 54.0 << 2 << true << true << "6/8" << true;
         // Bars found from where the music starts alone, in the commonest meter.
         QTest::newRow("4/4 loop without bar cues at 96 BPM")
             << 96.0 << 4 << false << true << "4/4" << false;
