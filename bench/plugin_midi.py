@@ -52,14 +52,18 @@ the tracker of the fourth round was frozen, and kept by the same rule. The freed
 the 12 MIDI songs of FreeDink whole, added after that run as the fresh held-out set for the
 last change of that round. The pianobooster part is the 9 MIDI files of PianoBooster's piano
 courses (exercises and folk tunes for a beginner), added as the fresh held-out set of the
-fifth round's phase change before any of it was rendered or tracked.
+fourth round's fourth part (the phase change) before any of it was rendered or tracked.
 
 The mma part is the example songs of MMA's documentation whole: every .mid file (or
 .mid.gz) under its examples folder, made by MMA from its groove library, in path order, a
 file whose bytes repeat an earlier one dropped, and kept by the same rule; the grooves'
 own source patterns in MMA's library are no songs and stay out. It was added as the fresh
-held-out set of the fifth round's slow-level rule before any of it was rendered or
-tracked."""
+held-out set of the fourth round's fifth part (the slow-level rule) before any of it was
+rendered or tracked. MMA starts each file with a quarter of lead-in: 59 of its 63 files have
+their first note there, its three 6/8 songs put their time signature there, and in the
+examples with drums 778 kicks fall on the file's second and fourth quarters against 243 on
+its first and third. Its bars begin there; that was found from the scores after the run, when
+every tracker's downbeats missed the file's bar lines."""
 
 import array
 import glob
@@ -156,6 +160,17 @@ class Score(MidiTiming):
             if t >= begin:
                 out.append((t, down, per_bar))
         return out
+
+    def bars_after_lead_in(self):
+        """MMA begins every file with a quarter of lead-in under a 4/4 time signature and
+        starts its first bar after it, where a song's own time signature also goes: the bars
+        begin a quarter into the file."""
+        moved = [(max(tick, self.division), meter) for tick, meter in self.signatures]
+        self.signatures = [(0, self.signatures[0][1])]
+        for tick, meter in moved:
+            if tick == self.signatures[-1][0] and tick > 0:
+                self.signatures.pop()
+            self.signatures.append((tick, meter))
 
     def grid_fit(self, beats):
         """The share of the notes in the annotation's span that start within 12 ms of a
@@ -357,6 +372,8 @@ def main():
                 except (ValueError, IndexError, struct.error) as e:
                     print("skipped", name, "(%s)" % e, flush=True)
                     continue
+                if package == "mma":
+                    score.bars_after_lead_in()
                 beats = score.beats()
                 start = score.seconds(score.first_note)
                 fit = score.grid_fit(beats) if beats else 0.0
