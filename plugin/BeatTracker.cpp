@@ -31,7 +31,8 @@
 //    together): a path on a pulse of two or four thirds of the beat, as accents three, three
 //    and two eighths apart can pull it, does not fit the bar. When the autocorrelation of
 //    the whole song at three, four, six or eight of a candidate's periods (its bar) beats
-//    the path's own by a fifth, and the comb gave the candidate at least half the path's
+//    the path's own by a fifth and reaches 0.15 of its value at 0 (bars that barely repeat,
+//    a drum solo's, tell nothing), and the comb gave the candidate at least half the path's
 //    evidence, the period is scaled by two or four thirds, whichever the comb and the tempo
 //    prior prefer (the two are an octave apart).
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
@@ -127,10 +128,12 @@ const double relatedTolerance = 0.04;
 const double mainShare = 0.8;
 // A pulse of two or four thirds of the path's period replaces it when its bars repeat this
 // many times as strongly, within this many frames of the bar, and the comb gave it at least
-// this share of the path's evidence.
+// this share of the path's evidence, unless they repeat with less than this share of the
+// detection function's energy: such bars tell nothing (a drum solo's random figures).
 const double barGain = 1.2;
 const int barReach = 2;
 const double pulseShare = 0.5;
+const double barFloor = 0.15;
 } // namespace
 
 BeatTracker::BeatTracker(double frameRate) : m_frameRate(frameRate) {}
@@ -568,7 +571,7 @@ double BeatTracker::metreFactor(const std::vector<float> &smooth, const std::vec
     auto stateOf = [&](double lag) { return int(std::lround(lag)) - minLag; };
     const int found = std::clamp(stateOf(period), 0, states - 1);
     const double other = std::max(barEvidence(period * 2.0 / 3.0), barEvidence(period * 4.0 / 3.0));
-    if (other < barGain * barEvidence(period)) {
+    if (other < barFloor || other < barGain * barEvidence(period)) {
         return 1.0;
     }
     double factor = 1.0;
