@@ -242,7 +242,7 @@ void MetricalLevel::chooseTappedLevel(std::vector<int> &frames) const
     // Few listeners tap a beat slower than about 60 BPM. A grid that slow keeps its level
     // when its beats divide in three (a 12/8 or a 6/8 at the dotted quarter) or hardly at
     // all; when they divide in two, more onsets halfway than a third or two thirds of the
-    // way through, the halves are the beats (a song at 120 BPM tracked on one and three).
+    // way through, the halves are beats too (a song at 120 BPM tracked on one and three).
     if (frames.size() < 8 || medianGap(frames) < m_slowTapped) {
         return;
     }
