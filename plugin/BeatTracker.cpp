@@ -23,10 +23,11 @@
 //    pulses about as strongly as itself is penalised, since it only inherits the faster
 //    level's evidence (a fast click track, triplets played throughout). A Viterbi path
 //    through the windows picks one period per window, with transitions that favour small
-//    changes but allow a sudden step. A song keeps its tempo: a section of six windows or
-//    more that the path runs at 2:3, 4:3, 3:2 or 3:4 of the song's median period, while the
-//    comb there gives the median period at least 0.8 of its own evidence, follows accents
-//    (a riff in threes under the prior's pull), and returns to the median. Beats nest in
+//    changes but allow a sudden step. The song's median period is read over the windows
+//    with music in them. A song keeps its tempo: a section of six windows or more that the
+//    path runs at 2:3, 4:3, 3:2 or 3:4 of the median period, while the comb there gives the
+//    median period at least 0.8 of its own evidence, follows accents (a riff in threes
+//    under the prior's pull), and returns to the median. Beats nest in
 //    bars (after Klapuri, Eronen and Astola 2006, who estimate the beat and the bar
 //    together): a path on a pulse of two or four thirds of the beat, as accents three, three
 //    and two eighths apart can pull it, does not fit the bar. When the autocorrelation of
@@ -210,7 +211,7 @@ void BeatTracker::track(const OnsetSeries &onsets)
     if (onsets.bass.size() == flux.size()) {
         m_bass = sparse(onsets.bass, first, last);
     }
-    estimateTempo();
+    estimateTempo(first, last);
     placeBeats(first, last);
     trimEnds();
 }
@@ -289,7 +290,7 @@ std::vector<float> BeatTracker::sparse(const std::vector<float> &series, size_t 
     return result;
 }
 
-void BeatTracker::estimateTempo()
+void BeatTracker::estimateTempo(size_t first, size_t last)
 {
     const size_t n = m_detection.size();
     const int minLag = std::max(2, int(std::floor(m_frameRate * 60.0 / fastestBpm)));
@@ -460,7 +461,16 @@ void BeatTracker::estimateTempo()
         state = back[w][state];
     }
 
-    const double mainPeriod = median(windowPeriod);
+    // The song's main period, over the windows that hear it: after a short song, the path
+    // drifts towards the prior through a long silence, which would outvote the music.
+    std::vector<double> heard;
+    for (size_t w = 0; w < windows; ++w) {
+        const size_t centre = std::min(w * hop, n - windowLength) + windowLength / 2;
+        if (centre >= first && centre < last) {
+            heard.push_back(windowPeriod[w]);
+        }
+    }
+    const double mainPeriod = median(heard.empty() ? windowPeriod : heard);
     keepMainTempo(windowPeriod, combs, mainPeriod, minLag);
     // Accents three, three and two eighths apart can pull the path off the beat.
     const double factor = metreFactor(smooth, pulse, prior, mainPeriod, minLag);

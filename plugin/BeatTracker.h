@@ -48,7 +48,8 @@ public:
 private:
     void normalise(const std::vector<float> &flux, size_t first, size_t last);
     std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
-    void estimateTempo();
+    // first, last: the audible frames.
+    void estimateTempo(size_t first, size_t last);
     void placeBeats(size_t first, size_t last);
     std::vector<int> followBeats(size_t first, size_t last, double scale) const;
     static void keepMainTempo(std::vector<double> &windowPeriod,

@@ -804,6 +804,31 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    // A short song and then silence to the end of the file (a jingle, a sketch rendered to a
+    // fixed length): the song's tempo is the music's, not what the silence drifts towards.
+    void shortSongBeforeSilenceKeepsItsTempo_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("bpm");
+        QTest::addColumn<double>("music");
+        QTest::newRow("band at 90 BPM, 14 s") << "fast" << 90.0 << 14.0;
+        QTest::newRow("backbeat at 96 BPM, 10 s") << "backbeat" << 96.0 << 10.0;
+        QTest::newRow("oom-pah at 96 BPM, 10 s") << "oompah" << 96.0 << 10.0;
+        QTest::newRow("boogie at 96 BPM, 14 s") << "boogie" << 96.0 << 14.0;
+    }
+    void shortSongBeforeSilenceKeepsItsTempo()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, bpm);
+        QFETCH(double, music);
+        const int rate = 44100;
+        std::vector<float> signal = bandSong(rate, bpm, music, style);
+        signal.resize(size_t(45.0 * rate), 0.0f);
+        const std::vector<double> truth = clicksAt(bpm, 0.5, music - 60.0 / bpm);
+        const QString wrong = beatsAgainstTruth(track(signal, rate), truth, 2);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
     // A minute of a fast song whose middle third is a riff in threes (the kick and the bass
     // every third eighth, the snare still on two and four): the tempo prior pulls the riff
     // onto its dotted quarters, but the song keeps its tempo, so the beats stay the song's
