@@ -42,14 +42,14 @@ const std::array<int, 3> meterChoices = {2, 3, 4};
 // Per-beat log prior of each meter in meterChoices: four is the commonest.
 const std::array<double, 3> meterPrior = {-0.06, -0.06, 0.0};
 const double jumpProbability = 0.002; // per beat, to any other state
-const double barCost = 1.0;           // standard deviations of the cue: what a bar line must earn
+const double barCost = 0.5;           // standard deviations of the cue: what a bar line must earn
 const double changeWeight = 1.0;      // spectral change from the beat before
 const double wideWeight = 0.5;        // spectral change across two beats on each side
 const double lowWeight = 0.6;         // low-band onset on the beat
 // Least deviation the spectral changes are measured against, in band steps summed over the
 // bands: songs vary by 60 to 200, beats that sound alike by less than 15.
 const double spectralFloor = 25.0;
-const double startBonus = 7.0;      // for a downbeat where the music starts, in cue units
+const double startBonus = 4.0;      // for a downbeat where the music starts, in cue units
 const double startBelowLoud = 30.0; // dB under the song's loud level where music starts
 const double loudShare = 0.95;      // the loud level: this share of frames is quieter
 const int furthestStart = 4;        // beats before the first beat the start may be
