@@ -27,15 +27,15 @@
 //    with music in them. A song keeps its tempo: a section of six windows or more that the
 //    path runs at 2:3, 4:3, 3:2 or 3:4 of the median period, while the comb there gives the
 //    median period at least 0.8 of its own evidence, follows accents (a riff in threes
-//    under the prior's pull), and returns to the median. Beats nest in
-//    bars (after Klapuri, Eronen and Astola 2006, who estimate the beat and the bar
-//    together): a path on a pulse of two or four thirds of the beat, as accents three, three
-//    and two eighths apart can pull it, does not fit the bar. When the autocorrelation of
-//    the whole song at three, four, six or eight of a candidate's periods (its bar) beats
-//    the path's own by a fifth and reaches 0.15 of its value at 0 (bars that barely repeat,
-//    a drum solo's, tell nothing), and the comb gave the candidate at least half the path's
-//    evidence, the period is scaled by two or four thirds, whichever the comb and the tempo
-//    prior prefer (the two are an octave apart).
+//    under the prior's pull), and returns to the median. Beats nest in bars (after Klapuri,
+//    Eronen and Astola 2006, who estimate the beat and the bar together): a path on a pulse
+//    of two or four thirds of the beat, as accents three, three and two eighths apart can
+//    pull it, does not fit the bar. When the autocorrelation of the whole song at three,
+//    four, six or eight of a candidate's periods (its bar) beats the path's own by a fifth
+//    and reaches 0.15 of its value at 0 (bars that barely repeat, a drum solo's, tell
+//    nothing), and the comb gave the candidate at least half the path's evidence, the
+//    period is scaled by two or four thirds, whichever the comb and the tempo prior prefer
+//    (the two are an octave apart).
 // 5. Beats: dynamic programming after Ellis (2007). Each frame's best score is its onset
 //    strength plus the best score of a predecessor between half and twice the local period
 //    before it, penalised by the squared log ratio of the interval to the period. The best
