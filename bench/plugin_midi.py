@@ -54,12 +54,12 @@ last change of that round. The pianobooster part is the 9 MIDI files of PianoBoo
 courses (exercises and folk tunes for a beginner), added as the fresh held-out set of the
 fourth round's fourth part (the phase change) before any of it was rendered or tracked.
 
-The mma part is the example songs of MMA's documentation whole: every .mid file (or
-.mid.gz) under its examples folder, made by MMA from its groove library, in path order, a
-file whose bytes repeat an earlier one dropped, and kept by the same rule; the grooves'
-own source patterns in MMA's library are no songs and stay out. It was added as the fresh
-held-out set of the fourth round's fifth part (the slow-level rule) before any of it was
-rendered or tracked. MMA starts each file with a quarter of lead-in: 59 of its 63 files have
+The mma part is the example songs of MMA's documentation whole: every .mid file under its
+examples folder, made by MMA from its groove library, in path order, a file whose bytes
+repeat an earlier one dropped, and kept by the same rule; the grooves' own source patterns
+in MMA's library are no songs and stay out. It was added as the fresh held-out set of the
+fourth round's fifth part (the slow-level rule) before any of it was rendered or tracked.
+MMA starts each file with a quarter of lead-in: 59 of its 63 files have
 their first note there, its three 6/8 songs put their time signature there, and in the
 examples with drums 778 kicks fall on the file's second and fourth quarters against 243 on
 its first and third. Its bars begin there; that was found from the scores after the run, when
@@ -67,7 +67,6 @@ every tracker's downbeats missed the file's bar lines."""
 
 import array
 import glob
-import gzip
 import hashlib
 import os
 import re
@@ -243,22 +242,15 @@ def songs():
         base = os.path.splitext(os.path.basename(path))[0]
         packages["pianobooster"].append((course + "/" + os.path.basename(path),
                                          "piano" + course[:7] + base, open(path, "rb").read()))
-    mma_seen = set()
-    paths = (glob.glob(os.path.join(MMA_DIR, "**", "*.mid"), recursive=True)
-             + glob.glob(os.path.join(MMA_DIR, "**", "*.mid.gz"), recursive=True))
-    for path in sorted(paths, key=lambda p: os.path.relpath(p, MMA_DIR).lower()):
+    for path in sorted(glob.glob(os.path.join(MMA_DIR, "**", "*.mid"), recursive=True)):
         relative = os.path.relpath(path, MMA_DIR)
         data = open(path, "rb").read()
-        if path.endswith(".gz"):
-            data = gzip.decompress(data)
         digest = hashlib.sha1(data).hexdigest()
-        if digest in mma_seen:
+        if digest in seen:
             print("skipped", relative, "(its bytes repeat an earlier file)", flush=True)
             continue
-        mma_seen.add(digest)
-        stem = relative[:-len(".gz")] if relative.endswith(".gz") else relative
-        stem = os.path.splitext(stem)[0]
-        packages["mma"].append((relative, "mma" + stem.replace(os.sep, "_"), data))
+        seen.add(digest)
+        packages["mma"].append((relative, "mma" + os.path.splitext(relative)[0], data))
     for package, entries in packages.items():
         entries.sort(key=lambda e: e[0].lower())
         packages[package] = [(package, re.sub(r"[^A-Za-z0-9]", "", name), data)

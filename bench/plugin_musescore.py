@@ -63,6 +63,7 @@ import math
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -393,23 +394,17 @@ def attack_lag(midi, wav):
     return overall, windows
 
 
-def median(values):
-    values = sorted(values)
-    n = len(values)
-    return (values[n // 2] + values[(n - 1) // 2]) / 2 if n else float("nan")
-
-
 def alignment(found, looked_at):
     """Median lag, share found, share within 5 ms of the median, and the 10 s windows'
     medians less the median."""
     if not found:
         return {"median": float("nan"), "found": 0.0, "near": 0.0, "windows": []}
-    m = median([lag for _, lag in found])
+    m = statistics.median([lag for _, lag in found])
     windows = []
     for w in range(int(LONGEST_SECONDS // WINDOW) + 1):
         inside = [lag for t, lag in found if w * WINDOW <= t < (w + 1) * WINDOW]
         if len(inside) >= FEWEST_IN_WINDOW:
-            windows.append(median(inside) - m)
+            windows.append(statistics.median(inside) - m)
     return {"median": m, "found": len(found) / max(looked_at, 1),
             "near": sum(abs(lag - m) <= NEAR_MEDIAN for _, lag in found) / len(found),
             "windows": windows, "count": len(found), "groups": looked_at}

@@ -305,6 +305,7 @@ void BeatTracker::estimateTempo(size_t first, size_t last)
         return;
     }
     const size_t windows = n <= windowLength ? 1 : 1 + (n - windowLength + hop - 1) / hop;
+    auto windowStart = [&](size_t w) { return std::min(w * hop, n - windowLength); };
 
     std::vector<double> prior(states);
     const double preferredLag = m_frameRate * 60.0 / preferredBpm;
@@ -338,7 +339,7 @@ void BeatTracker::estimateTempo(size_t first, size_t last)
     std::vector<double> score(states), nextScore(states);
     std::vector<std::vector<int>> back(windows, std::vector<int>(states, 0));
     for (size_t w = 0; w < windows; ++w) {
-        const size_t start = std::min(w * hop, n - windowLength);
+        const size_t start = windowStart(w);
         double mean = 0.0;
         for (size_t i = 0; i < windowLength; ++i) {
             mean += smooth[start + i];
@@ -465,7 +466,7 @@ void BeatTracker::estimateTempo(size_t first, size_t last)
     // drifts towards the prior through a long silence, which would outvote the music.
     std::vector<double> heard;
     for (size_t w = 0; w < windows; ++w) {
-        const size_t centre = std::min(w * hop, n - windowLength) + windowLength / 2;
+        const size_t centre = windowStart(w) + windowLength / 2;
         if (centre >= first && centre < last) {
             heard.push_back(windowPeriod[w]);
         }

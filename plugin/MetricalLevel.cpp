@@ -192,8 +192,7 @@ bool MetricalLevel::chooseFasterLevel(std::vector<int> &frames) const
     }
     // The faster level must stay inside the tempo range; a stray short gap (the first beat
     // before the grid settles) is left as it is.
-    const double shortest = m_shortest;
-    if (0.5 * medianGap(frames) < shortest) {
+    if (0.5 * medianGap(frames) < m_shortest) {
         return false;
     }
     // Midpoints with about as much bass as the beats are beats, when nearly every one of
@@ -378,12 +377,11 @@ void MetricalLevel::chooseStrongBeats(std::vector<int> &frames) const
     const int strong = sums[1] > sums[0] ? 1 : 0;
     // The slower level must stay inside the tempo range, judged on the typical span: a
     // quiet intro or a break may leave one long gap.
-    const double longest = m_longest;
     std::vector<int> spans;
     for (size_t i = 0; i + 2 < frames.size(); ++i) {
         spans.push_back(frames[i + 2] - frames[i]);
     }
-    if (median(spans) > longest) {
+    if (median(spans) > m_longest) {
         return;
     }
     std::vector<int> kept;
