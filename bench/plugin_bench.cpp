@@ -27,6 +27,9 @@
 //     held out whole
 //   --musescore: MuseScore's demo scores, rendered by MuseScore (plugin_musescore.py), held
 //     out whole
+//   --beats DIR: score the beats and downbeats in DIR/SET/SONG.beats and .downbeats (another
+//     tracker's, plugin_joint's) in our column instead of running the plugin; no speed
+//   --songs LIST: only the songs of this set named in LIST ("set song" per line)
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -620,7 +623,7 @@ int main(int argc, char **argv)
     };
     const std::string dataRoot = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/";
     std::string dataDir = dataRoot + "plugin-songs";
-    std::string filter;
+    std::string filter, beatsDir, songList;
     bool references = true;
     std::string songSet = "development";
     std::string renderer = "plugin_songs.py";
@@ -638,6 +641,10 @@ int main(int argc, char **argv)
             references = false;
         } else if (a == "--filter" && i + 1 < argc) {
             filter = argv[++i];
+        } else if (a == "--beats" && i + 1 < argc) {
+            beatsDir = argv[++i];
+        } else if (a == "--songs" && i + 1 < argc) {
+            songList = argv[++i];
         }
     }
     // The plugin comes from this program's own folder, like the editor's.
@@ -660,9 +667,20 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    const std::string setName = dataDir.substr(dataDir.find_last_of('/') + 1);
+    std::vector<std::string> chosen;
+    if (!songList.empty()) {
+        std::ifstream in(songList);
+        for (std::string set, name; in >> set >> name;) {
+            if (set == setName) {
+                chosen.push_back(name);
+            }
+        }
+    }
     std::vector<std::string> songs;
     for (std::string name; std::getline(list, name);) {
-        if (!name.empty() && name.find(filter) != std::string::npos) {
+        if (!name.empty() && name.find(filter) != std::string::npos &&
+            (songList.empty() || std::count(chosen.begin(), chosen.end(), name))) {
             songs.push_back(name);
         }
     }
@@ -706,7 +724,15 @@ int main(int argc, char **argv)
         const Beats reference = parseTimes(beatFile);
         Row row{song, audio.seconds(), {}, {false, false, false}};
         PluginRun runs[3];
-        runs[0] = runPlugin(audio);
+        if (beatsDir.empty()) {
+            runs[0] = runPlugin(audio);
+        } else {
+            const std::string base = beatsDir + "/" + setName + "/" + song;
+            std::ifstream beats(base + ".beats"), downbeats(base + ".downbeats");
+            runs[0].ok = beats.is_open();
+            runs[0].beats = parseTimes(beats);
+            runs[0].downbeats = parseTimes(downbeats);
+        }
         if (references) {
             runs[1] = runAubio(wav);
             auto it = essentia.find(wav);
@@ -762,6 +788,9 @@ int main(int argc, char **argv)
     printMeans("noise", rows, "-noise");
     printMeans("all", rows, "");
     printLevels(rows);
+    if (!beatsDir.empty()) {
+        return 0; // the speed below is the plugin's, which did not run
+    }
 
     // A 4-minute song at 44.1 kHz: the clean songs end to end, as often as it takes.
     Audio longSong;

@@ -1,0 +1,850 @@
+// A joint model of tempo, beat phase, bar position and meter, trained on the benchmark's
+// development songs and written out for plugin_bench to score (--beats, --songs). It is an
+// experiment beside the plugin's tracker, not part of it: see the README, "A joint model".
+//
+// Method. A bar pointer (Whiteley, Cemgil and Godsill 2006) in the state space of Krebs,
+// Böck and Widmer (2015): at 50 frames a second, a state is a meter (2, 3 or 4 beats a bar),
+// a beat period (12 to 75 frames, 250 to 40 BPM) and the frame's position in the bar. The
+// position advances by one each frame; at a beat the period may change by up to 4 frames,
+// or at a cost jump to any other (a tempo step). Each state scores the frame's features
+// (onset strength, low-band and bass-heavy onsets, high-band onsets, harmonic change, a
+// bias) with weights that depend on where the frame lies: on a beat (which beat of which
+// meter's bar), or halfway, a third, two thirds, a quarter or three quarters through it.
+// Each beat also scores its tempo band (a learned tempo prior) and each bar its meter. The
+// best path is found with Viterbi. The weights are learned on the annotated songs with the
+// averaged structured perceptron (Collins 2002), loss-augmented (a beat off the annotation
+// earns a bonus while training, so the model learns a margin), in batch updates summed in
+// a fixed order, so training is deterministic.
+//
+// usage: plugin_joint --out DIR [--heldout LIST] [--epochs N]
+//   Reads every set under bench-data that has songs.txt. Songs named in LIST ("set song"
+//   per line) are held out of training. Writes DIR/weights.txt and, for every song,
+//   DIR/joint/SET/SONG.beats and .downbeats (the model alone) and DIR/rules/... (the model,
+//   then the tracker's phase and level rules, bars from the bar tracker when they moved it).
+#include "BarTracker.h"
+#include "BeatTracker.h"
+#include "MetricalLevel.h"
+#include "OnsetDetector.h"
+#include "RealFft.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int analysisStep = 441; // frames of 10 ms at 44.1 kHz, as the plugin analyses them
+const int analysisBlock = 882;
+const int fftSize = 1024;
+const int pool = 2; // analysis frames per model frame: 50 frames a second
+const double modelRate = 50.0;
+const double silenceDb = -70.0;
+const double highEdge = 5000.0; // the high band: hi-hats, cymbals, a snare's rattle
+
+// ---- features -------------------------------------------------------------------------
+
+const int NF = 6; // onset strength, low band, bass-heavy, high band, harmonic change, bias
+
+struct Song
+{
+    std::string set, name;
+    int T = 0;                                     // model frames
+    std::vector<float> f;                          // T x NF
+    std::vector<float> detection, lowAccent, bass; // per analysis frame, for the rules
+    OnsetSeries onsets;
+    size_t first = 0, last = 0; // audible analysis frames
+    // annotation, in model frames, positions from 0 (the downbeat)
+    std::vector<int> beats, positions;
+    int meter = 0;
+    bool annotated = false;
+    double weight = 1.0;
+};
+
+bool readWav(const std::string &path, std::vector<float> &samples, int &rate)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> d((std::istreambuf_iterator<char>(file)), {});
+    size_t i = 12;
+    int channels = 1;
+    while (i + 8 <= d.size()) {
+        uint32_t n;
+        std::memcpy(&n, &d[i + 4], 4);
+        const std::string id(&d[i], 4);
+        if (id == "fmt " && i + 16 <= d.size()) {
+            uint16_t c;
+            uint32_t r;
+            std::memcpy(&c, &d[i + 10], 2);
+            std::memcpy(&r, &d[i + 12], 4);
+            channels = c;
+            rate = int(r);
+        }
+        if (id == "data") {
+            const size_t count = std::min<size_t>(n, d.size() - i - 8) / 2 / size_t(channels);
+            samples.resize(count);
+            for (size_t k = 0; k < count; ++k) {
+                int16_t v;
+                std::memcpy(&v, &d[i + 8 + 2 * k * size_t(channels)], 2);
+                samples[k] = float(v) / 32768.0f;
+            }
+            return true;
+        }
+        i += 8 + n + (n & 1);
+    }
+    return false;
+}
+
+// Minus a moving average of 0.3 s, clipped at zero, over its root mean square in the audible
+// part: as the tracker makes its cues sparse.
+std::vector<float> sparse(const std::vector<float> &x, size_t first, size_t last)
+{
+    const size_t n = x.size(), half = 15;
+    std::vector<float> y(n, 0.0f);
+    std::vector<double> prefix(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + x[i];
+    }
+    double squares = 0.0;
+    for (size_t i = first; i < last; ++i) {
+        const size_t a = i > half ? i - half : 0, b = std::min(n, i + half + 1);
+        y[i] = float(std::max(0.0, x[i] - (prefix[b] - prefix[a]) / double(b - a)));
+        squares += double(y[i]) * y[i];
+    }
+    const double rms = last > first ? std::sqrt(squares / double(last - first)) : 0.0;
+    for (float &v : y) {
+        v = rms > 0.0 ? float(v / rms) : 0.0f;
+    }
+    return y;
+}
+
+// Harmonic change per model frame: the L1 distance between the mean band spectra of the
+// 0.4 s after and before it, over its song mean, less one.
+std::vector<double> harmonicChange(const OnsetSeries &onsets, int T)
+{
+    std::vector<double> change(size_t(T), 0.0);
+    const size_t bands = onsets.bandCount;
+    if (bands == 0) {
+        return change;
+    }
+    const size_t rows = onsets.bands.size() / bands;
+    const long reach = 10; // rows of 40 ms
+    std::vector<double> prefix((rows + 1) * bands, 0.0);
+    for (size_t j = 0; j < rows; ++j) {
+        for (size_t k = 0; k < bands; ++k) {
+            prefix[(j + 1) * bands + k] = prefix[j * bands + k] + onsets.bands[j * bands + k];
+        }
+    }
+    double sum = 0.0;
+    int count = 0;
+    const long framesPerRow = long(OnsetSeries::bandHop) / pool;
+    for (int t = 0; t < T; ++t) {
+        const long j = t / framesPerRow;
+        if (j - reach < 0 || j + reach > long(rows)) {
+            continue;
+        }
+        double distance = 0.0;
+        for (size_t k = 0; k < bands; ++k) {
+            const double after =
+                prefix[size_t(j + reach) * bands + k] - prefix[size_t(j) * bands + k];
+            const double before =
+                prefix[size_t(j) * bands + k] - prefix[size_t(j - reach) * bands + k];
+            distance += std::fabs(after - before) / double(reach);
+        }
+        change[size_t(t)] = distance;
+        sum += distance;
+        ++count;
+    }
+    const double mean = count && sum > 0.0 ? sum / count : 1.0;
+    for (double &c : change) {
+        c = c / mean - 1.0;
+    }
+    return change;
+}
+
+// The plugin's analysis at 44.1 kHz, plus the high band's rise, pooled to model frames.
+bool analyse(const std::vector<float> &x, int rate, Song &song)
+{
+    if (rate != 44100) {
+        return false;
+    }
+    OnsetDetector detector(float(rate), fftSize, analysisBlock);
+    RealFft fft(fftSize);
+    std::vector<float> window(analysisBlock), frame(fftSize, 0.0f), spectrum(fftSize + 2);
+    for (int i = 0; i < analysisBlock; ++i) {
+        window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / analysisBlock));
+    }
+    OnsetSeries &on = song.onsets;
+    on.bandCount = detector.harmonyBands();
+    std::vector<float> high, previousHigh;
+    const int highBin = int(highEdge / (double(rate) / fftSize));
+    auto step = [&](const float *in) {
+        for (int i = 0; i < analysisBlock; ++i) {
+            frame[size_t(i)] = in[i] * window[size_t(i)];
+        }
+        fft.forward(frame.data(), spectrum.data());
+        const float flux = detector.process(spectrum.data());
+        on.push(flux, detector.level(), detector.lowFlux(), detector.bassFlux());
+        on.pushBands(detector.bandLevels());
+        std::vector<float> levels;
+        for (int k = highBin; k <= fftSize / 2; k += 8) {
+            float power = 0.0f;
+            for (int j = k; j < std::min(k + 8, fftSize / 2 + 1); ++j) {
+                power += spectrum[size_t(2 * j)] * spectrum[size_t(2 * j)] +
+                         spectrum[size_t(2 * j + 1)] * spectrum[size_t(2 * j + 1)];
+            }
+            levels.push_back(std::log1p(1000.0f * std::sqrt(power / 8) / (analysisBlock / 4.0f)));
+        }
+        float rise = 0.0f;
+        for (size_t k = 0; k < previousHigh.size() && k < levels.size(); ++k) {
+            rise += std::max(0.0f, levels[k] - previousHigh[k]);
+        }
+        previousHigh = levels;
+        high.push_back(rise);
+    };
+    // The first frame is centred on the first sample, as the plugin's.
+    std::vector<float> block(analysisBlock, 0.0f);
+    std::copy(x.begin(), x.begin() + long(std::min<size_t>(x.size(), analysisBlock - analysisStep)),
+              block.begin() + analysisStep);
+    step(block.data());
+    for (size_t p = 0; p < x.size(); p += analysisStep) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        for (size_t i = 0; i < size_t(analysisBlock) && p + i < x.size(); ++i) {
+            block[i] = x[p + i];
+        }
+        step(block.data());
+    }
+    BeatTracker tracker(double(rate) / analysisStep);
+    tracker.track(on);
+    song.detection = tracker.detection();
+    const size_t n = on.flux.size();
+    while (song.first < n && on.level[song.first] < silenceDb) {
+        ++song.first;
+    }
+    song.last = n;
+    while (song.last > song.first && on.level[song.last - 1] < silenceDb) {
+        --song.last;
+    }
+    if (song.last <= song.first + 100) {
+        return true;
+    }
+    song.lowAccent = sparse(on.low, song.first, song.last);
+    song.bass = sparse(on.bass, song.first, song.last);
+    const std::vector<float> highAccent = sparse(high, song.first, song.last);
+    song.T = int(n / pool);
+    const std::vector<double> change = harmonicChange(on, song.T);
+    song.f.assign(size_t(song.T) * NF, 0.0f);
+    for (int t = 0; t < song.T; ++t) {
+        float *row = &song.f[size_t(t) * NF];
+        for (int k = 0; k < pool; ++k) {
+            const size_t i = size_t(t) * pool + size_t(k);
+            row[0] = std::max(row[0], song.detection[i]);
+            row[1] = std::max(row[1], song.lowAccent[i]);
+            row[2] = std::max(row[2], song.bass[i]);
+            row[3] = std::max(row[3], highAccent[i]);
+        }
+        row[4] = float(change[size_t(t)]);
+        row[5] = 1.0f;
+    }
+    return true;
+}
+
+std::vector<double> readTimes(const std::string &path)
+{
+    std::vector<double> times;
+    std::ifstream in(path);
+    for (double t; in >> t;) {
+        times.push_back(t);
+    }
+    return times;
+}
+
+// ---- model ----------------------------------------------------------------------------
+
+const int meters[] = {2, 3, 4};
+const int NM = 3;
+const int maxMeter = 4;
+const int NSUB = 5; // halfway, a third, two thirds, a quarter, three quarters
+const double subFraction[NSUB] = {0.5, 1.0 / 3, 2.0 / 3, 0.25, 0.75};
+const int NBIN = 12; // tempo bands, log-spaced from 40 to 250 BPM
+const int PMIN = 12, PMAX = 75, NP = PMAX - PMIN + 1;
+const int WIN = 4; // a period changes by up to this many frames at a beat without a jump
+
+// weight layout
+const int W_BEAT = 0;                                // [meter][beat in bar][feature]
+const int W_SUB = W_BEAT + NM * maxMeter * NF;       // [meter][beat in bar][place][feature]
+const int W_BIN = W_SUB + NM * maxMeter * NSUB * NF; // [tempo band]
+const int W_CHANGE = W_BIN + NBIN;                   // |log ratio|, a step of one, larger
+const int W_JUMP = W_CHANGE + 3;
+const int W_METER = W_JUMP + 1; // [meter], per bar
+const int NW = W_METER + NM;
+
+int tempoBand(int period)
+{
+    const double bpm = 60.0 * modelRate / period;
+    const double z = std::log2(bpm / 40.0) / std::log2(250.0 / 40.0);
+    return std::clamp(int(z * NBIN), 0, NBIN - 1);
+}
+
+int subOffset(int place, int period)
+{
+    return int(std::lround(subFraction[place] * period));
+}
+
+struct Path
+{
+    int meter = 4;
+    std::vector<int> beats, positions; // model frames (the first may be before 0)
+};
+
+// The features a path collects in frames [from, to).
+void pathFeatures(const Song &s, const Path &path, int from, int to, std::vector<double> &phi)
+{
+    const int mi = int(std::find(meters, meters + NM, path.meter) - meters);
+    const std::vector<int> &b = path.beats;
+    auto add = [&](int t, int index) {
+        if (t >= from && t < to && t >= 0 && t < s.T) {
+            for (int j = 0; j < NF; ++j) {
+                phi[size_t(index + j)] += s.f[size_t(t) * NF + size_t(j)];
+            }
+        }
+    };
+    for (size_t k = 0; k + 1 < b.size(); ++k) {
+        const int p = b[k + 1] - b[k];
+        const int start = b[k];
+        if (start > from && start < to && k >= 1) {
+            const int before = b[k] - b[k - 1];
+            phi[size_t(W_BIN + tempoBand(p))] += 1;
+            if (std::abs(p - before) > WIN) {
+                phi[W_JUMP] += 1;
+            } else {
+                phi[W_CHANGE] += std::fabs(std::log(double(p) / before));
+                phi[W_CHANGE + 1] += std::abs(p - before) == 1;
+                phi[W_CHANGE + 2] += std::abs(p - before) > 1;
+            }
+            if (path.positions[k] == 0) {
+                phi[size_t(W_METER + mi)] += 1;
+            }
+        }
+        const int beatIndex = mi * maxMeter + path.positions[k];
+        add(start, W_BEAT + beatIndex * NF);
+        for (int c = 0; c < NSUB; ++c) {
+            add(start + subOffset(c, p), W_SUB + (beatIndex * NSUB + c) * NF);
+        }
+    }
+}
+
+long wrap(long v, long n)
+{
+    return ((v % n) + n) % n;
+}
+
+// Viterbi over the bar pointer. Each (meter, period) keeps a ring of meter x period scores:
+// the state at position x at frame t sits in slot (t - x) mod length, so advancing costs
+// nothing and only beat starts are written. bonus: added to every beat start (training).
+Path decode(const Song &s, const std::vector<double> &w, const std::vector<float> *bonus = nullptr)
+{
+    Path best;
+    const int T = s.T;
+    if (T < 2 * PMAX) {
+        return best;
+    }
+    struct Block
+    {
+        int meter, mi, period, length;
+        size_t offset;
+    };
+    std::vector<Block> blocks;
+    size_t states = 0;
+    for (int mi = 0; mi < NM; ++mi) {
+        for (int p = PMIN; p <= PMAX; ++p) {
+            blocks.push_back({meters[mi], mi, p, meters[mi] * p, states});
+            states += size_t(meters[mi] * p);
+        }
+    }
+    const size_t nb = blocks.size();
+    auto blockOf = [](int mi, int p) { return size_t(mi * NP + (p - PMIN)); };
+    std::vector<double> v(states, 0.0), ends(nb * maxMeter);
+    // per frame, block and beat in bar: the period change (+ WIN), or jumpCode and the period
+    const uint8_t jumpCode = 255;
+    std::vector<uint8_t> back(size_t(T) * nb * maxMeter, 0), jumpFrom(size_t(T) * nb * maxMeter, 0);
+    for (int t = 0; t < T; ++t) {
+        const float *f = &s.f[size_t(t) * NF];
+        if (t > 0) {
+            for (size_t bi = 0; bi < nb; ++bi) {
+                const Block &B = blocks[bi];
+                for (int kb = 0; kb < B.meter; ++kb) {
+                    ends[bi * maxMeter + size_t(kb)] =
+                        v[B.offset + size_t(wrap(long(t) - long(kb + 1) * B.period, B.length))];
+                }
+            }
+            double jumpBest[NM][maxMeter];
+            int jumpPeriod[NM][maxMeter];
+            for (int mi = 0; mi < NM; ++mi) {
+                for (int kb = 0; kb < maxMeter; ++kb) {
+                    jumpBest[mi][kb] = -1e300;
+                    jumpPeriod[mi][kb] = PMIN;
+                }
+            }
+            for (size_t bi = 0; bi < nb; ++bi) {
+                const Block &B = blocks[bi];
+                for (int kb = 0; kb < B.meter; ++kb) {
+                    if (ends[bi * maxMeter + size_t(kb)] > jumpBest[B.mi][kb]) {
+                        jumpBest[B.mi][kb] = ends[bi * maxMeter + size_t(kb)];
+                        jumpPeriod[B.mi][kb] = B.period;
+                    }
+                }
+            }
+            for (size_t bi = 0; bi < nb; ++bi) {
+                const Block &B = blocks[bi];
+                for (int kb = 0; kb < B.meter; ++kb) {
+                    const int next = (kb + 1) % B.meter;
+                    const size_t at = (size_t(t) * nb + bi) * maxMeter + size_t(next);
+                    double score = -1e300;
+                    uint8_t code = 0;
+                    if (std::abs(jumpPeriod[B.mi][kb] - B.period) > WIN) {
+                        score = jumpBest[B.mi][kb] + w[W_JUMP];
+                        code = jumpCode;
+                        jumpFrom[at] = uint8_t(jumpPeriod[B.mi][kb]);
+                    }
+                    for (int dp = -WIN; dp <= WIN; ++dp) {
+                        const int pp = B.period + dp;
+                        if (pp < PMIN || pp > PMAX) {
+                            continue;
+                        }
+                        const double c = ends[blockOf(B.mi, pp) * maxMeter + size_t(kb)] +
+                                         w[W_CHANGE] * std::fabs(std::log(double(B.period) / pp)) +
+                                         w[W_CHANGE + 1] * (std::abs(dp) == 1) +
+                                         w[W_CHANGE + 2] * (std::abs(dp) > 1);
+                        if (c >= score) {
+                            score = c;
+                            code = uint8_t(dp + WIN);
+                        }
+                    }
+                    score += w[size_t(W_BIN + tempoBand(B.period))] +
+                             (next == 0 ? w[size_t(W_METER + B.mi)] : 0.0);
+                    v[B.offset + size_t(wrap(long(t) - long(next) * B.period, B.length))] = score;
+                    back[at] = code;
+                }
+            }
+        }
+        for (size_t bi = 0; bi < nb; ++bi) {
+            const Block &B = blocks[bi];
+            for (int kb = 0; kb < B.meter; ++kb) {
+                const int beatIndex = B.mi * maxMeter + kb;
+                const double *wb = &w[size_t(W_BEAT + beatIndex * NF)];
+                double o = bonus ? double((*bonus)[size_t(t)]) : 0.0;
+                for (int j = 0; j < NF; ++j) {
+                    o += wb[j] * f[j];
+                }
+                v[B.offset + size_t(wrap(long(t) - long(kb) * B.period, B.length))] += o;
+                for (int c = 0; c < NSUB; ++c) {
+                    const double *ws = &w[size_t(W_SUB + (beatIndex * NSUB + c) * NF)];
+                    double q = 0.0;
+                    for (int j = 0; j < NF; ++j) {
+                        q += ws[j] * f[j];
+                    }
+                    const long x = long(kb) * B.period + subOffset(c, B.period);
+                    v[B.offset + size_t(wrap(long(t) - x, B.length))] += q;
+                }
+            }
+        }
+    }
+    size_t bestBlock = 0;
+    long bestSlot = 0;
+    double bestScore = -1e300;
+    for (size_t bi = 0; bi < nb; ++bi) {
+        for (int q = 0; q < blocks[bi].length; ++q) {
+            if (v[blocks[bi].offset + size_t(q)] > bestScore) {
+                bestScore = v[blocks[bi].offset + size_t(q)];
+                bestBlock = bi;
+                bestSlot = q;
+            }
+        }
+    }
+    const Block &B = blocks[bestBlock];
+    const long position = wrap(long(T - 1) - bestSlot, B.length);
+    int kb = int(position / B.period);
+    long start = long(T - 1) - position % B.period;
+    int p = B.period;
+    size_t bi = bestBlock;
+    std::vector<int> beats, positions;
+    while (true) {
+        beats.push_back(int(start));
+        positions.push_back(kb);
+        if (start <= 0) {
+            break;
+        }
+        const size_t at = (size_t(start) * nb + bi) * maxMeter + size_t(kb);
+        const int pp = back[at] == jumpCode ? int(jumpFrom[at]) : p + int(back[at]) - WIN;
+        const long previous = start - pp;
+        kb = (kb + B.meter - 1) % B.meter;
+        p = pp;
+        bi = blockOf(B.mi, pp);
+        if (previous < 0) {
+            beats.push_back(int(previous));
+            positions.push_back(kb);
+            break;
+        }
+        start = previous;
+    }
+    std::reverse(beats.begin(), beats.end());
+    std::reverse(positions.begin(), positions.end());
+    // one beat past the end, so the last beat has a period too
+    beats.push_back(beats.back() + p);
+    positions.push_back((positions.back() + 1) % B.meter);
+    best.meter = B.meter;
+    best.beats = beats;
+    best.positions = positions;
+    return best;
+}
+
+void annotate(Song &s, const std::vector<double> &beats, const std::vector<double> &downbeats)
+{
+    if (beats.size() < 8 || s.T == 0) {
+        return;
+    }
+    std::vector<int> position(beats.size(), -1);
+    size_t k = 0;
+    int current = -1;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        while (k < downbeats.size() && downbeats[k] < beats[i] - 0.03) {
+            ++k;
+        }
+        if (k < downbeats.size() && std::fabs(downbeats[k] - beats[i]) <= 0.03) {
+            current = 0;
+        } else if (current >= 0) {
+            ++current;
+        }
+        position[i] = current;
+    }
+    std::vector<int> lengths;
+    int lastDown = -1, firstDown = -1;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        if (position[i] == 0) {
+            if (lastDown >= 0) {
+                lengths.push_back(int(i) - lastDown);
+            } else {
+                firstDown = int(i);
+            }
+            lastDown = int(i);
+        }
+    }
+    if (lengths.empty()) {
+        return;
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const int meter = lengths[lengths.size() / 2];
+    if (meter < 2 || meter > maxMeter) {
+        return; // 5, 6, 7: not a meter of the model
+    }
+    for (size_t i = 0; i < beats.size(); ++i) {
+        position[i] = int(wrap(long(i) - firstDown, meter));
+    }
+    std::vector<int> frames;
+    for (double b : beats) {
+        frames.push_back(int(std::lround(b * modelRate)));
+    }
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i] - frames[i - 1] < PMIN || frames[i] - frames[i - 1] > PMAX) {
+            return;
+        }
+    }
+    s.beats = frames;
+    s.positions = position;
+    s.meter = meter;
+    s.annotated = true;
+}
+
+std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
+{
+    const double rate = 0.1;   // step of each batch update
+    const double margin = 0.5; // bonus of a beat off the annotation while training
+    std::vector<double> w(NW, 0.0), sum(NW, 0.0);
+    // start from onsets on the beats and a tempo prior around 120 BPM
+    for (int i = 0; i < NM * maxMeter; ++i) {
+        w[size_t(W_BEAT + i * NF)] = 1.0;
+        w[size_t(W_BEAT + i * NF + 5)] = -0.7;
+    }
+    for (int p = PMIN; p <= PMAX; ++p) {
+        const double z = std::log2(60.0 * modelRate / p / 120.0) / 0.9;
+        w[size_t(W_BIN + tempoBand(p))] = -0.5 * z * z;
+    }
+    w[W_CHANGE] = -20.0;
+    w[W_JUMP] = -10.0;
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (int e = 0; e < epochs; ++e) {
+        std::vector<std::vector<double>> deltas(songs.size());
+        std::atomic<size_t> next(0);
+        auto work = [&]() {
+            for (size_t i; (i = next++) < songs.size();) {
+                const Song &s = *songs[i];
+                Path gold;
+                gold.meter = s.meter;
+                gold.beats = s.beats;
+                gold.positions = s.positions;
+                std::vector<float> bonus(size_t(s.T), float(margin));
+                for (int b : gold.beats) {
+                    for (int d = -1; d <= 1; ++d) {
+                        if (b + d >= 0 && b + d < s.T) {
+                            bonus[size_t(b + d)] = 0.0f;
+                        }
+                    }
+                }
+                const Path predicted = decode(s, w, &bonus);
+                const int from = gold.beats.front(), to = gold.beats.back();
+                std::vector<double> g(NW, 0.0), q(NW, 0.0);
+                pathFeatures(s, gold, from, to, g);
+                pathFeatures(s, predicted, from, to, q);
+                deltas[i].resize(NW);
+                for (int j = 0; j < NW; ++j) {
+                    deltas[i][size_t(j)] =
+                        s.weight * (g[size_t(j)] - q[size_t(j)]) * 100.0 / (to - from);
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned k = 0; k < threads; ++k) {
+            pool.emplace_back(work);
+        }
+        for (std::thread &t : pool) {
+            t.join();
+        }
+        for (const std::vector<double> &d : deltas) {
+            for (int j = 0; j < NW; ++j) {
+                w[size_t(j)] += rate * d[size_t(j)] / double(songs.size());
+            }
+        }
+        for (int j = 0; j < NW; ++j) {
+            sum[size_t(j)] += w[size_t(j)];
+        }
+        std::fprintf(stderr, "epoch %d of %d\n", e + 1, epochs);
+    }
+    for (double &x : sum) {
+        x /= epochs;
+    }
+    return sum;
+}
+
+// Model frames to analysis frames at the strongest onset near each beat.
+std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int> *positions)
+{
+    std::vector<int> frames;
+    const size_t n = s.detection.size();
+    for (size_t k = 0; k + 1 < path.beats.size(); ++k) {
+        if (path.beats[k] < 0) {
+            continue;
+        }
+        const size_t i = size_t(path.beats[k]) * pool;
+        size_t peak = std::min(i, n - 1);
+        for (size_t j = i > 1 ? i - 1 : 0; j < std::min(n, i + pool + 1); ++j) {
+            if (s.detection[j] > s.detection[peak]) {
+                peak = j;
+            }
+        }
+        if (peak >= s.first && peak < s.last) {
+            frames.push_back(int(peak));
+            if (positions) {
+                positions->push_back(path.positions[k]);
+            }
+        }
+    }
+    return frames;
+}
+
+void writeBeats(const std::string &dir, const Song &s, const std::vector<int> &frames,
+                const std::vector<int> &positions)
+{
+    std::filesystem::create_directories(dir + "/" + s.set);
+    std::ofstream beats(dir + "/" + s.set + "/" + s.name + ".beats");
+    std::ofstream downbeats(dir + "/" + s.set + "/" + s.name + ".downbeats");
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const double seconds = frames[k] * double(analysisStep) / 44100.0;
+        beats << seconds << "\n";
+        if (positions[k] == 0) {
+            downbeats << seconds << "\n";
+        }
+    }
+}
+
+// The model's beats, then all the tracker's phase and level rules, with the bar tracker's
+// bars if the rules moved them.
+void applyRules(const Song &s, std::vector<int> &frames, std::vector<int> &positions)
+{
+    if (frames.size() < 5) {
+        return;
+    }
+    const size_t n = s.detection.size();
+    std::vector<double> period(n, 50.0);
+    for (size_t k = 1; k < frames.size(); ++k) {
+        for (int i = frames[k - 1]; i < frames[k]; ++i) {
+            period[size_t(i)] = frames[k] - frames[k - 1];
+        }
+    }
+    std::fill(period.begin(), period.begin() + frames.front(), period[size_t(frames.front())]);
+    std::fill(period.begin() + frames.back(), period.end(), period[size_t(frames.back() - 1)]);
+    const double framesPerSecond = 44100.0 / analysisStep;
+    const MetricalLevel level(s.detection, s.lowAccent, s.bass, period, framesPerSecond * 60 / 240,
+                              framesPerSecond * 60 / 40, framesPerSecond * 60 / 60);
+    const std::vector<int> before = frames;
+    level.choose(frames);
+    if (frames == before) {
+        return;
+    }
+    std::vector<int> kept;
+    for (int f : frames) {
+        if (f >= int(s.first) && f < int(s.last)) {
+            kept.push_back(f);
+        }
+    }
+    frames = kept;
+    const BarTracker bars(std::vector<double>(frames.begin(), frames.end()), s.onsets, s.detection);
+    positions.clear();
+    for (int p : bars.positions()) {
+        positions.push_back(p - 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string out, heldoutList;
+    int epochs = 100;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out") {
+            out = argv[++i];
+        } else if (a == "--heldout") {
+            heldoutList = argv[++i];
+        } else if (a == "--epochs") {
+            epochs = std::atoi(argv[++i]);
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: plugin_joint --out DIR [--heldout LIST] [--epochs N]\n");
+        return 2;
+    }
+    std::set<std::string> heldout;
+    {
+        std::ifstream in(heldoutList);
+        for (std::string set, name; in >> set >> name;) {
+            heldout.insert(set + "/" + name);
+        }
+    }
+    const std::string root = std::string(ZUMBO_SOURCE_DIR) + "/bench-data";
+    std::vector<Song> songs;
+    for (const auto &entry : std::filesystem::directory_iterator(root)) {
+        std::ifstream list(entry.path() / "songs.txt");
+        for (std::string name; list >> name;) {
+            Song s;
+            s.set = entry.path().filename().string();
+            s.name = name;
+            songs.push_back(std::move(s));
+        }
+    }
+    // Click tracks at 40 to 240 BPM: the tracker must keep every click, at any tempo.
+    for (int bpm = 40; bpm <= 240; bpm += 10) {
+        Song s;
+        s.set = "clicks";
+        s.name = "click" + std::to_string(bpm);
+        songs.push_back(std::move(s));
+    }
+    std::sort(songs.begin(), songs.end(),
+              [](const Song &a, const Song &b) { return a.set + a.name < b.set + b.name; });
+    std::fprintf(stderr, "Analysing %zu songs ...\n", songs.size());
+    std::atomic<size_t> next(0);
+    auto load = [&]() {
+        for (size_t i; (i = next++) < songs.size();) {
+            Song &s = songs[i];
+            std::vector<float> samples;
+            int rate = 44100;
+            std::vector<double> beats, downbeats;
+            if (s.set == "clicks") {
+                const double period = 60.0 / std::stod(s.name.substr(5));
+                samples.assign(size_t(30 * rate), 0.0f);
+                for (double t = 0.0; t < 29.8; t += period) {
+                    const size_t at = size_t(std::lround(t * rate));
+                    for (size_t j = 0; j < size_t(0.01 * rate) && at + j < samples.size(); ++j) {
+                        samples[at + j] += 0.8f * float(std::sin(2 * M_PI * 1000.0 * j / rate) *
+                                                        std::exp(-double(j) / (0.002 * rate)));
+                    }
+                    if (beats.size() % 4 == 0) {
+                        downbeats.push_back(t);
+                    }
+                    beats.push_back(t);
+                }
+            } else {
+                const std::string base = root + "/" + s.set + "/" + s.name;
+                if (!readWav(base + ".wav", samples, rate)) {
+                    continue;
+                }
+                beats = readTimes(base + ".beats");
+                downbeats = readTimes(base + ".downbeats");
+            }
+            if (analyse(samples, rate, s)) {
+                annotate(s, beats, downbeats);
+            }
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) {
+            pool.emplace_back(load);
+        }
+        for (std::thread &t : pool) {
+            t.join();
+        }
+    }
+    std::vector<const Song *> training;
+    for (const Song &s : songs) {
+        if (s.annotated && !heldout.count(s.set + "/" + s.name)) {
+            training.push_back(&s);
+        }
+    }
+    std::fprintf(stderr, "Training on %zu songs ...\n", training.size());
+    const std::vector<double> w = train(training, epochs);
+    std::filesystem::create_directories(out);
+    {
+        std::ofstream weights(out + "/weights.txt");
+        weights.precision(9);
+        for (double x : w) {
+            weights << x << "\n";
+        }
+    }
+    std::fprintf(stderr, "Decoding ...\n");
+    next = 0;
+    auto run = [&]() {
+        for (size_t i; (i = next++) < songs.size();) {
+            const Song &s = songs[i];
+            if (s.set == "clicks") {
+                continue;
+            }
+            std::vector<int> positions;
+            std::vector<int> frames;
+            if (s.T > 0) {
+                frames = analysisFrames(s, decode(s, w), &positions);
+            }
+            writeBeats(out + "/joint", s, frames, positions);
+            applyRules(s, frames, positions);
+            writeBeats(out + "/rules", s, frames, positions);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) {
+        pool.emplace_back(run);
+    }
+    for (std::thread &t : pool) {
+        t.join();
+    }
+    return 0;
+}
