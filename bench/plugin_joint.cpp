@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,7 +48,7 @@ namespace {
 const int analysisStep = 441; // frames of 10 ms at 44.1 kHz, as the plugin analyses them
 const int analysisBlock = 882;
 const int fftSize = 1024;
-const int pool = 2; // analysis frames per model frame: 50 frames a second
+const int pooled = 2; // analysis frames per model frame: 50 frames a second
 const double modelRate = 50.0;
 const double silenceDb = -70.0;
 const double highEdge = 5000.0; // the high band: hi-hats, cymbals, a snare's rattle
@@ -146,7 +147,7 @@ std::vector<double> harmonicChange(const OnsetSeries &onsets, int T)
     }
     double sum = 0.0;
     int count = 0;
-    const long framesPerRow = long(OnsetSeries::bandHop) / pool;
+    const long framesPerRow = long(OnsetSeries::bandHop) / pooled;
     for (int t = 0; t < T; ++t) {
         const long j = t / framesPerRow;
         if (j - reach < 0 || j + reach > long(rows)) {
@@ -240,13 +241,13 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
     song.lowAccent = sparse(on.low, song.first, song.last);
     song.bass = sparse(on.bass, song.first, song.last);
     const std::vector<float> highAccent = sparse(high, song.first, song.last);
-    song.T = int(n / pool);
+    song.T = int(n / pooled);
     const std::vector<double> change = harmonicChange(on, song.T);
     song.f.assign(size_t(song.T) * NF, 0.0f);
     for (int t = 0; t < song.T; ++t) {
         float *row = &song.f[size_t(t) * NF];
-        for (int k = 0; k < pool; ++k) {
-            const size_t i = size_t(t) * pool + size_t(k);
+        for (int k = 0; k < pooled; ++k) {
+            const size_t i = size_t(t) * pooled + size_t(k);
             row[0] = std::max(row[0], song.detection[i]);
             row[1] = std::max(row[1], song.lowAccent[i]);
             row[2] = std::max(row[2], song.bass[i]);
@@ -256,6 +257,18 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
         row[5] = 1.0f;
     }
     return true;
+}
+
+// Runs work on every core at once; work takes its items from a shared counter.
+void onEveryCore(const std::function<void()> &work)
+{
+    std::vector<std::thread> workers;
+    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) {
+        workers.emplace_back(work);
+    }
+    for (std::thread &t : workers) {
+        t.join();
+    }
 }
 
 std::vector<double> readTimes(const std::string &path)
@@ -581,7 +594,6 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
     }
     w[W_CHANGE] = -20.0;
     w[W_JUMP] = -10.0;
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int e = 0; e < epochs; ++e) {
         std::vector<std::vector<double>> deltas(songs.size());
         std::atomic<size_t> next(0);
@@ -612,13 +624,7 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
                 }
             }
         };
-        std::vector<std::thread> pool;
-        for (unsigned k = 0; k < threads; ++k) {
-            pool.emplace_back(work);
-        }
-        for (std::thread &t : pool) {
-            t.join();
-        }
+        onEveryCore(work);
         for (const std::vector<double> &d : deltas) {
             for (int j = 0; j < NW; ++j) {
                 w[size_t(j)] += rate * d[size_t(j)] / double(songs.size());
@@ -644,9 +650,9 @@ std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int
         if (path.beats[k] < 0) {
             continue;
         }
-        const size_t i = size_t(path.beats[k]) * pool;
+        const size_t i = size_t(path.beats[k]) * pooled;
         size_t peak = std::min(i, n - 1);
-        for (size_t j = i > 1 ? i - 1 : 0; j < std::min(n, i + pool + 1); ++j) {
+        for (size_t j = i > 1 ? i - 1 : 0; j < std::min(n, i + pooled + 1); ++j) {
             if (s.detection[j] > s.detection[peak]) {
                 peak = j;
             }
@@ -796,15 +802,7 @@ int main(int argc, char **argv)
             }
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) {
-            pool.emplace_back(load);
-        }
-        for (std::thread &t : pool) {
-            t.join();
-        }
-    }
+    onEveryCore(load);
     std::vector<const Song *> training;
     for (const Song &s : songs) {
         if (s.annotated && !heldout.count(s.set + "/" + s.name)) {
@@ -839,12 +837,6 @@ int main(int argc, char **argv)
             writeBeats(out + "/rules", s, frames, positions);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) {
-        pool.emplace_back(run);
-    }
-    for (std::thread &t : pool) {
-        t.join();
-    }
+    onEveryCore(run);
     return 0;
 }
