@@ -11,7 +11,7 @@
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
 //                     --midi-heldout | --msx | --simutrans | --freedink | --pianobooster |
 //                     --mma | --fof | --musescore]
-//                     [--data DIR] [--no-refs] [--filter TEXT]
+//                     [--data DIR] [--no-refs] [--filter TEXT] [--beats DIR] [--songs LIST]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
 //   --demos, --demos-heldout: the LMMS and Hydrogen demo songs (plugin_demos.py), the
