@@ -1,6 +1,7 @@
 # Beat tracker benchmark: accuracy and speed of the qm-tempotracker plugin against aubio and
 # essentia.js on a rendered MIDI song set (regenerated under bench-data/ when absent).
-add_executable(plugin_bench ${CMAKE_CURRENT_LIST_DIR}/plugin_bench.cpp)
+add_executable(plugin_bench ${CMAKE_CURRENT_LIST_DIR}/plugin_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BenchFiles.cpp)
 target_link_libraries(plugin_bench PRIVATE PkgConfig::VAMPHOST)
 target_compile_definitions(plugin_bench PRIVATE
     ZUMBO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZUMBO_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
@@ -16,6 +17,7 @@ endif()
 find_package(Threads REQUIRED)
 set(ZUMBO_PLUGIN_DIR ${CMAKE_SOURCE_DIR}/plugin)
 add_executable(plugin_joint ${CMAKE_CURRENT_LIST_DIR}/plugin_joint.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BenchFiles.cpp
     ${ZUMBO_PLUGIN_DIR}/OnsetDetector.cpp ${ZUMBO_PLUGIN_DIR}/RealFft.cpp
     ${ZUMBO_PLUGIN_DIR}/BeatTracker.cpp ${ZUMBO_PLUGIN_DIR}/BarTracker.cpp
     ${ZUMBO_PLUGIN_DIR}/MetricalLevel.cpp)

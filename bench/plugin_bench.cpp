@@ -30,6 +30,8 @@
 //   --beats DIR: score the beats and downbeats in DIR/SET/SONG.beats and .downbeats (another
 //     tracker's, plugin_joint's) in our column instead of running the plugin; no speed
 //   --songs LIST: only the songs of this set named in LIST ("set song" per line)
+#include "BenchFiles.h"
+
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 #include <vamp-hostsdk/PluginLoader.h>
 #include <vamp-hostsdk/PluginWrapper.h>
@@ -49,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,55 +96,6 @@ void operator delete[](void *p, size_t) noexcept
 }
 
 namespace {
-
-using Beats = std::vector<double>;
-
-struct Audio
-{
-    std::vector<short> samples; // mono
-    int rate = 0;
-    double seconds() const { return rate ? double(samples.size()) / rate : 0.0; }
-};
-
-bool readWav(const std::string &path, Audio &audio)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0) {
-        return false;
-    }
-    auto u16 = [&](size_t o) {
-        return unsigned(uint8_t(data[o])) | unsigned(uint8_t(data[o + 1])) << 8;
-    };
-    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
-    size_t offset = 12;
-    unsigned channels = 1;
-    while (offset + 8 <= data.size()) {
-        const std::string id(data.data() + offset, 4);
-        const size_t size = u32(offset + 4);
-        if (id == "fmt ") {
-            channels = u16(offset + 10);
-            audio.rate = int(u32(offset + 12));
-        } else if (id == "data") {
-            const size_t bytes = std::min(size, data.size() - offset - 8);
-            const size_t frames = bytes / (2 * channels);
-            audio.samples.resize(frames);
-            const char *p = data.data() + offset + 8;
-            for (size_t i = 0; i < frames; ++i) {
-                int sum = 0;
-                for (unsigned c = 0; c < channels; ++c) {
-                    short s;
-                    std::memcpy(&s, p + 2 * (i * channels + c), 2);
-                    sum += s;
-                }
-                audio.samples[i] = short(sum / int(channels));
-            }
-            return audio.rate > 0;
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return false;
-}
 
 void writeWav(const std::string &path, const Audio &audio)
 {
@@ -289,16 +243,6 @@ PluginRun runPlugin(const Audio &audio)
 }
 
 // ---- references ------------------------------------------------------------------------
-
-Beats parseTimes(std::istream &in)
-{
-    Beats beats;
-    double t;
-    while (in >> t) {
-        beats.push_back(t);
-    }
-    return beats;
-}
 
 PluginRun runAubio(const std::string &file)
 {
@@ -668,19 +612,19 @@ int main(int argc, char **argv)
         }
     }
     const std::string setName = dataDir.substr(dataDir.find_last_of('/') + 1);
-    std::vector<std::string> chosen;
+    std::set<std::string> chosen;
     if (!songList.empty()) {
         std::ifstream in(songList);
         for (std::string set, name; in >> set >> name;) {
             if (set == setName) {
-                chosen.push_back(name);
+                chosen.insert(name);
             }
         }
     }
     std::vector<std::string> songs;
     for (std::string name; std::getline(list, name);) {
         if (!name.empty() && name.find(filter) != std::string::npos &&
-            (songList.empty() || std::count(chosen.begin(), chosen.end(), name))) {
+            (songList.empty() || chosen.count(name))) {
             songs.push_back(name);
         }
     }

@@ -21,6 +21,8 @@
 //   per line) are held out of training. Writes DIR/weights.txt and, for every song,
 //   DIR/joint/SET/SONG.beats and .downbeats (the model alone) and DIR/rules/... (the model,
 //   then the tracker's phase and level rules, bars from the bar tracker when they moved it).
+#include "BenchFiles.h"
+
 #include "BarTracker.h"
 #include "BeatTracker.h"
 #include "MetricalLevel.h"
@@ -32,20 +34,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const int analysisStep = 441; // frames of 10 ms at 44.1 kHz, as the plugin analyses them
+const int analysisRate = 44100; // the rate of every benchmark song
+const int analysisStep = 441;   // frames of 10 ms, as the plugin analyses them
 const int analysisBlock = 882;
 const int fftSize = 1024;
 const int pooled = 2; // analysis frames per model frame: 50 frames a second
@@ -69,64 +69,7 @@ struct Song
     std::vector<int> beats, positions;
     int meter = 0;
     bool annotated = false;
-    double weight = 1.0;
 };
-
-bool readWav(const std::string &path, std::vector<float> &samples, int &rate)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> d((std::istreambuf_iterator<char>(file)), {});
-    size_t i = 12;
-    int channels = 1;
-    while (i + 8 <= d.size()) {
-        uint32_t n;
-        std::memcpy(&n, &d[i + 4], 4);
-        const std::string id(&d[i], 4);
-        if (id == "fmt " && i + 16 <= d.size()) {
-            uint16_t c;
-            uint32_t r;
-            std::memcpy(&c, &d[i + 10], 2);
-            std::memcpy(&r, &d[i + 12], 4);
-            channels = c;
-            rate = int(r);
-        }
-        if (id == "data") {
-            const size_t count = std::min<size_t>(n, d.size() - i - 8) / 2 / size_t(channels);
-            samples.resize(count);
-            for (size_t k = 0; k < count; ++k) {
-                int16_t v;
-                std::memcpy(&v, &d[i + 8 + 2 * k * size_t(channels)], 2);
-                samples[k] = float(v) / 32768.0f;
-            }
-            return true;
-        }
-        i += 8 + n + (n & 1);
-    }
-    return false;
-}
-
-// Minus a moving average of 0.3 s, clipped at zero, over its root mean square in the audible
-// part: as the tracker makes its cues sparse.
-std::vector<float> sparse(const std::vector<float> &x, size_t first, size_t last)
-{
-    const size_t n = x.size(), half = 15;
-    std::vector<float> y(n, 0.0f);
-    std::vector<double> prefix(n + 1, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] + x[i];
-    }
-    double squares = 0.0;
-    for (size_t i = first; i < last; ++i) {
-        const size_t a = i > half ? i - half : 0, b = std::min(n, i + half + 1);
-        y[i] = float(std::max(0.0, x[i] - (prefix[b] - prefix[a]) / double(b - a)));
-        squares += double(y[i]) * y[i];
-    }
-    const double rms = last > first ? std::sqrt(squares / double(last - first)) : 0.0;
-    for (float &v : y) {
-        v = rms > 0.0 ? float(v / rms) : 0.0f;
-    }
-    return y;
-}
 
 // Harmonic change per model frame: the L1 distance between the mean band spectra of the
 // 0.4 s after and before it, over its song mean, less one.
@@ -175,7 +118,7 @@ std::vector<double> harmonicChange(const OnsetSeries &onsets, int T)
 // The plugin's analysis at 44.1 kHz, plus the high band's rise, pooled to model frames.
 bool analyse(const std::vector<float> &x, int rate, Song &song)
 {
-    if (rate != 44100) {
+    if (rate != analysisRate) {
         return false;
     }
     OnsetDetector detector(float(rate), fftSize, analysisBlock);
@@ -238,9 +181,9 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
     if (song.last <= song.first + 100) {
         return true;
     }
-    song.lowAccent = sparse(on.low, song.first, song.last);
-    song.bass = sparse(on.bass, song.first, song.last);
-    const std::vector<float> highAccent = sparse(high, song.first, song.last);
+    song.lowAccent = tracker.sparse(on.low, song.first, song.last);
+    song.bass = tracker.sparse(on.bass, song.first, song.last);
+    const std::vector<float> highAccent = tracker.sparse(high, song.first, song.last);
     song.T = int(n / pooled);
     const std::vector<double> change = harmonicChange(on, song.T);
     song.f.assign(size_t(song.T) * NF, 0.0f);
@@ -269,16 +212,6 @@ void onEveryCore(const std::function<void()> &work)
     for (std::thread &t : workers) {
         t.join();
     }
-}
-
-std::vector<double> readTimes(const std::string &path)
-{
-    std::vector<double> times;
-    std::ifstream in(path);
-    for (double t; in >> t;) {
-        times.push_back(t);
-    }
-    return times;
 }
 
 // ---- model ----------------------------------------------------------------------------
@@ -619,8 +552,7 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
                 pathFeatures(s, predicted, from, to, q);
                 deltas[i].resize(NW);
                 for (int j = 0; j < NW; ++j) {
-                    deltas[i][size_t(j)] =
-                        s.weight * (g[size_t(j)] - q[size_t(j)]) * 100.0 / (to - from);
+                    deltas[i][size_t(j)] = (g[size_t(j)] - q[size_t(j)]) * 100.0 / (to - from);
                 }
             }
         };
@@ -642,7 +574,7 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
 }
 
 // Model frames to analysis frames at the strongest onset near each beat.
-std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int> *positions)
+std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int> &positions)
 {
     std::vector<int> frames;
     const size_t n = s.detection.size();
@@ -659,9 +591,7 @@ std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int
         }
         if (peak >= s.first && peak < s.last) {
             frames.push_back(int(peak));
-            if (positions) {
-                positions->push_back(path.positions[k]);
-            }
+            positions.push_back(path.positions[k]);
         }
     }
     return frames;
@@ -674,7 +604,7 @@ void writeBeats(const std::string &dir, const Song &s, const std::vector<int> &f
     std::ofstream beats(dir + "/" + s.set + "/" + s.name + ".beats");
     std::ofstream downbeats(dir + "/" + s.set + "/" + s.name + ".downbeats");
     for (size_t k = 0; k < frames.size(); ++k) {
-        const double seconds = frames[k] * double(analysisStep) / 44100.0;
+        const double seconds = frames[k] * double(analysisStep) / analysisRate;
         beats << seconds << "\n";
         if (positions[k] == 0) {
             downbeats << seconds << "\n";
@@ -698,7 +628,7 @@ void applyRules(const Song &s, std::vector<int> &frames, std::vector<int> &posit
     }
     std::fill(period.begin(), period.begin() + frames.front(), period[size_t(frames.front())]);
     std::fill(period.begin() + frames.back(), period.end(), period[size_t(frames.back() - 1)]);
-    const double framesPerSecond = 44100.0 / analysisStep;
+    const double framesPerSecond = double(analysisRate) / analysisStep;
     const MetricalLevel level(s.detection, s.lowAccent, s.bass, period, framesPerSecond * 60 / 240,
                               framesPerSecond * 60 / 40, framesPerSecond * 60 / 60);
     const std::vector<int> before = frames;
@@ -773,7 +703,7 @@ int main(int argc, char **argv)
         for (size_t i; (i = next++) < songs.size();) {
             Song &s = songs[i];
             std::vector<float> samples;
-            int rate = 44100;
+            int rate = analysisRate;
             std::vector<double> beats, downbeats;
             if (s.set == "clicks") {
                 const double period = 60.0 / std::stod(s.name.substr(5));
@@ -791,11 +721,17 @@ int main(int argc, char **argv)
                 }
             } else {
                 const std::string base = root + "/" + s.set + "/" + s.name;
-                if (!readWav(base + ".wav", samples, rate)) {
+                Audio audio;
+                if (!readWav(base + ".wav", audio)) {
                     continue;
                 }
-                beats = readTimes(base + ".beats");
-                downbeats = readTimes(base + ".downbeats");
+                rate = audio.rate;
+                for (short v : audio.samples) {
+                    samples.push_back(float(v) / 32768.0f);
+                }
+                std::ifstream beatFile(base + ".beats"), downbeatFile(base + ".downbeats");
+                beats = parseTimes(beatFile);
+                downbeats = parseTimes(downbeatFile);
             }
             if (analyse(samples, rate, s)) {
                 annotate(s, beats, downbeats);
@@ -830,7 +766,7 @@ int main(int argc, char **argv)
             std::vector<int> positions;
             std::vector<int> frames;
             if (s.T > 0) {
-                frames = analysisFrames(s, decode(s, w), &positions);
+                frames = analysisFrames(s, decode(s, w), positions);
             }
             writeBeats(out + "/joint", s, frames, positions);
             applyRules(s, frames, positions);

@@ -45,9 +45,12 @@ public:
     // The normalised onset strength the beats were placed on.
     const std::vector<float> &detection() const { return m_detection; }
 
+    // A cue made sparse like the detection function: minus a moving average, clipped at
+    // zero, over its root mean square in the audible frames [first, last).
+    std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
+
 private:
     void normalise(const std::vector<float> &flux, size_t first, size_t last);
-    std::vector<float> sparse(const std::vector<float> &series, size_t first, size_t last) const;
     // first, last: the audible frames.
     void estimateTempo(size_t first, size_t last);
     void placeBeats(size_t first, size_t last);
