@@ -16,9 +16,10 @@
 // earns a bonus while training, so the model learns a margin), in batch updates summed in
 // a fixed order, so training is deterministic.
 //
-// usage: plugin_joint --out DIR [--heldout LIST] [--epochs N]
+// usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] [--weights FILE]
 //   Reads every set under bench-data that has songs.txt. Songs named in LIST ("set song"
-//   per line) are held out of training. Writes DIR/weights.txt and, for every song,
+//   per line) are held out of training; with --weights, nothing is trained and FILE's
+//   weights are used. Writes DIR/weights.txt and, for every song,
 //   DIR/joint/SET/SONG.beats and .downbeats (the model alone) and DIR/rules/... (the model,
 //   then the tracker's phase and level rules, bars from the bar tracker when they moved it).
 #include "BenchFiles.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -246,6 +248,43 @@ int subOffset(int place, int period)
     return int(std::lround(subFraction[place] * period));
 }
 
+// The decoder's states, grouped in blocks of one meter and one period: a block has meter x
+// period positions, kept in a ring (the state at position x at frame t sits in slot
+// (t - x) mod length), so advancing costs nothing and only beat starts are written.
+struct Block
+{
+    int meter, mi, period, length;
+    size_t offset; // of its ring in the scores
+    size_t beat;   // of its first beat among all blocks' beats
+};
+
+struct Lattice
+{
+    std::vector<Block> blocks;
+    size_t states = 0, beats = 0;
+
+    Lattice()
+    {
+        for (int mi = 0; mi < NM; ++mi) {
+            for (int p = PMIN; p <= PMAX; ++p) {
+                blocks.push_back({meters[mi], mi, p, meters[mi] * p, states, beats});
+                states += size_t(meters[mi] * p);
+                beats += size_t(meters[mi]);
+            }
+        }
+    }
+    static size_t blockOf(int mi, int p) { return size_t(mi * NP + (p - PMIN)); }
+};
+
+// A back-pointer is a nibble per frame and beat: the period change plus WIN, or jumpCode
+// for a jump from the period the frame keeps for its meter and beat (the best of them all).
+const uint8_t jumpCode = 2 * WIN + 1;
+
+size_t backPointerBytes(int T)
+{
+    return size_t(T) * (Lattice().beats / 2 + NM * maxMeter);
+}
+
 struct Path
 {
     int meter = 4;
@@ -294,9 +333,7 @@ long wrap(long v, long n)
     return ((v % n) + n) % n;
 }
 
-// Viterbi over the bar pointer. Each (meter, period) keeps a ring of meter x period scores:
-// the state at position x at frame t sits in slot (t - x) mod length, so advancing costs
-// nothing and only beat starts are written. bonus: added to every beat start (training).
+// Viterbi over the bar pointer. bonus: added to every beat start (training).
 Path decode(const Song &s, const std::vector<double> &w, const std::vector<float> *bonus = nullptr)
 {
     Path best;
@@ -304,33 +341,40 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
     if (T < 2 * PMAX) {
         return best;
     }
-    struct Block
-    {
-        int meter, mi, period, length;
-        size_t offset;
-    };
-    std::vector<Block> blocks;
-    size_t states = 0;
-    for (int mi = 0; mi < NM; ++mi) {
-        for (int p = PMIN; p <= PMAX; ++p) {
-            blocks.push_back({meters[mi], mi, p, meters[mi] * p, states});
-            states += size_t(meters[mi] * p);
+    static const Lattice lattice;
+    const std::vector<Block> &blocks = lattice.blocks;
+    const size_t nb = blocks.size();
+    // what a beat of each period adds: its tempo band, and each change into it
+    std::vector<double> band(NP), change(size_t(NP) * (2 * WIN + 1));
+    std::vector<int> subOffsets(size_t(NP) * NSUB);
+    for (int p = PMIN; p <= PMAX; ++p) {
+        band[size_t(p - PMIN)] = w[size_t(W_BIN + tempoBand(p))];
+        for (int dp = -WIN; dp <= WIN; ++dp) {
+            change[size_t((p - PMIN) * (2 * WIN + 1) + dp + WIN)] =
+                w[W_CHANGE] * std::fabs(std::log(double(p) / (p + dp))) +
+                w[W_CHANGE + 1] * (std::abs(dp) == 1) + w[W_CHANGE + 2] * (std::abs(dp) > 1);
+        }
+        for (int c = 0; c < NSUB; ++c) {
+            subOffsets[size_t((p - PMIN) * NSUB + c)] = subOffset(c, p);
         }
     }
-    const size_t nb = blocks.size();
-    auto blockOf = [](int mi, int p) { return size_t(mi * NP + (p - PMIN)); };
-    std::vector<double> v(states, 0.0), ends(nb * maxMeter);
-    // per frame, block and beat in bar: the period change (+ WIN), or jumpCode and the period
-    const uint8_t jumpCode = 255;
-    std::vector<uint8_t> back(size_t(T) * nb * maxMeter, 0), jumpFrom(size_t(T) * nb * maxMeter, 0);
+    std::vector<double> v(lattice.states, 0.0), ends(nb * maxMeter);
+    std::vector<uint8_t> back((size_t(T) * lattice.beats + 1) / 2, 0);
+    std::vector<uint8_t> jumpFrom(size_t(T) * NM * maxMeter, 0);
+    auto setBack = [&](size_t i, uint8_t code) {
+        back[i / 2] =
+            uint8_t(i % 2 ? (back[i / 2] & 0x0f) | (code << 4) : (back[i / 2] & 0xf0) | code);
+    };
+    double onBeat[NM * maxMeter], onPlace[NM * maxMeter * NSUB];
     for (int t = 0; t < T; ++t) {
-        const float *f = &s.f[size_t(t) * NF];
         if (t > 0) {
             for (size_t bi = 0; bi < nb; ++bi) {
                 const Block &B = blocks[bi];
+                const long slot = t % B.length;
                 for (int kb = 0; kb < B.meter; ++kb) {
+                    const long x = slot - long(kb + 1) * B.period;
                     ends[bi * maxMeter + size_t(kb)] =
-                        v[B.offset + size_t(wrap(long(t) - long(kb + 1) * B.period, B.length))];
+                        v[B.offset + size_t(x < 0 ? x + B.length : x)];
                 }
             }
             double jumpBest[NM][maxMeter];
@@ -350,57 +394,69 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
                     }
                 }
             }
+            for (int mi = 0; mi < NM; ++mi) {
+                for (int kb = 0; kb < maxMeter; ++kb) {
+                    jumpFrom[(size_t(t) * NM + size_t(mi)) * maxMeter + size_t(kb)] =
+                        uint8_t(jumpPeriod[mi][kb]);
+                }
+            }
             for (size_t bi = 0; bi < nb; ++bi) {
                 const Block &B = blocks[bi];
+                const double *changeInto = &change[size_t(B.period - PMIN) * (2 * WIN + 1)];
+                const long slot = t % B.length;
                 for (int kb = 0; kb < B.meter; ++kb) {
                     const int next = (kb + 1) % B.meter;
-                    const size_t at = (size_t(t) * nb + bi) * maxMeter + size_t(next);
                     double score = -1e300;
                     uint8_t code = 0;
                     if (std::abs(jumpPeriod[B.mi][kb] - B.period) > WIN) {
                         score = jumpBest[B.mi][kb] + w[W_JUMP];
                         code = jumpCode;
-                        jumpFrom[at] = uint8_t(jumpPeriod[B.mi][kb]);
                     }
-                    for (int dp = -WIN; dp <= WIN; ++dp) {
-                        const int pp = B.period + dp;
-                        if (pp < PMIN || pp > PMAX) {
-                            continue;
-                        }
-                        const double c = ends[blockOf(B.mi, pp) * maxMeter + size_t(kb)] +
-                                         w[W_CHANGE] * std::fabs(std::log(double(B.period) / pp)) +
-                                         w[W_CHANGE + 1] * (std::abs(dp) == 1) +
-                                         w[W_CHANGE + 2] * (std::abs(dp) > 1);
+                    for (int dp = std::max(-WIN, PMIN - B.period);
+                         dp <= std::min(WIN, PMAX - B.period); ++dp) {
+                        const double c =
+                            ends[Lattice::blockOf(B.mi, B.period + dp) * maxMeter + size_t(kb)] +
+                            changeInto[dp + WIN];
                         if (c >= score) {
                             score = c;
                             code = uint8_t(dp + WIN);
                         }
                     }
-                    score += w[size_t(W_BIN + tempoBand(B.period))] +
+                    score += band[size_t(B.period - PMIN)] +
                              (next == 0 ? w[size_t(W_METER + B.mi)] : 0.0);
-                    v[B.offset + size_t(wrap(long(t) - long(next) * B.period, B.length))] = score;
-                    back[at] = code;
+                    const long x = slot - long(next) * B.period;
+                    v[B.offset + size_t(x < 0 ? x + B.length : x)] = score;
+                    setBack(size_t(t) * lattice.beats + B.beat + size_t(next), code);
                 }
+            }
+        }
+        // what this frame adds to a state on each beat, or at each place within it
+        const float *f = &s.f[size_t(t) * NF];
+        const double extra = bonus ? double((*bonus)[size_t(t)]) : 0.0;
+        for (int i = 0; i < NM * maxMeter; ++i) {
+            onBeat[i] = extra;
+            for (int j = 0; j < NF; ++j) {
+                onBeat[i] += w[size_t(W_BEAT + i * NF + j)] * f[j];
+            }
+            for (int c = 0; c < NSUB; ++c) {
+                double q = 0.0;
+                for (int j = 0; j < NF; ++j) {
+                    q += w[size_t(W_SUB + (i * NSUB + c) * NF + j)] * f[j];
+                }
+                onPlace[i * NSUB + c] = q;
             }
         }
         for (size_t bi = 0; bi < nb; ++bi) {
             const Block &B = blocks[bi];
+            const int *offsets = &subOffsets[size_t(B.period - PMIN) * NSUB];
+            const long slot = t % B.length;
             for (int kb = 0; kb < B.meter; ++kb) {
                 const int beatIndex = B.mi * maxMeter + kb;
-                const double *wb = &w[size_t(W_BEAT + beatIndex * NF)];
-                double o = bonus ? double((*bonus)[size_t(t)]) : 0.0;
-                for (int j = 0; j < NF; ++j) {
-                    o += wb[j] * f[j];
-                }
-                v[B.offset + size_t(wrap(long(t) - long(kb) * B.period, B.length))] += o;
+                const long x = slot - long(kb) * B.period;
+                v[B.offset + size_t(x < 0 ? x + B.length : x)] += onBeat[beatIndex];
                 for (int c = 0; c < NSUB; ++c) {
-                    const double *ws = &w[size_t(W_SUB + (beatIndex * NSUB + c) * NF)];
-                    double q = 0.0;
-                    for (int j = 0; j < NF; ++j) {
-                        q += ws[j] * f[j];
-                    }
-                    const long x = long(kb) * B.period + subOffset(c, B.period);
-                    v[B.offset + size_t(wrap(long(t) - x, B.length))] += q;
+                    const long y = x - offsets[c];
+                    v[B.offset + size_t(y < 0 ? y + B.length : y)] += onPlace[beatIndex * NSUB + c];
                 }
             }
         }
@@ -430,12 +486,16 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
         if (start <= 0) {
             break;
         }
-        const size_t at = (size_t(start) * nb + bi) * maxMeter + size_t(kb);
-        const int pp = back[at] == jumpCode ? int(jumpFrom[at]) : p + int(back[at]) - WIN;
-        const long previous = start - pp;
+        const size_t i = size_t(start) * lattice.beats + blocks[bi].beat + size_t(kb);
+        const uint8_t code = uint8_t(i % 2 ? back[i / 2] >> 4 : back[i / 2] & 0x0f);
         kb = (kb + B.meter - 1) % B.meter;
+        const int pp =
+            code == jumpCode
+                ? int(jumpFrom[(size_t(start) * NM + size_t(B.mi)) * maxMeter + size_t(kb)])
+                : p + int(code) - WIN;
+        const long previous = start - pp;
         p = pp;
-        bi = blockOf(B.mi, pp);
+        bi = Lattice::blockOf(B.mi, pp);
         if (previous < 0) {
             beats.push_back(int(previous));
             positions.push_back(kb);
@@ -650,11 +710,32 @@ void applyRules(const Song &s, std::vector<int> &frames, std::vector<int> &posit
     }
 }
 
+// The decoder alone, on a 4-minute song made of the songs' features end to end, on one core.
+void timeFourMinutes(const std::vector<Song> &songs, const std::vector<double> &w)
+{
+    const int frames = int(240 * modelRate);
+    Song song;
+    for (const Song &s : songs) {
+        if (s.set != "clicks" && song.T < frames) {
+            song.f.insert(song.f.end(), s.f.begin(), s.f.end());
+            song.T += s.T;
+        }
+    }
+    song.T = std::min(song.T, frames);
+    song.f.resize(size_t(song.T) * NF);
+    const std::clock_t start = std::clock();
+    decode(song, w);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    std::printf("4-minute song: the decoder takes %.3f CPU seconds (%.0fx real time), "
+                "%.1f MB of back-pointers\n",
+                seconds, 240.0 / seconds, double(backPointerBytes(song.T)) / (1 << 20));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string out, heldoutList;
+    std::string out, heldoutList, weightsFile;
     int epochs = 100;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
@@ -664,10 +745,13 @@ int main(int argc, char **argv)
             heldoutList = argv[++i];
         } else if (a == "--epochs") {
             epochs = std::atoi(argv[++i]);
+        } else if (a == "--weights") {
+            weightsFile = argv[++i];
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: plugin_joint --out DIR [--heldout LIST] [--epochs N]\n");
+        std::fprintf(stderr, "usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] "
+                             "[--weights FILE]\n");
         return 2;
     }
     std::set<std::string> heldout;
@@ -745,8 +829,20 @@ int main(int argc, char **argv)
             training.push_back(&s);
         }
     }
-    std::fprintf(stderr, "Training on %zu songs ...\n", training.size());
-    const std::vector<double> w = train(training, epochs);
+    std::vector<double> w;
+    if (weightsFile.empty()) {
+        std::fprintf(stderr, "Training on %zu songs ...\n", training.size());
+        w = train(training, epochs);
+    } else {
+        std::ifstream in(weightsFile);
+        for (double x; in >> x;) {
+            w.push_back(x);
+        }
+        if (w.size() != size_t(NW)) {
+            std::fprintf(stderr, "%s: %zu weights, not %d\n", weightsFile.c_str(), w.size(), NW);
+            return 1;
+        }
+    }
     std::filesystem::create_directories(out);
     {
         std::ofstream weights(out + "/weights.txt");
@@ -774,5 +870,6 @@ int main(int argc, char **argv)
         }
     };
     onEveryCore(run);
+    timeFourMinutes(songs, w);
     return 0;
 }
