@@ -58,6 +58,7 @@ const double highEdge = 5000.0; // the high band: hi-hats, cymbals, a snare's ra
 // ---- features -------------------------------------------------------------------------
 
 const int NF = 6; // onset strength, low band, bass-heavy, high band, harmonic change, bias
+const int8_t freeFrame = -2; // before or after the annotated beats
 
 struct Song
 {
@@ -69,6 +70,8 @@ struct Song
     size_t first = 0, last = 0; // audible analysis frames
     // annotation, in model frames, positions from 0 (the downbeat)
     std::vector<int> beats, positions;
+    // per model frame: the annotated beat's position, -1 between beats, freeFrame outside
+    std::vector<int8_t> goldPosition;
     int meter = 0;
     bool annotated = false;
 };
@@ -204,6 +207,20 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
     return true;
 }
 
+// Click tracks at 40 to 240 BPM, 30 s long: the tracker must keep every click, at any tempo.
+const int firstClick = 40, lastClick = 240, clickStep = 10;
+const double clickSeconds = 30.0;
+double clickWeight = 2.0; // a click track counts twice: the fast clicks need it
+
+Beats clickTimes(int bpm)
+{
+    Beats times;
+    for (double t = 0.0; t < clickSeconds - 0.2; t += 60.0 / bpm) {
+        times.push_back(t);
+    }
+    return times;
+}
+
 // Runs work on every core at once; work takes its items from a shared counter.
 void onEveryCore(const std::function<void()> &work)
 {
@@ -224,8 +241,11 @@ const int maxMeter = 4;
 const int NSUB = 5; // halfway, a third, two thirds, a quarter, three quarters
 const double subFraction[NSUB] = {0.5, 1.0 / 3, 2.0 / 3, 0.25, 0.75};
 const int NBIN = 12; // tempo bands, log-spaced from 40 to 250 BPM
-const int PMIN = 12, PMAX = 75, NP = PMAX - PMIN + 1;
-const int WIN = 4; // a period changes by up to this many frames at a beat without a jump
+const int PMIN = 12, PMAX = 75;
+// Below this beat period (150 BPM), a bar may last any whole number of frames, so a beat of
+// 12.5 frames is a bar of 50 with beats of 13, 12, 13 and 12; above it, whole beats.
+const int PFINE = 20;
+const int WIN = 4; // bar lengths a beat may move on by without a jump
 
 // weight layout
 const int W_BEAT = 0;                                // [meter][beat in bar][feature]
@@ -236,59 +256,97 @@ const int W_JUMP = W_CHANGE + 3;
 const int W_METER = W_JUMP + 1; // [meter], per bar
 const int NW = W_METER + NM;
 
-int tempoBand(int period)
+int tempoBand(double period)
 {
     const double bpm = 60.0 * modelRate / period;
     const double z = std::log2(bpm / 40.0) / std::log2(250.0 / 40.0);
     return std::clamp(int(z * NBIN), 0, NBIN - 1);
 }
 
-int subOffset(int place, int period)
-{
-    return int(std::lround(subFraction[place] * period));
-}
-
-// The decoder's states, grouped in blocks of one meter and one period: a block has meter x
-// period positions, kept in a ring (the state at position x at frame t sits in slot
+// The decoder's states, grouped in blocks of one meter and one bar length: a block has a
+// bar's positions, kept in a ring (the state at position x at frame t sits in slot
 // (t - x) mod length), so advancing costs nothing and only beat starts are written.
 struct Block
 {
-    int meter, mi, period, length;
-    size_t offset; // of its ring in the scores
-    size_t beat;   // of its first beat among all blocks' beats
+    int meter = 0, mi = 0, length = 0;
+    int index = 0;                  // among its meter's blocks, shortest first
+    int start[maxMeter + 1] = {};   // where each beat starts in the bar; start[meter] = length
+    int place[maxMeter][NSUB] = {}; // where in the bar each beat's places lie
+    size_t offset = 0;              // of its ring in the scores
+    size_t beat = 0;                // of its first beat among all blocks' beats
+    double period() const { return double(length) / meter; }
 };
 
 struct Lattice
 {
     std::vector<Block> blocks;
+    int first[NM + 1] = {}; // each meter's first block; first[NM] = all
     size_t states = 0, beats = 0;
 
     Lattice()
     {
         for (int mi = 0; mi < NM; ++mi) {
-            for (int p = PMIN; p <= PMAX; ++p) {
-                blocks.push_back({meters[mi], mi, p, meters[mi] * p, states, beats});
-                states += size_t(meters[mi] * p);
-                beats += size_t(meters[mi]);
+            const int m = meters[mi];
+            first[mi] = int(blocks.size());
+            for (int length = m * PMIN; length <= m * PMAX; ++length) {
+                if (length > m * PFINE && length % m != 0) {
+                    continue;
+                }
+                Block B;
+                B.meter = m;
+                B.mi = mi;
+                B.length = length;
+                B.index = int(blocks.size()) - first[mi];
+                for (int k = 0; k <= m; ++k) {
+                    B.start[k] = int(std::lround(double(k) * length / m));
+                }
+                for (int k = 0; k < m; ++k) {
+                    const int p = B.start[k + 1] - B.start[k];
+                    for (int c = 0; c < NSUB; ++c) {
+                        B.place[k][c] = B.start[k] + int(std::lround(subFraction[c] * p));
+                    }
+                }
+                B.offset = states;
+                B.beat = beats;
+                states += size_t(length);
+                beats += size_t(m);
+                blocks.push_back(B);
             }
         }
+        first[NM] = int(blocks.size());
     }
-    static size_t blockOf(int mi, int p) { return size_t(mi * NP + (p - PMIN)); }
+    int count(int mi) const { return first[mi + 1] - first[mi]; }
+    const Block &of(int mi, int index) const { return blocks[size_t(first[mi] + index)]; }
 };
 
-// A back-pointer is a nibble per frame and beat: the period change plus WIN, or jumpCode
-// for a jump from the period the frame keeps for its meter and beat (the best of them all).
+const Lattice &lattice()
+{
+    static const Lattice l;
+    return l;
+}
+
+// A back-pointer is a nibble per frame and beat: the change of block plus WIN, or jumpCode
+// for a jump from the block the frame keeps for its meter and beat (the best of them all).
 const uint8_t jumpCode = 2 * WIN + 1;
 
 size_t backPointerBytes(int T)
 {
-    return size_t(T) * (Lattice().beats / 2 + NM * maxMeter);
+    return size_t(T) * (lattice().beats / 2 + NM * maxMeter);
+}
+
+// The cost of a beat's change from block `from` to block `to` of one meter, without jumps.
+double changeCost(const std::vector<double> &w, const Block &from, const Block &to)
+{
+    const int step = std::abs(to.index - from.index);
+    return w[W_CHANGE] * std::fabs(std::log(double(to.length) / from.length)) +
+           w[W_CHANGE + 1] * (step == 1) + w[W_CHANGE + 2] * (step > 1);
 }
 
 struct Path
 {
     int meter = 4;
     std::vector<int> beats, positions; // model frames (the first may be before 0)
+    std::vector<int> blocks;           // per beat, its block among the meter's
 };
 
 // The features a path collects in frames [from, to).
@@ -304,26 +362,27 @@ void pathFeatures(const Song &s, const Path &path, int from, int to, std::vector
         }
     };
     for (size_t k = 0; k + 1 < b.size(); ++k) {
-        const int p = b[k + 1] - b[k];
+        const Block &B = lattice().of(mi, path.blocks[k]);
         const int start = b[k];
         if (start > from && start < to && k >= 1) {
-            const int before = b[k] - b[k - 1];
-            phi[size_t(W_BIN + tempoBand(p))] += 1;
-            if (std::abs(p - before) > WIN) {
+            const Block &before = lattice().of(mi, path.blocks[k - 1]);
+            phi[size_t(W_BIN + tempoBand(B.period()))] += 1;
+            if (std::abs(B.index - before.index) > WIN) {
                 phi[W_JUMP] += 1;
             } else {
-                phi[W_CHANGE] += std::fabs(std::log(double(p) / before));
-                phi[W_CHANGE + 1] += std::abs(p - before) == 1;
-                phi[W_CHANGE + 2] += std::abs(p - before) > 1;
+                phi[W_CHANGE] += std::fabs(std::log(double(B.length) / before.length));
+                phi[W_CHANGE + 1] += std::abs(B.index - before.index) == 1;
+                phi[W_CHANGE + 2] += std::abs(B.index - before.index) > 1;
             }
             if (path.positions[k] == 0) {
                 phi[size_t(W_METER + mi)] += 1;
             }
         }
-        const int beatIndex = mi * maxMeter + path.positions[k];
+        const int kb = path.positions[k];
+        const int beatIndex = mi * maxMeter + kb;
         add(start, W_BEAT + beatIndex * NF);
         for (int c = 0; c < NSUB; ++c) {
-            add(start + subOffset(c, p), W_SUB + (beatIndex * NSUB + c) * NF);
+            add(start + B.place[kb][c] - B.start[kb], W_SUB + (beatIndex * NSUB + c) * NF);
         }
     }
 }
@@ -333,38 +392,46 @@ long wrap(long v, long n)
     return ((v % n) + n) % n;
 }
 
-// Viterbi over the bar pointer. bonus: added to every beat start (training).
-Path decode(const Song &s, const std::vector<double> &w, const std::vector<float> *bonus = nullptr)
+// What training adds to a beat's score: a bonus for every beat start, so the model learns
+// a margin, or (gold) a path held to the annotated beats and bar positions.
+struct Guide
+{
+    const std::vector<float> *bonus = nullptr; // per frame
+    const Song *gold = nullptr;
+};
+
+// Viterbi over the bar pointer.
+Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Guide())
 {
     Path best;
     const int T = s.T;
     if (T < 2 * PMAX) {
         return best;
     }
-    static const Lattice lattice;
-    const std::vector<Block> &blocks = lattice.blocks;
+    const Lattice &L = lattice();
+    const std::vector<Block> &blocks = L.blocks;
     const size_t nb = blocks.size();
-    // what a beat of each period adds: its tempo band, and each change into it
-    std::vector<double> band(NP), change(size_t(NP) * (2 * WIN + 1));
-    std::vector<int> subOffsets(size_t(NP) * NSUB);
-    for (int p = PMIN; p <= PMAX; ++p) {
-        band[size_t(p - PMIN)] = w[size_t(W_BIN + tempoBand(p))];
-        for (int dp = -WIN; dp <= WIN; ++dp) {
-            change[size_t((p - PMIN) * (2 * WIN + 1) + dp + WIN)] =
-                w[W_CHANGE] * std::fabs(std::log(double(p) / (p + dp))) +
-                w[W_CHANGE + 1] * (std::abs(dp) == 1) + w[W_CHANGE + 2] * (std::abs(dp) > 1);
-        }
-        for (int c = 0; c < NSUB; ++c) {
-            subOffsets[size_t((p - PMIN) * NSUB + c)] = subOffset(c, p);
-        }
-    }
-    std::vector<double> v(lattice.states, 0.0), ends(nb * maxMeter);
-    std::vector<uint8_t> back((size_t(T) * lattice.beats + 1) / 2, 0);
+    const double held = 1000.0; // a gold path's reward for a beat on the annotation
+    const int goldMeter =
+        guide.gold ? int(std::find(meters, meters + NM, guide.gold->meter) - meters) : -1;
+    std::vector<double> v(L.states, 0.0), ends(nb * maxMeter);
+    std::vector<uint8_t> back((size_t(T) * L.beats + 1) / 2, 0);
     std::vector<uint8_t> jumpFrom(size_t(T) * NM * maxMeter, 0);
     auto setBack = [&](size_t i, uint8_t code) {
         back[i / 2] =
             uint8_t(i % 2 ? (back[i / 2] & 0x0f) | (code << 4) : (back[i / 2] & 0xf0) | code);
     };
+    std::vector<double> band(nb), change(nb * (2 * WIN + 1), 0.0);
+    for (size_t bi = 0; bi < nb; ++bi) {
+        const Block &B = blocks[bi];
+        band[bi] = w[size_t(W_BIN + tempoBand(B.period()))];
+        for (int dp = -WIN; dp <= WIN; ++dp) {
+            if (B.index + dp >= 0 && B.index + dp < L.count(B.mi)) {
+                change[bi * (2 * WIN + 1) + size_t(dp + WIN)] =
+                    changeCost(w, L.of(B.mi, B.index + dp), B);
+            }
+        }
+    }
     double onBeat[NM * maxMeter], onPlace[NM * maxMeter * NSUB];
     for (int t = 0; t < T; ++t) {
         if (t > 0) {
@@ -372,17 +439,17 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
                 const Block &B = blocks[bi];
                 const long slot = t % B.length;
                 for (int kb = 0; kb < B.meter; ++kb) {
-                    const long x = slot - long(kb + 1) * B.period;
+                    const long x = slot - B.start[kb + 1];
                     ends[bi * maxMeter + size_t(kb)] =
                         v[B.offset + size_t(x < 0 ? x + B.length : x)];
                 }
             }
             double jumpBest[NM][maxMeter];
-            int jumpPeriod[NM][maxMeter];
+            int jumpIndex[NM][maxMeter];
             for (int mi = 0; mi < NM; ++mi) {
                 for (int kb = 0; kb < maxMeter; ++kb) {
                     jumpBest[mi][kb] = -1e300;
-                    jumpPeriod[mi][kb] = PMIN;
+                    jumpIndex[mi][kb] = 0;
                 }
             }
             for (size_t bi = 0; bi < nb; ++bi) {
@@ -390,51 +457,55 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
                 for (int kb = 0; kb < B.meter; ++kb) {
                     if (ends[bi * maxMeter + size_t(kb)] > jumpBest[B.mi][kb]) {
                         jumpBest[B.mi][kb] = ends[bi * maxMeter + size_t(kb)];
-                        jumpPeriod[B.mi][kb] = B.period;
+                        jumpIndex[B.mi][kb] = B.index;
                     }
                 }
             }
             for (int mi = 0; mi < NM; ++mi) {
                 for (int kb = 0; kb < maxMeter; ++kb) {
                     jumpFrom[(size_t(t) * NM + size_t(mi)) * maxMeter + size_t(kb)] =
-                        uint8_t(jumpPeriod[mi][kb]);
+                        uint8_t(jumpIndex[mi][kb]);
                 }
             }
             for (size_t bi = 0; bi < nb; ++bi) {
                 const Block &B = blocks[bi];
-                const double *changeInto = &change[size_t(B.period - PMIN) * (2 * WIN + 1)];
+                const double *changeInto = &change[bi * (2 * WIN + 1)];
                 const long slot = t % B.length;
+                const size_t firstOfMeter = size_t(L.first[B.mi]);
                 for (int kb = 0; kb < B.meter; ++kb) {
                     const int next = (kb + 1) % B.meter;
                     double score = -1e300;
                     uint8_t code = 0;
-                    if (std::abs(jumpPeriod[B.mi][kb] - B.period) > WIN) {
+                    if (std::abs(jumpIndex[B.mi][kb] - B.index) > WIN) {
                         score = jumpBest[B.mi][kb] + w[W_JUMP];
                         code = jumpCode;
                     }
-                    for (int dp = std::max(-WIN, PMIN - B.period);
-                         dp <= std::min(WIN, PMAX - B.period); ++dp) {
+                    for (int dp = std::max(-WIN, -B.index);
+                         dp <= std::min(WIN, L.count(B.mi) - 1 - B.index); ++dp) {
                         const double c =
-                            ends[Lattice::blockOf(B.mi, B.period + dp) * maxMeter + size_t(kb)] +
+                            ends[(firstOfMeter + size_t(B.index + dp)) * maxMeter + size_t(kb)] +
                             changeInto[dp + WIN];
                         if (c >= score) {
                             score = c;
                             code = uint8_t(dp + WIN);
                         }
                     }
-                    score += band[size_t(B.period - PMIN)] +
-                             (next == 0 ? w[size_t(W_METER + B.mi)] : 0.0);
-                    const long x = slot - long(next) * B.period;
+                    score += band[bi] + (next == 0 ? w[size_t(W_METER + B.mi)] : 0.0);
+                    const long x = slot - B.start[next];
                     v[B.offset + size_t(x < 0 ? x + B.length : x)] = score;
-                    setBack(size_t(t) * lattice.beats + B.beat + size_t(next), code);
+                    setBack(size_t(t) * L.beats + B.beat + size_t(next), code);
                 }
             }
         }
         // what this frame adds to a state on each beat, or at each place within it
         const float *f = &s.f[size_t(t) * NF];
-        const double extra = bonus ? double((*bonus)[size_t(t)]) : 0.0;
+        const double extra = guide.bonus ? double((*guide.bonus)[size_t(t)]) : 0.0;
         for (int i = 0; i < NM * maxMeter; ++i) {
             onBeat[i] = extra;
+            const int8_t gold = guide.gold ? guide.gold->goldPosition[size_t(t)] : freeFrame;
+            if (gold != freeFrame) {
+                onBeat[i] += i / maxMeter == goldMeter && gold == i % maxMeter ? held : -held;
+            }
             for (int j = 0; j < NF; ++j) {
                 onBeat[i] += w[size_t(W_BEAT + i * NF + j)] * f[j];
             }
@@ -448,14 +519,13 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
         }
         for (size_t bi = 0; bi < nb; ++bi) {
             const Block &B = blocks[bi];
-            const int *offsets = &subOffsets[size_t(B.period - PMIN) * NSUB];
             const long slot = t % B.length;
             for (int kb = 0; kb < B.meter; ++kb) {
                 const int beatIndex = B.mi * maxMeter + kb;
-                const long x = slot - long(kb) * B.period;
+                const long x = slot - B.start[kb];
                 v[B.offset + size_t(x < 0 ? x + B.length : x)] += onBeat[beatIndex];
                 for (int c = 0; c < NSUB; ++c) {
-                    const long y = x - offsets[c];
+                    const long y = slot - B.place[kb][c];
                     v[B.offset + size_t(y < 0 ? y + B.length : y)] += onPlace[beatIndex * NSUB + c];
                 }
             }
@@ -473,44 +543,50 @@ Path decode(const Song &s, const std::vector<double> &w, const std::vector<float
             }
         }
     }
-    const Block &B = blocks[bestBlock];
-    const long position = wrap(long(T - 1) - bestSlot, B.length);
-    int kb = int(position / B.period);
-    long start = long(T - 1) - position % B.period;
-    int p = B.period;
-    size_t bi = bestBlock;
-    std::vector<int> beats, positions;
+    const Block *B = &blocks[bestBlock];
+    const int mi = B->mi;
+    const long position = wrap(long(T - 1) - bestSlot, B->length);
+    int kb = B->meter - 1;
+    while (B->start[kb] > position) {
+        --kb;
+    }
+    long start = long(T - 1) - (position - B->start[kb]);
+    std::vector<int> beats, positions, blockIndices;
+    // one beat past the end, so the last beat has a period too
+    beats.push_back(int(start) + B->start[kb + 1] - B->start[kb]);
+    positions.push_back((kb + 1) % B->meter);
+    blockIndices.push_back(B->index);
     while (true) {
         beats.push_back(int(start));
         positions.push_back(kb);
+        blockIndices.push_back(B->index);
         if (start <= 0) {
             break;
         }
-        const size_t i = size_t(start) * lattice.beats + blocks[bi].beat + size_t(kb);
+        const size_t i = size_t(start) * L.beats + B->beat + size_t(kb);
         const uint8_t code = uint8_t(i % 2 ? back[i / 2] >> 4 : back[i / 2] & 0x0f);
-        kb = (kb + B.meter - 1) % B.meter;
-        const int pp =
+        kb = (kb + B->meter - 1) % B->meter;
+        const int index =
             code == jumpCode
-                ? int(jumpFrom[(size_t(start) * NM + size_t(B.mi)) * maxMeter + size_t(kb)])
-                : p + int(code) - WIN;
-        const long previous = start - pp;
-        p = pp;
-        bi = Lattice::blockOf(B.mi, pp);
+                ? int(jumpFrom[(size_t(start) * NM + size_t(mi)) * maxMeter + size_t(kb)])
+                : B->index + int(code) - WIN;
+        B = &L.of(mi, index);
+        const long previous = start - (B->start[kb + 1] - B->start[kb]);
         if (previous < 0) {
             beats.push_back(int(previous));
             positions.push_back(kb);
+            blockIndices.push_back(B->index);
             break;
         }
         start = previous;
     }
     std::reverse(beats.begin(), beats.end());
     std::reverse(positions.begin(), positions.end());
-    // one beat past the end, so the last beat has a period too
-    beats.push_back(beats.back() + p);
-    positions.push_back((positions.back() + 1) % B.meter);
-    best.meter = B.meter;
+    std::reverse(blockIndices.begin(), blockIndices.end());
+    best.meter = meters[mi];
     best.beats = beats;
     best.positions = positions;
+    best.blocks = blockIndices;
     return best;
 }
 
@@ -567,8 +643,22 @@ void annotate(Song &s, const std::vector<double> &beats, const std::vector<doubl
     }
     s.beats = frames;
     s.positions = position;
+    s.goldPosition.assign(size_t(s.T), freeFrame);
+    for (int t = std::max(0, frames.front()); t < std::min(s.T, frames.back()); ++t) {
+        s.goldPosition[size_t(t)] = -1;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] >= 0 && frames[i] < s.T) {
+            s.goldPosition[size_t(frames[i])] = int8_t(position[i]);
+        }
+    }
     s.meter = meter;
     s.annotated = true;
+}
+
+double songWeight(const Song &s)
+{
+    return s.set == "clicks" ? clickWeight : 1.0;
 }
 
 std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
@@ -593,26 +683,27 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
         auto work = [&]() {
             for (size_t i; (i = next++) < songs.size();) {
                 const Song &s = *songs[i];
-                Path gold;
-                gold.meter = s.meter;
-                gold.beats = s.beats;
-                gold.positions = s.positions;
                 std::vector<float> bonus(size_t(s.T), float(margin));
-                for (int b : gold.beats) {
+                for (int b : s.beats) {
                     for (int d = -1; d <= 1; ++d) {
                         if (b + d >= 0 && b + d < s.T) {
                             bonus[size_t(b + d)] = 0.0f;
                         }
                     }
                 }
-                const Path predicted = decode(s, w, &bonus);
-                const int from = gold.beats.front(), to = gold.beats.back();
+                Guide held, loss;
+                held.gold = &s;
+                loss.bonus = &bonus;
+                const Path gold = decode(s, w, held);
+                const Path predicted = decode(s, w, loss);
+                const int from = s.beats.front(), to = s.beats.back();
                 std::vector<double> g(NW, 0.0), q(NW, 0.0);
                 pathFeatures(s, gold, from, to, g);
                 pathFeatures(s, predicted, from, to, q);
                 deltas[i].resize(NW);
                 for (int j = 0; j < NW; ++j) {
-                    deltas[i][size_t(j)] = (g[size_t(j)] - q[size_t(j)]) * 100.0 / (to - from);
+                    deltas[i][size_t(j)] =
+                        songWeight(s) * (g[size_t(j)] - q[size_t(j)]) * 100.0 / (to - from);
                 }
             }
         };
@@ -710,6 +801,44 @@ void applyRules(const Song &s, std::vector<int> &frames, std::vector<int> &posit
     }
 }
 
+// How many click tracks the model keeps whole (F 1 at 70 ms), and the tempo of the others.
+void reportClicks(const std::string &dir)
+{
+    int whole = 0, all = 0;
+    std::string others;
+    for (int bpm = firstClick; bpm <= lastClick; bpm += clickStep) {
+        std::ifstream in(dir + "/clicks/click" + std::to_string(bpm) + ".beats");
+        const Beats found = parseTimes(in);
+        const Beats truth = clickTimes(bpm);
+        size_t hits = 0, j = 0;
+        for (double t : truth) {
+            while (j < found.size() && found[j] < t - 0.07) {
+                ++j;
+            }
+            if (j < found.size() && found[j] <= t + 0.07) {
+                ++hits;
+                ++j;
+            }
+        }
+        const double f = found.empty() ? 0.0 : 2.0 * hits / double(found.size() + truth.size());
+        ++all;
+        if (f > 0.999) {
+            ++whole;
+            continue;
+        }
+        std::vector<double> gaps;
+        for (size_t k = 1; k < found.size(); ++k) {
+            gaps.push_back(found[k] - found[k - 1]);
+        }
+        std::sort(gaps.begin(), gaps.end());
+        char line[80];
+        std::snprintf(line, sizeof line, " %d BPM (F %.2f, found %.0f BPM)", bpm, f,
+                      gaps.empty() ? 0.0 : 60.0 / gaps[gaps.size() / 2]);
+        others += line;
+    }
+    std::printf("click tracks: %d of %d whole;%s\n", whole, all, others.c_str());
+}
+
 // The decoder alone, on a 4-minute song made of the songs' features end to end, on one core.
 void timeFourMinutes(const std::vector<Song> &songs, const std::vector<double> &w)
 {
@@ -745,6 +874,8 @@ int main(int argc, char **argv)
             heldoutList = argv[++i];
         } else if (a == "--epochs") {
             epochs = std::atoi(argv[++i]);
+        } else if (a == "--click-weight") {
+            clickWeight = std::atof(argv[++i]);
         } else if (a == "--weights") {
             weightsFile = argv[++i];
         }
@@ -772,8 +903,7 @@ int main(int argc, char **argv)
             songs.push_back(std::move(s));
         }
     }
-    // Click tracks at 40 to 240 BPM: the tracker must keep every click, at any tempo.
-    for (int bpm = 40; bpm <= 240; bpm += 10) {
+    for (int bpm = firstClick; bpm <= lastClick; bpm += clickStep) {
         Song s;
         s.set = "clicks";
         s.name = "click" + std::to_string(bpm);
@@ -790,18 +920,17 @@ int main(int argc, char **argv)
             int rate = analysisRate;
             std::vector<double> beats, downbeats;
             if (s.set == "clicks") {
-                const double period = 60.0 / std::stod(s.name.substr(5));
-                samples.assign(size_t(30 * rate), 0.0f);
-                for (double t = 0.0; t < 29.8; t += period) {
-                    const size_t at = size_t(std::lround(t * rate));
+                beats = clickTimes(std::stoi(s.name.substr(5)));
+                samples.assign(size_t(clickSeconds * rate), 0.0f);
+                for (size_t k = 0; k < beats.size(); ++k) {
+                    const size_t at = size_t(std::lround(beats[k] * rate));
                     for (size_t j = 0; j < size_t(0.01 * rate) && at + j < samples.size(); ++j) {
                         samples[at + j] += 0.8f * float(std::sin(2 * M_PI * 1000.0 * j / rate) *
                                                         std::exp(-double(j) / (0.002 * rate)));
                     }
-                    if (beats.size() % 4 == 0) {
-                        downbeats.push_back(t);
+                    if (k % 4 == 0) {
+                        downbeats.push_back(beats[k]);
                     }
-                    beats.push_back(t);
                 }
             } else {
                 const std::string base = root + "/" + s.set + "/" + s.name;
@@ -856,9 +985,6 @@ int main(int argc, char **argv)
     auto run = [&]() {
         for (size_t i; (i = next++) < songs.size();) {
             const Song &s = songs[i];
-            if (s.set == "clicks") {
-                continue;
-            }
             std::vector<int> positions;
             std::vector<int> frames;
             if (s.T > 0) {
@@ -870,6 +996,7 @@ int main(int argc, char **argv)
         }
     };
     onEveryCore(run);
+    reportClicks(out + "/joint");
     timeFourMinutes(songs, w);
     return 0;
 }
