@@ -16,12 +16,15 @@
 // earns a bonus while training, so the model learns a margin), in batch updates summed in
 // a fixed order, so training is deterministic.
 //
-// usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] [--weights FILE]
+// usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] [--folds K] [--weights FILE]
 //   Reads every set under bench-data that has songs.txt. Songs named in LIST ("set song"
-//   per line) are held out of training; with --weights, nothing is trained and FILE's
-//   weights are used. Writes DIR/weights.txt and, for every song,
-//   DIR/joint/SET/SONG.beats and .downbeats (the model alone) and DIR/rules/... (the model,
-//   then the tracker's phase and level rules, bars from the bar tracker when they moved it).
+//   per line) are held out of training. With --folds, the other songs are split in K folds
+//   by a hash of their names, and each fold is decoded (only) by a model trained on the
+//   rest: figures on songs the model did not learn from, without the held-out half. With
+//   --weights, nothing is trained and FILE's weights are used. Writes DIR/weights.txt and,
+//   for every song, DIR/joint/SET/SONG.beats and .downbeats (the model alone), DIR/rules/...
+//   (the model, then the tracker's phase and level rules, bars from the bar tracker when
+//   they moved it) and DIR/tracker/... (the tracker's beats and bars).
 #include "BenchFiles.h"
 
 #include "BarTracker.h"
@@ -67,7 +70,9 @@ struct Song
     std::vector<float> f;                          // T x NF
     std::vector<float> detection, lowAccent, bass; // per analysis frame, for the rules
     OnsetSeries onsets;
-    size_t first = 0, last = 0; // audible analysis frames
+    std::vector<double> trackerBeats;  // the plugin's beats, in analysis frames
+    std::vector<int> trackerPositions; // and their places in the bar, from 1
+    size_t first = 0, last = 0;        // audible analysis frames
     // annotation, in model frames, positions from 0 (the downbeat)
     std::vector<int> beats, positions;
     // per model frame: the annotated beat's position, -1 between beats, freeFrame outside
@@ -175,6 +180,8 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
     BeatTracker tracker(double(rate) / analysisStep);
     tracker.track(on);
     song.detection = tracker.detection();
+    song.trackerBeats = tracker.beats();
+    song.trackerPositions = BarTracker(song.trackerBeats, on, song.detection).positions();
     const size_t n = on.flux.size();
     while (song.first < n && on.level[song.first] < silenceDb) {
         ++song.first;
@@ -656,6 +663,16 @@ void annotate(Song &s, const std::vector<double> &beats, const std::vector<doubl
     s.annotated = true;
 }
 
+// FNV-1a: the same folds on every machine.
+unsigned nameHash(const std::string &name)
+{
+    unsigned h = 2166136261u;
+    for (unsigned char c : name) {
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 double songWeight(const Song &s)
 {
     return s.set == "clicks" ? clickWeight : 1.0;
@@ -748,8 +765,9 @@ std::vector<int> analysisFrames(const Song &s, const Path &path, std::vector<int
     return frames;
 }
 
-void writeBeats(const std::string &dir, const Song &s, const std::vector<int> &frames,
-                const std::vector<int> &positions)
+template <typename Frame>
+void writeBeats(const std::string &dir, const Song &s, const std::vector<Frame> &frames,
+                const std::vector<int> &positions, int downbeat = 0)
 {
     std::filesystem::create_directories(dir + "/" + s.set);
     std::ofstream beats(dir + "/" + s.set + "/" + s.name + ".beats");
@@ -757,7 +775,7 @@ void writeBeats(const std::string &dir, const Song &s, const std::vector<int> &f
     for (size_t k = 0; k < frames.size(); ++k) {
         const double seconds = frames[k] * double(analysisStep) / analysisRate;
         beats << seconds << "\n";
-        if (positions[k] == 0) {
+        if (positions[k] == downbeat) {
             downbeats << seconds << "\n";
         }
     }
@@ -865,7 +883,7 @@ void timeFourMinutes(const std::vector<Song> &songs, const std::vector<double> &
 int main(int argc, char **argv)
 {
     std::string out, heldoutList, weightsFile;
-    int epochs = 100;
+    int epochs = 100, folds = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out") {
@@ -876,13 +894,15 @@ int main(int argc, char **argv)
             epochs = std::atoi(argv[++i]);
         } else if (a == "--click-weight") {
             clickWeight = std::atof(argv[++i]);
+        } else if (a == "--folds") {
+            folds = std::atoi(argv[++i]);
         } else if (a == "--weights") {
             weightsFile = argv[++i];
         }
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] "
-                             "[--weights FILE]\n");
+                             "[--folds K] [--weights FILE]\n");
         return 2;
     }
     std::set<std::string> heldout;
@@ -952,17 +972,8 @@ int main(int argc, char **argv)
         }
     };
     onEveryCore(load);
-    std::vector<const Song *> training;
-    for (const Song &s : songs) {
-        if (s.annotated && !heldout.count(s.set + "/" + s.name)) {
-            training.push_back(&s);
-        }
-    }
     std::vector<double> w;
-    if (weightsFile.empty()) {
-        std::fprintf(stderr, "Training on %zu songs ...\n", training.size());
-        w = train(training, epochs);
-    } else {
+    if (!weightsFile.empty()) {
         std::ifstream in(weightsFile);
         for (double x; in >> x;) {
             w.push_back(x);
@@ -972,31 +983,55 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // With folds, each development song is decoded by a model trained without its fold.
+    auto foldOf = [&](const Song &s) {
+        if (s.set == "clicks" || heldout.count(s.set + "/" + s.name)) {
+            return -1;
+        }
+        return folds > 1 ? int(nameHash(s.set + "/" + s.name) % unsigned(folds)) : 0;
+    };
     std::filesystem::create_directories(out);
-    {
-        std::ofstream weights(out + "/weights.txt");
+    for (int fold = 0; fold < std::max(1, folds); ++fold) {
+        if (weightsFile.empty()) {
+            std::vector<const Song *> training;
+            for (const Song &s : songs) {
+                if (s.annotated && !heldout.count(s.set + "/" + s.name) &&
+                    (folds < 2 || foldOf(s) != fold)) {
+                    training.push_back(&s);
+                }
+            }
+            std::fprintf(stderr, "Training on %zu songs ...\n", training.size());
+            w = train(training, epochs);
+        }
+        std::ofstream weights(out + "/weights" + (folds > 1 ? std::to_string(fold) : "") + ".txt");
         weights.precision(9);
         for (double x : w) {
             weights << x << "\n";
         }
-    }
-    std::fprintf(stderr, "Decoding ...\n");
-    next = 0;
-    auto run = [&]() {
-        for (size_t i; (i = next++) < songs.size();) {
-            const Song &s = songs[i];
-            std::vector<int> positions;
-            std::vector<int> frames;
-            if (s.T > 0) {
-                frames = analysisFrames(s, decode(s, w), positions);
+        std::fprintf(stderr, "Decoding ...\n");
+        next = 0;
+        auto run = [&]() {
+            for (size_t i; (i = next++) < songs.size();) {
+                const Song &s = songs[i];
+                if (folds > 1 && foldOf(s) != fold) {
+                    continue;
+                }
+                std::vector<int> positions;
+                std::vector<int> frames;
+                if (s.T > 0) {
+                    frames = analysisFrames(s, decode(s, w), positions);
+                }
+                writeBeats(out + "/tracker", s, s.trackerBeats, s.trackerPositions, 1);
+                writeBeats(out + "/joint", s, frames, positions);
+                applyRules(s, frames, positions);
+                writeBeats(out + "/rules", s, frames, positions);
             }
-            writeBeats(out + "/joint", s, frames, positions);
-            applyRules(s, frames, positions);
-            writeBeats(out + "/rules", s, frames, positions);
-        }
-    };
-    onEveryCore(run);
-    reportClicks(out + "/joint");
+        };
+        onEveryCore(run);
+    }
+    if (folds < 2) {
+        reportClicks(out + "/joint");
+    }
     timeFourMinutes(songs, w);
     return 0;
 }
