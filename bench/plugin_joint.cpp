@@ -4,17 +4,21 @@
 //
 // Method. A bar pointer (Whiteley, Cemgil and Godsill 2006) in the state space of Krebs,
 // Böck and Widmer (2015): at 50 frames a second, a state is a meter (2, 3 or 4 beats a bar),
-// a beat period (12 to 75 frames, 250 to 40 BPM) and the frame's position in the bar. The
-// position advances by one each frame; at a beat the period may change by up to 4 frames,
+// a bar length and the frame's position in the bar. Bars last a whole number of beats of 21
+// to 75 frames (143 to 40 BPM), or any whole number of frames for faster beats, down to 12
+// frames (250 BPM), so a beat of 12.5 frames is a bar of 50. The position advances by one
+// each frame; at a beat the bar length may move on to one of its 4 nearest on either side,
 // or at a cost jump to any other (a tempo step). Each state scores the frame's features
 // (onset strength, low-band and bass-heavy onsets, high-band onsets, harmonic change, a
-// bias) with weights that depend on where the frame lies: on a beat (which beat of which
-// meter's bar), or halfway, a third, two thirds, a quarter or three quarters through it.
-// Each beat also scores its tempo band (a learned tempo prior) and each bar its meter. The
-// best path is found with Viterbi. The weights are learned on the annotated songs with the
-// averaged structured perceptron (Collins 2002), loss-augmented (a beat off the annotation
-// earns a bonus while training, so the model learns a margin), in batch updates summed in
-// a fixed order, so training is deterministic.
+// bias, and the tracker's beats and bar starts, so the model learns how far to trust the
+// tracker's rules) with weights that depend on where the frame lies: on a beat (which beat
+// of which meter's bar), or halfway, a third, two thirds, a quarter or three quarters
+// through it. Each beat also scores its tempo band (a learned tempo prior) and each bar its
+// meter. The best path is found with Viterbi. The weights are learned on the annotated
+// songs with the averaged structured perceptron (Collins 2002), loss-augmented (a beat off
+// the annotation earns a bonus while training, so the model learns a margin), against the
+// decoder's own best path held to the annotated beats, in batch updates summed in a fixed
+// order, so training is deterministic.
 //
 // usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] [--folds K] [--weights FILE]
 //   Reads every set under bench-data that has songs.txt. Songs named in LIST ("set song"
@@ -60,7 +64,10 @@ const double highEdge = 5000.0; // the high band: hi-hats, cymbals, a snare's ra
 
 // ---- features -------------------------------------------------------------------------
 
-const int NF = 6; // onset strength, low band, bass-heavy, high band, harmonic change, bias
+// onset strength, low band, bass-heavy, high band, harmonic change, bias, and where the
+// tracker puts its beats and its bars' first beats
+const int NF = 8;
+const int F_CHANGE = 4, F_BIAS = 5, F_TRACKER = 6;
 const int8_t freeFrame = -2; // before or after the annotated beats
 
 struct Song
@@ -208,8 +215,15 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
             row[2] = std::max(row[2], song.bass[i]);
             row[3] = std::max(row[3], highAccent[i]);
         }
-        row[4] = float(change[size_t(t)]);
-        row[5] = 1.0f;
+        row[F_CHANGE] = float(change[size_t(t)]);
+        row[F_BIAS] = 1.0f;
+    }
+    for (size_t k = 0; k < song.trackerBeats.size(); ++k) {
+        const int t = int(std::lround(song.trackerBeats[k] / pooled));
+        if (t >= 0 && t < song.T) {
+            song.f[size_t(t) * NF + F_TRACKER] = 1.0f;
+            song.f[size_t(t) * NF + F_TRACKER + 1] = song.trackerPositions[k] == 1;
+        }
     }
     return true;
 }
@@ -597,6 +611,30 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
     return best;
 }
 
+// Beats in model frames, their places in the bar from 0, if every beat is one the model has.
+void setAnnotation(Song &s, const std::vector<int> &frames, const std::vector<int> &position,
+                   int meter)
+{
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i] - frames[i - 1] < PMIN || frames[i] - frames[i - 1] > PMAX) {
+            return;
+        }
+    }
+    s.beats = frames;
+    s.positions = position;
+    s.goldPosition.assign(size_t(s.T), freeFrame);
+    for (int t = std::max(0, frames.front()); t < std::min(s.T, frames.back()); ++t) {
+        s.goldPosition[size_t(t)] = -1;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] >= 0 && frames[i] < s.T) {
+            s.goldPosition[size_t(frames[i])] = int8_t(position[i]);
+        }
+    }
+    s.meter = meter;
+    s.annotated = true;
+}
+
 void annotate(Song &s, const std::vector<double> &beats, const std::vector<double> &downbeats)
 {
     if (beats.size() < 8 || s.T == 0) {
@@ -643,24 +681,7 @@ void annotate(Song &s, const std::vector<double> &beats, const std::vector<doubl
     for (double b : beats) {
         frames.push_back(int(std::lround(b * modelRate)));
     }
-    for (size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i] - frames[i - 1] < PMIN || frames[i] - frames[i - 1] > PMAX) {
-            return;
-        }
-    }
-    s.beats = frames;
-    s.positions = position;
-    s.goldPosition.assign(size_t(s.T), freeFrame);
-    for (int t = std::max(0, frames.front()); t < std::min(s.T, frames.back()); ++t) {
-        s.goldPosition[size_t(t)] = -1;
-    }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i] >= 0 && frames[i] < s.T) {
-            s.goldPosition[size_t(frames[i])] = int8_t(position[i]);
-        }
-    }
-    s.meter = meter;
-    s.annotated = true;
+    setAnnotation(s, frames, position, meter);
 }
 
 // FNV-1a: the same folds on every machine.
@@ -686,7 +707,7 @@ std::vector<double> train(const std::vector<const Song *> &songs, int epochs)
     // start from onsets on the beats and a tempo prior around 120 BPM
     for (int i = 0; i < NM * maxMeter; ++i) {
         w[size_t(W_BEAT + i * NF)] = 1.0;
-        w[size_t(W_BEAT + i * NF + 5)] = -0.7;
+        w[size_t(W_BEAT + i * NF + F_BIAS)] = -0.7;
     }
     for (int p = PMIN; p <= PMAX; ++p) {
         const double z = std::log2(60.0 * modelRate / p / 120.0) / 0.9;
