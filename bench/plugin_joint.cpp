@@ -28,7 +28,8 @@
 //   --weights, nothing is trained and FILE's weights are used. Writes DIR/weights.txt and,
 //   for every song, DIR/joint/SET/SONG.beats and .downbeats (the model alone), DIR/rules/...
 //   (the model, then the tracker's phase and level rules, bars from the bar tracker when
-//   they moved it) and DIR/tracker/... (the tracker's beats and bars).
+//   they moved it) and DIR/tracker/... (the tracker's beats and bars), and lists the songs
+//   not held out in DIR/development.txt.
 #include "BenchFiles.h"
 
 #include "BarTracker.h"
@@ -1012,6 +1013,14 @@ int main(int argc, char **argv)
         return folds > 1 ? int(nameHash(s.set + "/" + s.name) % unsigned(folds)) : 0;
     };
     std::filesystem::create_directories(out);
+    {
+        std::ofstream development(out + "/development.txt");
+        for (const Song &s : songs) {
+            if (s.set != "clicks" && !heldout.count(s.set + "/" + s.name)) {
+                development << s.set << " " << s.name << "\n";
+            }
+        }
+    }
     for (int fold = 0; fold < std::max(1, folds); ++fold) {
         if (weightsFile.empty()) {
             std::vector<const Song *> training;
