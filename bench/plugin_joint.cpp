@@ -26,7 +26,8 @@
 //   by a hash of their names, and each fold is decoded (only) by a model trained on the
 //   rest: figures on songs the model did not learn from, without the held-out half. With
 //   --weights, nothing is trained and FILE's weights are used. Writes DIR/weights.txt and,
-//   for every song, DIR/joint/SET/SONG.beats and .downbeats (the model alone), DIR/rules/...
+//   for every song, DIR/joint/SET/SONG.beats and .downbeats (the model alone),
+//   DIR/jointbars/... (the model's beats, the bar tracker's bars on them), DIR/rules/...
 //   (the model, then the tracker's phase and level rules, bars from the bar tracker when
 //   they moved it) and DIR/tracker/... (the tracker's beats and bars), and lists the songs
 //   not held out in DIR/development.txt.
@@ -1053,6 +1054,11 @@ int main(int argc, char **argv)
                 }
                 writeBeats(out + "/tracker", s, s.trackerBeats, s.trackerPositions, 1);
                 writeBeats(out + "/joint", s, frames, positions);
+                if (!frames.empty()) {
+                    const BarTracker bars(std::vector<double>(frames.begin(), frames.end()),
+                                          s.onsets, s.detection);
+                    writeBeats(out + "/jointbars", s, frames, bars.positions(), 1);
+                }
                 applyRules(s, frames, positions);
                 writeBeats(out + "/rules", s, frames, positions);
             }
