@@ -10,7 +10,7 @@
 //
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
 //                     --midi-heldout | --msx | --simutrans | --freedink | --pianobooster |
-//                     --mma | --fof | --musescore | --modules]
+//                     --mma | --fof | --musescore | --modules | --xm]
 //                     [--data DIR] [--no-refs] [--filter TEXT] [--beats DIR] [--songs LIST]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
@@ -28,6 +28,8 @@
 //   --musescore: MuseScore's demo scores, rendered by MuseScore (plugin_musescore.py), held
 //     out whole
 //   --modules: Impulse Tracker modules from six games, rendered by libopenmpt
+//     (plugin_modules.py), held out whole
+//   --xm: FastTracker 2 and Scream Tracker 3 modules from nineteen other games
 //     (plugin_modules.py), held out whole
 //   --beats DIR: score the beats and downbeats in DIR/SET/SONG.beats and .downbeats (another
 //     tracker's, plugin_joint's) in our column instead of running the plugin; no speed
@@ -567,6 +569,7 @@ int main(int argc, char **argv)
         {"--fof", "plugin_fof.py", "fof", "plugin-fof"},
         {"--musescore", "plugin_musescore.py", "musescore", "plugin-musescore"},
         {"--modules", "plugin_modules.py", "modules", "plugin-modules"},
+        {"--xm", "plugin_modules.py", "xm", "plugin-xm"},
     };
     const std::string dataRoot = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/";
     std::string dataDir = dataRoot + "plugin-songs";

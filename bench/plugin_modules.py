@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the beat tracker's set of tracker modules: every Impulse Tracker module (.it) of
-six Debian game packages (pingus-data, biniax2-data, cuyo-data, madbomber-data, tomatoes-data
-and gltron), songs by several composers that we did not write and did not tune on. It is
-held out whole: it was added, and its rules below fixed, before any of it was rendered or
-tracked.
+"""Writes the beat tracker's sets of tracker modules, songs by many composers of Debian's game
+packages that we did not write and did not tune on. Each set is held out whole: it was
+added, and its rules below fixed, before any of it was rendered or tracked.
 
-usage: plugin_modules.py OUTPUT_DIR modules
+usage: plugin_modules.py OUTPUT_DIR modules|xm
+  modules: every Impulse Tracker module (.it) of pingus-data, biniax2-data, cuyo-data,
+           madbomber-data, tomatoes-data and gltron
+  xm:      every FastTracker 2 (.xm) and Scream Tracker 3 (.s3m) module of nineteen other
+           game packages (PACKAGES below), added after the modules set's run
 
 The packages are fetched with apt-get download and unpacked into OUTPUT_DIR/packages, not
 installed; libopenmpt0 is installed with apt-get when it is missing (only this benchmark
@@ -13,20 +15,24 @@ needs them). libopenmpt renders each module (mono, 44.1 kHz, the first 45 s at m
 reports the row it plays, so the beats come from the player itself and hold through every
 speed, tempo, pattern break and loop the module has. For every song NAME it leaves NAME.wav,
 NAME.beats, NAME.downbeats and NAME.meter in OUTPUT_DIR, the list of songs in songs.txt and,
-in scores.txt, what the module says of each.
+in scores.txt, what the module says of each. A module whose bytes repeat an earlier one is
+dropped.
 
-Beats and bars: a module has no meter, but its composer sets the rows a beat and a bar span
-in the editor's row highlights (the file's PHiligt; unset, Impulse Tracker's 4 and 16). A
-beat is every row whose number in its pattern is a multiple of the beat's rows, and a bar
-starts at every multiple of the bar's. Where that beat would be faster than 200 BPM at the
-median length of the rows played (some composers highlight eighths), a beat spans twice the
-rows, and again, until it is not. A bar that is not a whole number of 2 to 6 beats is taken
-as 4 beats. The annotation runs from the first beat at or after 70 ms before the first note
-to the last beat at or before the last note in the first 45 s. Kept: a song whose first
-note sounds in the first 15 s and that has at least 16 annotated beats."""
+Beats and bars: a module has no meter, but an Impulse Tracker composer sets the rows a beat
+and a bar span in the editor's row highlights (the file's PHiligt; unset, 4 and 16). The
+other formats keep no highlights: their beat and bar are the 4 and 16 rows that tracker
+editors highlight by default. A beat is every row whose number in its pattern is a multiple
+of the beat's rows, and a bar starts at every multiple of the bar's. Where that beat would be
+faster than 200 BPM at the median length of the rows played (some composers highlight
+eighths), a beat spans twice the rows, and again, until it is not. A bar that is not a whole
+number of 2 to 6 beats is taken as 4 beats. The annotation runs from the first beat at or
+after 70 ms before the first note to the last beat at or before the last note in the first
+45 s. Kept: a song whose first note sounds in the first 15 s and that has at least 16
+annotated beats."""
 
 import ctypes
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
@@ -42,22 +48,29 @@ FEWEST_BEATS = 16
 EARLY = 0.070  # a beat this much before the first note still counts as its beat
 FASTEST_BEAT = 200.0  # BPM
 CHUNK = 44  # frames rendered between two looks at the row: 1 ms
-PACKAGES = ["pingus-data", "biniax2-data", "cuyo-data", "madbomber-data", "tomatoes-data",
-            "gltron"]
+PACKAGES = {
+    "modules": (["pingus-data", "biniax2-data", "cuyo-data", "madbomber-data", "tomatoes-data",
+                 "gltron"], (".it",)),
+    "xm": (["pekka-kana-2-data", "heroes-sound-tracks", "gl-117-data", "flobopuyo",
+            "rafkill-data", "pachi-data", "bomberclone-data", "vodovod", "penguin-command",
+            "njam-data", "bb", "solarwolf", "ri-li-data", "gemdropx", "dodgindiamond2", "vor",
+            "vectoroids", "pathogen", "monsterz-data"], (".xm", ".s3m")),
+}
 NOTE_COMMAND = 0  # libopenmpt's OPENMPT_MODULE_COMMAND_NOTE
 HIGHEST_NOTE = 120  # above are note off, cut and fade
 
 
-def fetch(out_dir):
-    """The packages' .it files, unpacked under out_dir/packages, in path order."""
+def fetch(out_dir, packages, extensions):
+    """The packages' modules, unpacked under out_dir/packages, in path order."""
     root = os.path.join(out_dir, "packages")
     if not os.path.isdir(root):
         debs = os.path.join(out_dir, "debs")
         os.makedirs(debs, exist_ok=True)
-        subprocess.run(["apt-get", "download"] + PACKAGES, cwd=debs, check=True)
+        subprocess.run(["apt-get", "download"] + packages, cwd=debs, check=True)
         for deb in sorted(glob.glob(os.path.join(debs, "*.deb"))):
             subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-    return sorted(glob.glob(os.path.join(root, "**", "*.it"), recursive=True))
+    return sorted(os.path.join(folder, f) for folder, _, files in os.walk(root)
+                  for f in files if f.lower().endswith(extensions))
 
 
 def libopenmpt():
@@ -91,7 +104,9 @@ def libopenmpt():
 
 
 def highlights(data):
-    """Rows a beat and a bar span, from an IT header's row highlights."""
+    """Rows a beat and a bar span: an IT header's row highlights, or the editors' default."""
+    if data[:4] != b"IMPM":
+        return 4, 16
     beat, bar = data[0x1E], data[0x1F]
     return (beat or 4), (bar or 16)
 
@@ -147,15 +162,22 @@ def grid(rows, beat_rows, bar_rows):
 
 
 def main():
-    out_dir = sys.argv[1]
+    out_dir, part = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "modules"
     os.makedirs(out_dir, exist_ok=True)
     lib = libopenmpt()
-    names, scores = [], []
-    for path in fetch(out_dir):
-        name = "it" + os.path.splitext(os.path.basename(path))[0].replace("_", "").replace(
-            "-", "")
+    names, scores, seen = [], [], set()
+    for path in fetch(out_dir, *PACKAGES[part]):
+        stem, extension = os.path.splitext(os.path.basename(path))
+        name = extension[1:].lower() + "".join(c for c in stem if c.isalnum())
+        while name in names:
+            name += "b"
         with open(path, "rb") as f:
             data = f.read()
+        digest = hashlib.sha1(data).hexdigest()
+        if digest in seen:
+            print("skipped", name, "(the same bytes as an earlier module)", flush=True)
+            continue
+        seen.add(digest)
         wav = os.path.join(out_dir, name + ".wav")
         try:
             rows, speed, tempo = render(lib, data, wav)
