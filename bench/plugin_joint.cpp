@@ -4,23 +4,25 @@
 //
 // Method. A bar pointer (Whiteley, Cemgil and Godsill 2006) in the state space of Krebs,
 // Böck and Widmer (2015): at 50 frames a second, a state is a meter (2, 3 or 4 beats a bar),
-// a bar length and the frame's position in the bar. Bars last a whole number of beats of 21
-// to 75 frames (143 to 40 BPM), or any whole number of frames for faster beats, down to 12
-// frames (250 BPM), so a beat of 12.5 frames is a bar of 50. The position advances by one
-// each frame; at a beat the bar length may move on to one of its 4 nearest on either side,
-// or at a cost jump to any other (a tempo step). Each state scores the frame's features
-// (onset strength, low-band and bass-heavy onsets, high-band onsets, harmonic change, a
-// bias, and the tracker's beats and bar starts, so the model learns how far to trust the
-// tracker's rules) with weights that depend on where the frame lies: on a beat (which beat
-// of which meter's bar), or halfway, a third, two thirds, a quarter or three quarters
-// through it. Each beat also scores its tempo band (a learned tempo prior) and each bar its
-// meter. The best path is found with Viterbi. The weights are learned on the annotated
-// songs with the averaged structured perceptron (Collins 2002), loss-augmented (a beat off
-// the annotation earns a bonus while training, so the model learns a margin), against the
-// decoder's own best path held to the annotated beats, in batch updates summed in a fixed
-// order, so training is deterministic.
+// a bar length and the frame's position in the bar. Bars last a whole number of beats of 12
+// to 75 frames (250 to 40 BPM); with --fine, bars of beats under 20 frames may last any
+// whole number of frames, so a beat of 12.5 frames is a bar of 50. The position advances by
+// one each frame; at a beat the bar length may move on to one of its 4 nearest on either
+// side, or at a cost jump to any other (a tempo step). Each state scores the frame's
+// features (onset strength, low-band and bass-heavy onsets, high-band onsets, harmonic
+// change, a bias, and with --tracker-features the tracker's beats and bar starts) with
+// weights that depend on where the frame lies: on a beat (which beat of which meter's bar),
+// or halfway, a third, two thirds, a quarter or three quarters through it. Each beat also
+// scores its tempo band (a learned tempo prior) and each bar its meter. The best path is
+// found with Viterbi. The weights are learned on the annotated songs with the averaged
+// structured perceptron (Collins 2002), loss-augmented (a beat off the annotation earns a
+// bonus while training, so the model learns a margin), against the decoder's own best path
+// held to the annotated beats, in batch updates summed in a fixed order, so training is
+// deterministic. Both options help the click tracks and our generator's songs, and cost
+// real music its level (README, seventh part), so they are off by default.
 //
 // usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] [--folds K] [--weights FILE]
+//                     [--fine] [--click-weight W] [--tracker-features]
 //   Reads every set under bench-data that has songs.txt. Songs named in LIST ("set song"
 //   per line) are held out of training. With --folds, the other songs are split in K folds
 //   by a hash of their names, and each fold is decoded (only) by a model trained on the
@@ -70,7 +72,8 @@ const double highEdge = 5000.0; // the high band: hi-hats, cymbals, a snare's ra
 // tracker puts its beats and its bars' first beats
 const int NF = 8;
 const int F_CHANGE = 4, F_BIAS = 5, F_TRACKER = 6;
-const int8_t freeFrame = -2; // before or after the annotated beats
+bool trackerFeatures = false; // --tracker-features; without, those two stay 0
+const int8_t freeFrame = -2;  // before or after the annotated beats
 
 struct Song
 {
@@ -220,7 +223,7 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
         row[F_CHANGE] = float(change[size_t(t)]);
         row[F_BIAS] = 1.0f;
     }
-    for (size_t k = 0; k < song.trackerBeats.size(); ++k) {
+    for (size_t k = 0; trackerFeatures && k < song.trackerBeats.size(); ++k) {
         const int t = int(std::lround(song.trackerBeats[k] / pooled));
         if (t >= 0 && t < song.T) {
             song.f[size_t(t) * NF + F_TRACKER] = 1.0f;
@@ -233,7 +236,7 @@ bool analyse(const std::vector<float> &x, int rate, Song &song)
 // Click tracks at 40 to 240 BPM, 30 s long: the tracker must keep every click, at any tempo.
 const int firstClick = 40, lastClick = 240, clickStep = 10;
 const double clickSeconds = 30.0;
-double clickWeight = 2.0; // a click track counts twice: the fast clicks need it
+double clickWeight = 1.0; // the fast clicks need 2 with --fine
 
 Beats clickTimes(int bpm)
 {
@@ -265,9 +268,11 @@ const int NSUB = 5; // halfway, a third, two thirds, a quarter, three quarters
 const double subFraction[NSUB] = {0.5, 1.0 / 3, 2.0 / 3, 0.25, 0.75};
 const int NBIN = 12; // tempo bands, log-spaced from 40 to 250 BPM
 const int PMIN = 12, PMAX = 75;
-// Below this beat period (150 BPM), a bar may last any whole number of frames, so a beat of
-// 12.5 frames is a bar of 50 with beats of 13, 12, 13 and 12; above it, whole beats.
-const int PFINE = 20;
+// With --fine, below a beat of this many frames (150 BPM) a bar may last any whole number of
+// frames, so a beat of 12.5 frames is a bar of 50 with beats of 13, 12, 13 and 12; above it,
+// and everywhere without --fine, whole beats.
+const int fineEdge = 20;
+int fineBelow = 0;
 const int WIN = 4; // bar lengths a beat may move on by without a jump
 
 // weight layout
@@ -312,7 +317,7 @@ struct Lattice
             const int m = meters[mi];
             first[mi] = int(blocks.size());
             for (int length = m * PMIN; length <= m * PMAX; ++length) {
-                if (length > m * PFINE && length % m != 0) {
+                if (length > m * fineBelow && length % m != 0) {
                     continue;
                 }
                 Block B;
@@ -907,25 +912,31 @@ int main(int argc, char **argv)
 {
     std::string out, heldoutList, weightsFile;
     int epochs = 100, folds = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out") {
+        const bool valued = i + 1 < argc;
+        if (a == "--fine") {
+            fineBelow = fineEdge;
+        } else if (a == "--tracker-features") {
+            trackerFeatures = true;
+        } else if (a == "--out" && valued) {
             out = argv[++i];
-        } else if (a == "--heldout") {
+        } else if (a == "--heldout" && valued) {
             heldoutList = argv[++i];
-        } else if (a == "--epochs") {
+        } else if (a == "--epochs" && valued) {
             epochs = std::atoi(argv[++i]);
-        } else if (a == "--click-weight") {
+        } else if (a == "--click-weight" && valued) {
             clickWeight = std::atof(argv[++i]);
-        } else if (a == "--folds") {
+        } else if (a == "--folds" && valued) {
             folds = std::atoi(argv[++i]);
-        } else if (a == "--weights") {
+        } else if (a == "--weights" && valued) {
             weightsFile = argv[++i];
         }
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: plugin_joint --out DIR [--heldout LIST] [--epochs N] "
-                             "[--folds K] [--weights FILE]\n");
+                             "[--folds K] [--weights FILE] [--fine] [--click-weight W] "
+                             "[--tracker-features]\n");
         return 2;
     }
     std::set<std::string> heldout;
