@@ -10,7 +10,7 @@
 //
 // usage: plugin_bench [--heldout | --variants | --demos | --demos-heldout | --midi |
 //                     --midi-heldout | --msx | --simutrans | --freedink | --pianobooster |
-//                     --mma | --fof | --musescore | --modules | --xm]
+//                     --mma | --fof | --musescore | --modules | --xm | --mod]
 //                     [--data DIR] [--no-refs] [--filter TEXT] [--beats DIR] [--songs LIST]
 //   --heldout: the held-out song set, in style combinations the tracker was not tuned on
 //   --variants: the development songs with other seeds and tempi
@@ -31,6 +31,7 @@
 //     (plugin_modules.py), held out whole
 //   --xm: FastTracker 2 and Scream Tracker 3 modules from nineteen other games
 //     (plugin_modules.py), held out whole
+//   --mod: ProTracker modules from fifteen games (plugin_modules.py), held out whole
 //   --beats DIR: score the beats and downbeats in DIR/SET/SONG.beats and .downbeats (another
 //     tracker's, plugin_joint's) in our column instead of running the plugin; no speed
 //   --songs LIST: only the songs of this set named in LIST ("set song" per line)
@@ -570,6 +571,7 @@ int main(int argc, char **argv)
         {"--musescore", "plugin_musescore.py", "musescore", "plugin-musescore"},
         {"--modules", "plugin_modules.py", "modules", "plugin-modules"},
         {"--xm", "plugin_modules.py", "xm", "plugin-xm"},
+        {"--mod", "plugin_modules.py", "mod", "plugin-mod"},
     };
     const std::string dataRoot = std::string(ZUMBO_SOURCE_DIR) + "/bench-data/";
     std::string dataDir = dataRoot + "plugin-songs";

@@ -3,11 +3,13 @@
 packages that we did not write and did not tune on. Each set is held out whole: it was
 added, and its rules below fixed, before any of it was rendered or tracked.
 
-usage: plugin_modules.py OUTPUT_DIR modules|xm
+usage: plugin_modules.py OUTPUT_DIR modules|xm|mod
   modules: every Impulse Tracker module (.it) of pingus-data, biniax2-data, cuyo-data,
            madbomber-data, tomatoes-data and gltron
   xm:      every FastTracker 2 (.xm) and Scream Tracker 3 (.s3m) module of nineteen other
            game packages (PACKAGES below), added after the modules set's run
+  mod:     every ProTracker module (.mod) of fifteen game packages, added after the xm
+           set's run had chosen the joint model's defaults, to score that choice blind
 
 The packages are fetched with apt-get download and unpacked into OUTPUT_DIR/packages, not
 installed; libopenmpt0 is installed with apt-get when it is missing (only this benchmark
@@ -55,6 +57,10 @@ PACKAGES = {
             "rafkill-data", "pachi-data", "bomberclone-data", "vodovod", "penguin-command",
             "njam-data", "bb", "solarwolf", "ri-li-data", "gemdropx", "dodgindiamond2", "vor",
             "vectoroids", "pathogen", "monsterz-data"], (".xm", ".s3m")),
+    "mod": (["ironseed-data", "tecnoballz-data", "freedroid-data", "rockdodger",
+             "circuslinux-data", "open-invaders-data", "tuxtype-data", "tuxmath-data",
+             "madbomber-data", "gemdropx", "bugsquish", "ri-li-data", "rafkill-data",
+             "bomberclone-data", "black-box"], (".mod",)),
 }
 NOTE_COMMAND = 0  # libopenmpt's OPENMPT_MODULE_COMMAND_NOTE
 HIGHEST_NOTE = 120  # above are note off, cut and fade
