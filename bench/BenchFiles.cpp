@@ -1,6 +1,7 @@
 #include "BenchFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,31 @@ bool readWav(const std::string &path, Audio &audio)
         offset += 8 + size + (size & 1);
     }
     return false;
+}
+
+double fMeasure(const Beats &reference, const Beats &estimate)
+{
+    if (reference.empty() || estimate.empty()) {
+        return 0.0;
+    }
+    std::vector<bool> used(estimate.size(), false);
+    size_t hits = 0;
+    for (double r : reference) {
+        int best = -1;
+        for (size_t i = 0; i < estimate.size(); ++i) {
+            if (!used[i] && std::fabs(estimate[i] - r) <= 0.07 &&
+                (best < 0 || std::fabs(estimate[i] - r) < std::fabs(estimate[best] - r))) {
+                best = int(i);
+            }
+        }
+        if (best >= 0) {
+            used[best] = true;
+            ++hits;
+        }
+    }
+    const double precision = double(hits) / estimate.size();
+    const double recall = double(hits) / reference.size();
+    return hits ? 2.0 * precision * recall / (precision + recall) : 0.0;
 }
 
 Beats parseTimes(std::istream &in)

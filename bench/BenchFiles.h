@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// The benchmark's song files: a rendered song as 16-bit WAV, its annotations as lists of
-// times in seconds.
+// The benchmark's song files (a rendered song as 16-bit WAV, its annotations as lists of
+// times in seconds) and the F-measure its tools score beats with.
 using Beats = std::vector<double>;
 
 struct Audio
@@ -19,5 +19,8 @@ struct Audio
 bool readWav(const std::string &path, Audio &audio);
 // Whitespace-separated times, up to the first thing that is not a number.
 Beats parseTimes(std::istream &in);
+// Beats within 70 ms of a reference beat, each matched once, as the F-measure of precision
+// and recall.
+double fMeasure(const Beats &reference, const Beats &estimate);
 
 #endif

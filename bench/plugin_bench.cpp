@@ -295,31 +295,6 @@ Beats trim(const Beats &beats)
     return out;
 }
 
-double fMeasure(const Beats &reference, const Beats &estimate)
-{
-    if (reference.empty() || estimate.empty()) {
-        return 0.0;
-    }
-    std::vector<bool> used(estimate.size(), false);
-    size_t hits = 0;
-    for (double r : reference) {
-        int best = -1;
-        for (size_t i = 0; i < estimate.size(); ++i) {
-            if (!used[i] && std::fabs(estimate[i] - r) <= 0.07 &&
-                (best < 0 || std::fabs(estimate[i] - r) < std::fabs(estimate[best] - r))) {
-                best = int(i);
-            }
-        }
-        if (best >= 0) {
-            used[best] = true;
-            ++hits;
-        }
-    }
-    const double precision = double(hits) / estimate.size();
-    const double recall = double(hits) / reference.size();
-    return hits ? 2.0 * precision * recall / (precision + recall) : 0.0;
-}
-
 // Fraction of beats that are correct in phase and period against one metrical variation
 // of the reference (continuity-based evaluation, total rather than longest run).
 double continuityTotal(const Beats &reference, const Beats &estimate)

@@ -284,6 +284,11 @@ const int W_JUMP = W_CHANGE + 3;
 const int W_METER = W_JUMP + 1; // [meter], per bar
 const int NW = W_METER + NM;
 
+int meterIndex(int meter)
+{
+    return int(std::find(meters, meters + NM, meter) - meters);
+}
+
 int tempoBand(double period)
 {
     const double bpm = 60.0 * modelRate / period;
@@ -303,6 +308,12 @@ struct Block
     size_t offset = 0;              // of its ring in the scores
     size_t beat = 0;                // of its first beat among all blocks' beats
     double period() const { return double(length) / meter; }
+    // The score of the state at a position of the bar, where the frame's slot is t % length.
+    size_t at(long slot, int position) const
+    {
+        const long x = slot - position;
+        return offset + size_t(x < 0 ? x + length : x);
+    }
 };
 
 struct Lattice
@@ -362,12 +373,22 @@ size_t backPointerBytes(int T)
     return size_t(T) * (lattice().beats / 2 + NM * maxMeter);
 }
 
-// The cost of a beat's change from block `from` to block `to` of one meter, without jumps.
-double changeCost(const std::vector<double> &w, const Block &from, const Block &to)
+// What a beat's change from block `from` to block `to` of one meter (no jump) collects at
+// W_CHANGE: |log ratio| of the bar lengths, a step of one block, a larger step.
+void changeFeatures(const Block &from, const Block &to, double features[3])
 {
     const int step = std::abs(to.index - from.index);
-    return w[W_CHANGE] * std::fabs(std::log(double(to.length) / from.length)) +
-           w[W_CHANGE + 1] * (step == 1) + w[W_CHANGE + 2] * (step > 1);
+    features[0] = std::fabs(std::log(double(to.length) / from.length));
+    features[1] = step == 1;
+    features[2] = step > 1;
+}
+
+double changeCost(const std::vector<double> &w, const Block &from, const Block &to)
+{
+    double features[3];
+    changeFeatures(from, to, features);
+    return w[W_CHANGE] * features[0] + w[W_CHANGE + 1] * features[1] +
+           w[W_CHANGE + 2] * features[2];
 }
 
 struct Path
@@ -380,7 +401,7 @@ struct Path
 // The features a path collects in frames [from, to).
 void pathFeatures(const Song &s, const Path &path, int from, int to, std::vector<double> &phi)
 {
-    const int mi = int(std::find(meters, meters + NM, path.meter) - meters);
+    const int mi = meterIndex(path.meter);
     const std::vector<int> &b = path.beats;
     auto add = [&](int t, int index) {
         if (t >= from && t < to && t >= 0 && t < s.T) {
@@ -398,9 +419,11 @@ void pathFeatures(const Song &s, const Path &path, int from, int to, std::vector
             if (std::abs(B.index - before.index) > WIN) {
                 phi[W_JUMP] += 1;
             } else {
-                phi[W_CHANGE] += std::fabs(std::log(double(B.length) / before.length));
-                phi[W_CHANGE + 1] += std::abs(B.index - before.index) == 1;
-                phi[W_CHANGE + 2] += std::abs(B.index - before.index) > 1;
+                double features[3];
+                changeFeatures(before, B, features);
+                for (int j = 0; j < 3; ++j) {
+                    phi[size_t(W_CHANGE + j)] += features[j];
+                }
             }
             if (path.positions[k] == 0) {
                 phi[size_t(W_METER + mi)] += 1;
@@ -440,8 +463,7 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
     const std::vector<Block> &blocks = L.blocks;
     const size_t nb = blocks.size();
     const double held = 1000.0; // a gold path's reward for a beat on the annotation
-    const int goldMeter =
-        guide.gold ? int(std::find(meters, meters + NM, guide.gold->meter) - meters) : -1;
+    const int goldMeter = guide.gold ? meterIndex(guide.gold->meter) : -1;
     std::vector<double> v(L.states, 0.0), ends(nb * maxMeter);
     std::vector<uint8_t> back((size_t(T) * L.beats + 1) / 2, 0);
     std::vector<uint8_t> jumpFrom(size_t(T) * NM * maxMeter, 0);
@@ -449,6 +471,7 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
         back[i / 2] =
             uint8_t(i % 2 ? (back[i / 2] & 0x0f) | (code << 4) : (back[i / 2] & 0xf0) | code);
     };
+    auto getBack = [&](size_t i) { return uint8_t(i % 2 ? back[i / 2] >> 4 : back[i / 2] & 0x0f); };
     std::vector<double> band(nb), change(nb * (2 * WIN + 1), 0.0);
     for (size_t bi = 0; bi < nb; ++bi) {
         const Block &B = blocks[bi];
@@ -467,9 +490,7 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
                 const Block &B = blocks[bi];
                 const long slot = t % B.length;
                 for (int kb = 0; kb < B.meter; ++kb) {
-                    const long x = slot - B.start[kb + 1];
-                    ends[bi * maxMeter + size_t(kb)] =
-                        v[B.offset + size_t(x < 0 ? x + B.length : x)];
+                    ends[bi * maxMeter + size_t(kb)] = v[B.at(slot, B.start[kb + 1])];
                 }
             }
             double jumpBest[NM][maxMeter];
@@ -519,8 +540,7 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
                         }
                     }
                     score += band[bi] + (next == 0 ? w[size_t(W_METER + B.mi)] : 0.0);
-                    const long x = slot - B.start[next];
-                    v[B.offset + size_t(x < 0 ? x + B.length : x)] = score;
+                    v[B.at(slot, B.start[next])] = score;
                     setBack(size_t(t) * L.beats + B.beat + size_t(next), code);
                 }
             }
@@ -550,11 +570,9 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
             const long slot = t % B.length;
             for (int kb = 0; kb < B.meter; ++kb) {
                 const int beatIndex = B.mi * maxMeter + kb;
-                const long x = slot - B.start[kb];
-                v[B.offset + size_t(x < 0 ? x + B.length : x)] += onBeat[beatIndex];
+                v[B.at(slot, B.start[kb])] += onBeat[beatIndex];
                 for (int c = 0; c < NSUB; ++c) {
-                    const long y = slot - B.place[kb][c];
-                    v[B.offset + size_t(y < 0 ? y + B.length : y)] += onPlace[beatIndex * NSUB + c];
+                    v[B.at(slot, B.place[kb][c])] += onPlace[beatIndex * NSUB + c];
                 }
             }
         }
@@ -591,8 +609,7 @@ Path decode(const Song &s, const std::vector<double> &w, const Guide &guide = Gu
         if (start <= 0) {
             break;
         }
-        const size_t i = size_t(start) * L.beats + B->beat + size_t(kb);
-        const uint8_t code = uint8_t(i % 2 ? back[i / 2] >> 4 : back[i / 2] & 0x0f);
+        const uint8_t code = getBack(size_t(start) * L.beats + B->beat + size_t(kb));
         kb = (kb + B->meter - 1) % B->meter;
         const int index =
             code == jumpCode
@@ -855,18 +872,7 @@ void reportClicks(const std::string &dir)
     for (int bpm = firstClick; bpm <= lastClick; bpm += clickStep) {
         std::ifstream in(dir + "/clicks/click" + std::to_string(bpm) + ".beats");
         const Beats found = parseTimes(in);
-        const Beats truth = clickTimes(bpm);
-        size_t hits = 0, j = 0;
-        for (double t : truth) {
-            while (j < found.size() && found[j] < t - 0.07) {
-                ++j;
-            }
-            if (j < found.size() && found[j] <= t + 0.07) {
-                ++hits;
-                ++j;
-            }
-        }
-        const double f = found.empty() ? 0.0 : 2.0 * hits / double(found.size() + truth.size());
+        const double f = fMeasure(clickTimes(bpm), found);
         ++all;
         if (f > 0.999) {
             ++whole;
@@ -1017,9 +1023,10 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    auto heldOut = [&](const Song &s) { return heldout.count(s.set + "/" + s.name) > 0; };
     // With folds, each development song is decoded by a model trained without its fold.
     auto foldOf = [&](const Song &s) {
-        if (s.set == "clicks" || heldout.count(s.set + "/" + s.name)) {
+        if (s.set == "clicks" || heldOut(s)) {
             return -1;
         }
         return folds > 1 ? int(nameHash(s.set + "/" + s.name) % unsigned(folds)) : 0;
@@ -1028,7 +1035,7 @@ int main(int argc, char **argv)
     {
         std::ofstream development(out + "/development.txt");
         for (const Song &s : songs) {
-            if (s.set != "clicks" && !heldout.count(s.set + "/" + s.name)) {
+            if (s.set != "clicks" && !heldOut(s)) {
                 development << s.set << " " << s.name << "\n";
             }
         }
@@ -1037,8 +1044,7 @@ int main(int argc, char **argv)
         if (weightsFile.empty()) {
             std::vector<const Song *> training;
             for (const Song &s : songs) {
-                if (s.annotated && !heldout.count(s.set + "/" + s.name) &&
-                    (folds < 2 || foldOf(s) != fold)) {
+                if (s.annotated && !heldOut(s) && (folds < 2 || foldOf(s) != fold)) {
                     training.push_back(&s);
                 }
             }
