@@ -8,12 +8,13 @@ Only the songs named in LIST ("set song" per line, as plugin_joint's --heldout) 
 the pair is scored on songs its model did not learn from. DIR holds, for every SET (a
 plugin_bench option without its dashes, "xm"; "songs" for the run without one) SET.txt, the
 output of `plugin_bench --SET` with aubio and essentia.js, and SET.pair.txt, the output of
-`plugin_bench --SET --no-refs --beats JOINT/jointbars`. JOINT is plugin_joint's output
-directory.
+`plugin_bench --SET --no-refs --beats JOINT/jointbars`, and if it is there SET.own.txt, the
+same with JOINT/joint (the model's own bars). JOINT is plugin_joint's output directory.
 
 Prints, for each set, the mean F, AMLt and downbeat F of the tracker, the pair, aubio and
-essentia.js, and of the best of the four on each song: a ceiling for any choice among them
-made song by song, even one that knew the answers.
+essentia.js (and the downbeat F of the model's own bars), and of the best of them on each
+song: a ceiling for any choice among them made song by song, even one that knew the
+answers.
 
 Then it tries the plain ways of choosing between the tracker and the pair by how their
 beats relate, without the annotation: take the tracker where its beats are every other one
@@ -107,7 +108,8 @@ RULES = [("the pair alone", set()), ("tracker where at half", {"half"}),
 
 
 def read_group(out_dir, joint, listed, sets):
-    """The group's figures per song, {metric: [[tracker, pair, aubio, essentia.js]]}, and
+    """The group's figures per song, {metric: [[tracker, pair, aubio, essentia.js, the
+    model's own bars]]}, and
     per song how the tracker's beats relate to the pair's, with both F-measures."""
     metrics = {"F": [], "AMLt": [], "downbeat F": []}
     chosen = []
@@ -118,6 +120,8 @@ def read_group(out_dir, joint, listed, sets):
             print("skipped %s: no %s or %s" % (s, *paths), file=sys.stderr)
             continue
         tracker, pair = song_rows(paths[0]), song_rows(paths[1])
+        own_path = os.path.join(out_dir, s + ".own.txt")
+        own = song_rows(own_path) if os.path.exists(own_path) else {}
         for song, t in tracker.items():
             if song not in pair or (set_dir, song) not in listed:
                 continue
@@ -125,8 +129,10 @@ def read_group(out_dir, joint, listed, sets):
             for metric, column in (("F", F), ("AMLt", AMLT)):
                 metrics[metric].append([number(t[column]), number(p[column]),
                                         number(t[column + AUBIO]),
-                                        number(t[column + ESSENTIA])])
-            metrics["downbeat F"].append([number(t[DOWNBEAT]), number(p[DOWNBEAT]), None, None])
+                                        number(t[column + ESSENTIA]), None])
+            own_bars = number(own[song][DOWNBEAT]) if song in own else None
+            metrics["downbeat F"].append([number(t[DOWNBEAT]), number(p[DOWNBEAT]), None, None,
+                                          own_bars])
             files = [os.path.join(joint, kind, set_dir, song + ".beats")
                      for kind in ("tracker", "jointbars")]
             if all(os.path.exists(f) for f in files):
@@ -141,9 +147,9 @@ def main():
     out_dir, joint = sys.argv[1], sys.argv[2]
     with open(sys.argv[3]) as f:
         listed = {tuple(line.split()) for line in f if line.strip()}
-    print("| set | songs | metric | tracker | pair | aubio | essentia.js | best of the four "
-          "per song | songs where the best reaches 0.90 |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| set | songs | metric | tracker | pair | aubio | essentia.js | the model's own bars "
+          "| best per song | songs where the best reaches 0.90 |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     choices = []
     for name, sets in GROUPS:
         metrics, chosen = read_group(out_dir, joint, listed, sets)
@@ -152,7 +158,7 @@ def main():
                 continue
             best = [max([v for v in row if v is not None], default=0.0) for row in rows]
             cells = []
-            for k in range(4):
+            for k in range(5):
                 m = mean([row[k] for row in rows])
                 cells.append("-" if m is None else "%.3f" % m)
             print("| %s | %d | %s | %s | %.3f | %d |" % (name, len(rows), metric,
