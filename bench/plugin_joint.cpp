@@ -914,6 +914,44 @@ void timeFourMinutes(const std::vector<Song> &songs, const std::vector<double> &
 
 } // namespace
 
+// Renders a click track or reads a song's WAV and annotations, and analyses it.
+void load(const std::string &root, Song &s)
+{
+    std::vector<float> samples;
+    int rate = analysisRate;
+    std::vector<double> beats, downbeats;
+    if (s.set == "clicks") {
+        beats = clickTimes(std::stoi(s.name.substr(5)));
+        samples.assign(size_t(clickSeconds * rate), 0.0f);
+        for (size_t k = 0; k < beats.size(); ++k) {
+            const size_t at = size_t(std::lround(beats[k] * rate));
+            for (size_t j = 0; j < size_t(0.01 * rate) && at + j < samples.size(); ++j) {
+                samples[at + j] += 0.8f * float(std::sin(2 * M_PI * 1000.0 * j / rate) *
+                                                std::exp(-double(j) / (0.002 * rate)));
+            }
+            if (k % 4 == 0) {
+                downbeats.push_back(beats[k]);
+            }
+        }
+    } else {
+        const std::string base = root + "/" + s.set + "/" + s.name;
+        Audio audio;
+        if (!readWav(base + ".wav", audio)) {
+            return;
+        }
+        rate = audio.rate;
+        for (short v : audio.samples) {
+            samples.push_back(float(v) / 32768.0f);
+        }
+        std::ifstream beatFile(base + ".beats"), downbeatFile(base + ".downbeats");
+        beats = parseTimes(beatFile);
+        downbeats = parseTimes(downbeatFile);
+    }
+    if (analyse(samples, rate, s)) {
+        annotate(s, beats, downbeats);
+    }
+}
+
 int main(int argc, char **argv)
 {
     std::string out, heldoutList, weightsFile;
@@ -973,45 +1011,11 @@ int main(int argc, char **argv)
               [](const Song &a, const Song &b) { return a.set + a.name < b.set + b.name; });
     std::fprintf(stderr, "Analysing %zu songs ...\n", songs.size());
     std::atomic<size_t> next(0);
-    auto load = [&]() {
+    onEveryCore([&]() {
         for (size_t i; (i = next++) < songs.size();) {
-            Song &s = songs[i];
-            std::vector<float> samples;
-            int rate = analysisRate;
-            std::vector<double> beats, downbeats;
-            if (s.set == "clicks") {
-                beats = clickTimes(std::stoi(s.name.substr(5)));
-                samples.assign(size_t(clickSeconds * rate), 0.0f);
-                for (size_t k = 0; k < beats.size(); ++k) {
-                    const size_t at = size_t(std::lround(beats[k] * rate));
-                    for (size_t j = 0; j < size_t(0.01 * rate) && at + j < samples.size(); ++j) {
-                        samples[at + j] += 0.8f * float(std::sin(2 * M_PI * 1000.0 * j / rate) *
-                                                        std::exp(-double(j) / (0.002 * rate)));
-                    }
-                    if (k % 4 == 0) {
-                        downbeats.push_back(beats[k]);
-                    }
-                }
-            } else {
-                const std::string base = root + "/" + s.set + "/" + s.name;
-                Audio audio;
-                if (!readWav(base + ".wav", audio)) {
-                    continue;
-                }
-                rate = audio.rate;
-                for (short v : audio.samples) {
-                    samples.push_back(float(v) / 32768.0f);
-                }
-                std::ifstream beatFile(base + ".beats"), downbeatFile(base + ".downbeats");
-                beats = parseTimes(beatFile);
-                downbeats = parseTimes(downbeatFile);
-            }
-            if (analyse(samples, rate, s)) {
-                annotate(s, beats, downbeats);
-            }
+            load(root, songs[i]);
         }
-    };
-    onEveryCore(load);
+    });
     std::vector<double> w;
     if (!weightsFile.empty()) {
         std::ifstream in(weightsFile);
